@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace phcom {
+
+// The status lamp: three stacked pictures, the one last brought to the front is seen.
+enum class Lamp {
+    Red,    // imgNotConnected
+    Yellow, // ImgYellow
+    Green,  // imgConnected
+};
+
+enum class MsgIcon { None, Exclamation };
+
+// Title of every message box that has no title of its own.
+QString appTitle();
+
+// What the request operations, the reply handler and start-up need of the window.
+// frmMain implements it over its widgets; unit tests implement it over a plain map.
+// Controls are addressed by their object names, array members as "txtValue(0)".
+class FormView {
+public:
+    virtual ~FormView() = default;
+
+    // Text of a text box, caption of a label or button, edit text of a list.
+    virtual QString text(const QString& control) const = 0;
+    virtual void setText(const QString& control, const QString& text) = 0;
+    // Foreground (text) colour, as 0xRRGGBB.
+    virtual void setForeColor(const QString& control, quint32 rgb) = 0;
+
+    virtual void bringToFront(Lamp lamp) = 0;
+
+    // A modal box with an OK button. Returns when the operator has closed it.
+    virtual void messageBox(const QString& text, const QString& title, MsgIcon icon) = 0;
+    void messageBox(const QString& text) { messageBox(text, appTitle(), MsgIcon::None); }
+    // True while a message box opened through messageBox() is on screen.
+    virtual bool messageBoxOpen() const = 0;
+
+    // Makes the measurement panel PictureShow visible.
+    virtual void showMeasurementPanel() = 0;
+
+    // Drop-down lists (Combo1, Combo2). Selecting an item here raises no handler.
+    virtual int listIndex(const QString& list) const = 0; // -1: nothing selected
+    virtual void setListIndex(const QString& list, int index) = 0;
+    virtual int listCount(const QString& list) const = 0;
+    virtual QString listItem(const QString& list, int index) const = 0;
+    virtual void setListItemToolTip(const QString& list, int index, const QString& tip) = 0;
+};
+
+} // namespace phcom

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace phcom {
+
+// How COM port numbers map to devices.
+//
+// On Windows, port n is the system's COMn. Elsewhere, when PHCOM_PORTS names a directory,
+// port n is its entry COMn (a device or a link to one), and without such an entry port n
+// does not exist. Without PHCOM_PORTS, port n is the n-th serial device the system reports,
+// ordered ttyUSB*, ttyACM*, ttyS* by number, then the rest by name.
+namespace PortMap {
+
+// Device for port n, or an empty string when there is none.
+QString devicePath(int port);
+
+// One line for the port list's tooltip: the device, or that none is present.
+QString describe(int port);
+
+// The system's serial devices in the order above (used when PHCOM_PORTS is not set).
+QStringList systemDevices();
+
+} // namespace PortMap
+
+} // namespace phcom
