@@ -16,7 +16,7 @@ namespace phcom {
 // the pending reply kind CmdKind.
 class Cycle : public QObject {
     Q_OBJECT
-public:
+  public:
     using Decoder = std::function<void(const QByteArray& received)>;
 
     // Pending reply kinds.
@@ -48,7 +48,7 @@ public:
     // The reply handler: the communication event of MSComm1.
     void MSComm1_OnComm();
 
-private:
+  private:
     void arm();
     void echo(const Frame& frame);
 

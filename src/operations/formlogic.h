@@ -22,27 +22,27 @@ class DeviceAddress;
 // test) owns the state, the view and the serial control and calls these handlers.
 class FormLogic : public QObject {
     Q_OBJECT
-public:
+  public:
     FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* parent = nullptr);
     ~FormLogic() override;
 
-    void Form_Load();          // start-up, before the window is first shown
-    void Combo1_Click();       // an item of the port list became selected
-    void cmdCom_Click();       // save port and rate
-    void comDoOnce_Click();    // single measurement read
-    void cmdOneM_Click();      // start cyclic reading
-    void cmdStopOnce_Click();  // stop cyclic reading
-    void Timer2_Timer();       // poll tick
+    void Form_Load();         // start-up, before the window is first shown
+    void Combo1_Click();      // an item of the port list became selected
+    void cmdCom_Click();      // save port and rate
+    void comDoOnce_Click();   // single measurement read
+    void cmdOneM_Click();     // start cyclic reading
+    void cmdStopOnce_Click(); // stop cyclic reading
+    void Timer2_Timer();      // poll tick
     void cmdREAD_Click(int index);
     void cmdSet_Click(int index);
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
-    void MSComm1_OnComm();     // connected to comm.OnComm by the constructor
+    void MSComm1_OnComm(); // the reply handler; comm.OnComm reaches it by itself
 
     QTimer& Timer2();
     Cycle& cycle();
 
-private:
+  private:
     FormState& st_;
     FormView& view_;
     MSComm& comm_;

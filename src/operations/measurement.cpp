@@ -1,0 +1,95 @@
+#include "measurement.h"
+
+#include "numeric.h"
+
+#include <algorithm>
+
+namespace phcom {
+
+using namespace numeric;
+
+namespace {
+QString valueBox(int index) {
+    return QStringLiteral("txtValue(%1)").arg(index);
+}
+constexpr quint32 kBlack = 0x000000;
+} // namespace
+
+QString fixedPoint(quint16 value, int decimals) {
+    int scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return QStringLiteral("%1.%2")
+        .arg(value / scale)
+        .arg(value % scale, decimals, 10, QLatin1Char('0'));
+}
+
+Measurement::Measurement(FormState& state, FormView& view, Cycle& cycle)
+    : st_(state), view_(view), cycle_(cycle) {}
+
+void Measurement::comDoOnce_Click() {
+    view_.showMeasurementPanel();
+    st_.CmdText.clear();
+
+    const auto address = value(view_.text(QStringLiteral("txtStationID")));
+    if (!address) {
+        view_.messageBox(QStringLiteral("你输入的设备地址格式有误!"));
+        return;
+    }
+    const auto function = value(view_.text(QStringLiteral("txtFunID")));
+    if (!function) {
+        view_.messageBox(QStringLiteral("你输入的功能码格式有误!"));
+        return;
+    }
+    const auto count = value(view_.text(QStringLiteral("txtDataLength")));
+    if (!count) {
+        view_.messageBox(QStringLiteral("你输入的数据长度格式有误!"));
+        return;
+    }
+    const auto start = value(view_.text(QStringLiteral("txtStartID")));
+    if (!start) {
+        view_.messageBox(QStringLiteral("你输入的起始地址格式有误!"));
+        return;
+    }
+    if (intPart(*count) > 7) {
+        view_.messageBox(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!"));
+        return;
+    }
+    view_.setText(QStringLiteral("txtState"), QString());
+
+    // From here on a value that does not fit its byte leaves the byte 0.
+    cycle_.sendCheckFirst(Cycle::Measurement, [&] {
+        return readRequest(
+            toByte(intPart(*address)).value_or(0), toByte(roundHalfEven(*function)).value_or(0),
+            toByte(intPart(*start)).value_or(0), toByte(intPart(*count)).value_or(0));
+    });
+}
+
+void Measurement::decode(const QByteArray& received) {
+    // The boxes show the registers from the start register on: start 0 and 1 both show
+    // the first register in box 0; start s > 1 shifts them by (s - 1) x 2 slots.
+    long long offset = 0;
+    if (const auto start = value(view_.text(QStringLiteral("txtStartID")))) {
+        const double whole = std::clamp(intPart(*start), -1000.0, 1000.0);
+        if (whole != 0)
+            offset = (static_cast<long long>(whole) - 1) * 2;
+    }
+    if (received.size() < 3)
+        return;
+    const int pairs = quint8(received[2]) / 2;
+    for (int k = 0; k < pairs; ++k) {
+        const qsizetype at = 3 + 2 * qsizetype(k);
+        if (at + 1 >= received.size())
+            break; // only complete register pairs are shown
+        const quint16 v = quint16(quint8(received[at]) * 256 + quint8(received[at + 1]));
+        const long long slot = k + offset;
+        if (slot == 0 || slot == 3)
+            view_.setText(valueBox(int(slot)), fixedPoint(v, 2));
+        else if (slot == 1 || slot == 2)
+            view_.setText(valueBox(int(slot)), QString::number(v));
+        if (k <= 3)
+            view_.setForeColor(valueBox(k), kBlack);
+    }
+}
+
+} // namespace phcom

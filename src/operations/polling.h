@@ -1,1 +1,31 @@
 #pragma once
+
+#include "measurement.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace phcom {
+
+// Cyclic reading: start (cmdOneM), the poll tick (Timer2) and stop (cmdStopOnce), with the
+// poll counter in lblCounter and the event counter RecCount in lblErrCounter.
+class Polling : public QObject {
+    Q_OBJECT
+  public:
+    Polling(FormState& state, FormView& view, Measurement& measurement, QObject* parent = nullptr);
+
+    void cmdOneM_Click();
+    void Timer2_Timer();
+    void cmdStopOnce_Click();
+
+    // The poll timer: precise to the millisecond, silent until started.
+    QTimer& Timer2() { return timer_; }
+
+  private:
+    FormState& st_;
+    FormView& view_;
+    Measurement& measurement_;
+    QTimer timer_;
+};
+
+} // namespace phcom

@@ -1,0 +1,125 @@
+#include "commset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <limits>
+
+namespace phcom::CommSet {
+
+namespace {
+QString& overrideDir() {
+    static QString dir;
+    return dir;
+}
+
+QString besideExecutable() {
+    const QString dir =
+        overrideDir().isEmpty() ? QCoreApplication::applicationDirPath() : overrideDir();
+    return QDir(dir).filePath(QStringLiteral("comm.set"));
+}
+
+QString inConfigDirectory() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("comm.set"));
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+} // namespace
+
+void setDirectoryOverride(const QString& dir) {
+    overrideDir() = dir;
+}
+
+Contents parse(const QByteArray& text) {
+    Contents out;
+    out.status = Status::Unusable;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    qint16 numbers[2] = {0, 0};
+    for (qint16& number : numbers) {
+        while (i < n && (isBlank(text[i]) || isLineEnd(text[i])))
+            ++i;
+        bool negative = false;
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            negative = text[i++] == '-';
+        qint64 value = 0;
+        int digits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + (text[i++] - '0');
+            if (++digits > 6)
+                return out;
+        }
+        if (digits == 0)
+            return out;
+        if (i < n && text[i] != ',' && !isBlank(text[i]) && !isLineEnd(text[i]))
+            return out;
+        if (negative)
+            value = -value;
+        if (value < std::numeric_limits<qint16>::min() ||
+            value > std::numeric_limits<qint16>::max())
+            return out;
+        number = qint16(value);
+        while (i < n && isBlank(text[i]))
+            ++i;
+        if (i < n && text[i] == ',')
+            ++i;
+    }
+    out.status = Status::Ok;
+    out.port = numbers[0];
+    out.rate = numbers[1];
+    return out;
+}
+
+QString readPath() {
+    const QString beside = besideExecutable();
+    if (QFileInfo::exists(beside) || !overrideDir().isEmpty())
+        return beside;
+    const QString config = inConfigDirectory();
+    return !config.isEmpty() && QFileInfo::exists(config) ? config : beside;
+}
+
+QString writePath() {
+    const QString beside = besideExecutable();
+    if (!overrideDir().isEmpty() || QFileInfo(QFileInfo(beside).absolutePath()).isWritable())
+        return beside;
+    const QString config = inConfigDirectory();
+    if (config.isEmpty())
+        return beside;
+    QDir().mkpath(QFileInfo(config).absolutePath());
+    return config;
+}
+
+Contents read(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {Status::Unusable, 0, 0};
+    // Never trust the size: read one byte more than the largest file we accept.
+    const QByteArray text = file.read(kMaxSize + 1);
+    if (text.size() > kMaxSize)
+        return {Status::Unusable, 0, 0};
+    return parse(text);
+}
+
+bool write(const QString& path, qint16 port, qint16 rate, QString* error) {
+    QSaveFile file(path);
+    const QByteArray line = QByteArray::number(port) + ',' + QByteArray::number(rate) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace phcom::CommSet

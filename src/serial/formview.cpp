@@ -2,6 +2,8 @@
 
 namespace phcom {
 
-QString appTitle() { return QStringLiteral("phcom pH 传感器调试工具"); }
+QString appTitle() {
+    return QStringLiteral("phcom pH 传感器调试工具");
+}
 
 } // namespace phcom

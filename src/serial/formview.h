@@ -21,7 +21,7 @@ QString appTitle();
 // frmMain implements it over its widgets; unit tests implement it over a plain map.
 // Controls are addressed by their object names, array members as "txtValue(0)".
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
 
     // Text of a text box, caption of a label or button, edit text of a list.

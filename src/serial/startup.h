@@ -1,1 +1,40 @@
 #pragma once
+
+#include "formstate.h"
+#include "formview.h"
+#include "mscomm.h"
+
+namespace phcom {
+
+// Start-up and the choice of port and rate: the port list (Combo1), the rate list (Combo2),
+// the save button (cmdCom) and comm.set.
+class PortSetup {
+  public:
+    PortSetup(FormState& state, FormView& view, MSComm& comm);
+
+    // Reads comm.set, configures MSComm1, selects the saved rate and port; selecting the
+    // port runs Combo1_Click, which opens it.
+    void Form_Load();
+    // Reopens the port on the selected item at the rate last read or saved.
+    void Combo1_Click();
+    // Opens the selected port at the selected rate and saves both in comm.set.
+    void cmdCom_Click();
+    // Arms the receive event for every byte, right after each open.
+    void OpenOnComm();
+
+    // Names the device behind each item of the port list in its tooltip.
+    void refreshPortToolTips();
+
+  private:
+    // Closes the port and takes the selected item as CommPort; false when nothing is
+    // selected (the operator has been told).
+    bool takeSelectedPort();
+    bool applySettings();
+    void openPort();
+
+    FormState& st_;
+    FormView& view_;
+    MSComm& comm_;
+};
+
+} // namespace phcom

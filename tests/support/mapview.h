@@ -12,7 +12,7 @@ namespace phcom::test {
 // FormView over plain maps, for tests without a window. Message boxes are recorded and
 // return at once; onMessage, when set, runs while a box counts as open.
 class MapView : public FormView {
-public:
+  public:
     struct Message {
         QString text;
         QString title;
@@ -36,13 +36,16 @@ public:
             ports << QStringLiteral("COM%1").arg(i);
         lists[QStringLiteral("Combo1")] = ports;
         lists[QStringLiteral("Combo2")] = {"4800", "9600", "14400", "19200"};
-        texts = {{"txtStationID", "2"},  {"txtFunID", "3"},        {"txtStartID", "0"},
-                 {"txtDataLength", "3"}, {"txtTimerSet", "1000"},  {"lblCounter", "0"},
-                 {"lblErrCounter", "0"}, {"txtsetValue(0)", "1.0000"},
-                 {"txtsetValue(1)", "0.00"}, {"txtsetValue(2)", "1"}, {"txtSetID(0)", "1"},
-                 {"txtSetID(1)", "1"},   {"txtValue(0)", "0"},     {"txtValue(1)", "0"},
-                 {"txtValue(2)", "0"},   {"txtValue(3)", "0"},     {"txtCommand", ""},
-                 {"txtState", ""},       {"Combo1", "COM4"},       {"Combo2", "19200"}};
+        texts = {{"txtStationID", "2"},      {"txtFunID", "3"},
+                 {"txtStartID", "0"},        {"txtDataLength", "3"},
+                 {"txtTimerSet", "1000"},    {"lblCounter", "0"},
+                 {"lblErrCounter", "0"},     {"txtsetValue(0)", "1.0000"},
+                 {"txtsetValue(1)", "0.00"}, {"txtsetValue(2)", "1"},
+                 {"txtSetID(0)", "1"},       {"txtSetID(1)", "1"},
+                 {"txtValue(0)", "0"},       {"txtValue(1)", "0"},
+                 {"txtValue(2)", "0"},       {"txtValue(3)", "0"},
+                 {"txtCommand", ""},         {"txtState", ""},
+                 {"Combo1", "COM4"},         {"Combo2", "19200"}};
     }
 
     QString text(const QString& c) const override { return texts.value(c); }
@@ -87,7 +90,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int open_ = 0;
 };
 

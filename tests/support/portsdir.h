@@ -10,7 +10,7 @@ namespace phcom::test {
 // A temporary PHCOM_PORTS directory: link(n, device) makes COMn stand for the device.
 // The variable is restored when the object goes away.
 class PortsDir {
-public:
+  public:
     PortsDir() : old_(qgetenv("PHCOM_PORTS")), hadOld_(qEnvironmentVariableIsSet("PHCOM_PORTS")) {
         qputenv("PHCOM_PORTS", dir_.path().toLocal8Bit());
     }
@@ -31,7 +31,7 @@ public:
     QString entry(int port) const { return dir_.filePath(QStringLiteral("COM%1").arg(port)); }
     QString path() const { return dir_.path(); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_;
     bool hadOld_;

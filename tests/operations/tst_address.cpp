@@ -1,0 +1,163 @@
+#include "address.h"
+#include "logicrig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace phcom;
+using phcom::test::LogicRig;
+
+namespace {
+QByteArray sealed(const QByteArray& head) {
+    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
+    return head + char(crc & 0xFF) + char(crc >> 8);
+}
+} // namespace
+
+class tst_address : public QObject {
+    Q_OBJECT
+  private slots:
+    void readAddress() {
+        LogicRig rig;
+        rig.choosePort();
+        // Whatever the Modbus fields hold, the query is the same.
+        rig.view.texts["txtStationID"] = QStringLiteral("junk");
+        rig.view.texts["txtFunID"] = QString();
+        rig.logic.cmdReadAdd_Click();
+        QCOMPARE(rig.written(), QByteArray::fromHex("FA250200000199FE"));
+        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("FA 25 02 00 00 01 99 FE "));
+        QCOMPARE(rig.st.CmdKind, qint16(5));
+        QCOMPARE(rig.comm.RThreshold(), 6);
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+    }
+
+    void change_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("frame"); // empty: refused
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
+        const QString rangeBang = range + QLatin1Char('!');
+        const auto f = [](int a, int n) {
+            return sealed(QByteArray::fromHex("00060B000000")
+                              .replace(0, 1, QByteArray(1, char(a)))
+                              .replace(5, 1, QByteArray(1, char(n))));
+        };
+        QTest::newRow("1 to 2") << "1"
+                                << "2" << QByteArray::fromHex("01060B0000020A2F") << "";
+        QTest::newRow("to 35") << "1"
+                               << "35" << f(1, 0x23) << "";
+        QTest::newRow("to 35.9") << "1"
+                                 << "35.9" << f(1, 35) << "";
+        QTest::newRow("from 200") << "200"
+                                  << "3" << f(200, 3) << "";
+        QTest::newRow("from 255") << "255"
+                                  << "3" << f(255, 3) << "";
+        QTest::newRow("to 36") << "1"
+                               << "36" << QByteArray() << rangeBang;
+        QTest::newRow("to 250, the hint's bound") << "1"
+                                                  << "250" << QByteArray() << rangeBang;
+        QTest::newRow("to 0") << "1"
+                              << "0" << QByteArray() << range;
+        QTest::newRow("to 0.5") << "1"
+                                << "0.5" << QByteArray() << range;
+        QTest::newRow("from 0") << "0"
+                                << "2" << QByteArray() << range;
+        QTest::newRow("to -0.5") << "1"
+                                 << "-0.5" << QByteArray() << rangeBang;
+        QTest::newRow("from -1") << "-1"
+                                 << "2" << QByteArray() << range;
+        QTest::newRow("from 256") << "256"
+                                  << "2" << QByteArray() << range;
+        QTest::newRow("from 1e308") << "1e308"
+                                    << "2" << QByteArray() << range;
+        QTest::newRow("current not a number")
+            << "x"
+            << "2" << QByteArray() << QStringLiteral("你输入的原设备地址格式有误!");
+        QTest::newRow("both not numbers")
+            << ""
+            << "y" << QByteArray() << QStringLiteral("你输入的原设备地址格式有误!");
+        QTest::newRow("new not a number")
+            << "1"
+            << "y" << QByteArray() << QStringLiteral("你输入的目标设备地址格式有误!");
+    }
+    void change() {
+        QFETCH(QString, current);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, message);
+        LogicRig rig;
+        rig.choosePort();
+        rig.view.texts["txtSetID(0)"] = current;
+        rig.view.texts["txtSetID(1)"] = target;
+        rig.view.texts["txtState"] = QStringLiteral(" 11");
+        rig.st.CmdKind = 1;
+        rig.logic.cmdChangeID_Click();
+        if (frame.isEmpty()) {
+            QCOMPARE(rig.view.messageTexts(), QStringList{message});
+            QCOMPARE(rig.st.CmdKind, qint16(1));
+            QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 11"));
+            QCOMPARE(rig.view.lamp, Lamp::Red);
+            QVERIFY(rig.line.silent(20));
+            return;
+        }
+        QCOMPARE(rig.written(), frame);
+        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.st.CmdKind, qint16(5));
+        QCOMPARE(rig.st.RecLen, qint16(6));
+        QCOMPARE(rig.comm.RThreshold(), 6);
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.texts["txtState"], QString());
+    }
+
+    void portClosed() {
+        LogicRig rig; // never opened
+        rig.logic.cmdChangeID_Click();
+        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 06 0B 00 00 01 4A 2E "));
+        QCOMPARE(rig.view.lamp, Lamp::Red);
+        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.st.CmdKind, qint16(5));
+    }
+
+    void decode_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("address"); // both boxes afterwards
+        QTest::newRow("address 5") << QByteArray::fromHex("05250105AABB") << "5";
+        QTest::newRow("address 200") << QByteArray::fromHex("C82501C8") << "200";
+        QTest::newRow("no byte 3") << QByteArray::fromHex("052501") << "old";
+        QTest::newRow("nothing") << QByteArray() << "old";
+    }
+    void decode() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, address);
+        FormState st;
+        test::MapView view;
+        MSComm comm;
+        Cycle cycle(st, view, comm);
+        DeviceAddress device(st, view, cycle);
+        view.texts["txtSetID(0)"] = view.texts["txtStationID"] = QStringLiteral("old");
+        device.decode(reply);
+        QCOMPARE(view.texts["txtSetID(0)"], address);
+        QCOMPARE(view.texts["txtStationID"], address);
+    }
+
+    // The address read back becomes the address of the next measurement read.
+    void nextReadGoesToTheAddressReadBack() {
+        LogicRig rig;
+        rig.answer = [](const QByteArray& request) {
+            return request.startsWith('\xFA') ? QByteArray::fromHex("0525010581F2") : QByteArray();
+        };
+        rig.serve();
+        rig.choosePort();
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        rig.logic.cmdReadAdd_Click();
+        QVERIFY(events.wait());
+        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("5"));
+        rig.logic.comDoOnce_Click();
+        QTRY_COMPARE(rig.requests.size(), 2);
+        QCOMPARE(rig.requests[1], sealed(QByteArray::fromHex("050300000003")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_address)
+#include "tst_address.moc"

@@ -1,0 +1,268 @@
+#include "logicrig.h"
+#include "parameters.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace phcom;
+using phcom::test::LogicRig;
+
+namespace {
+QByteArray sealed(const QByteArray& head) {
+    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
+    return head + char(crc & 0xFF) + char(crc >> 8);
+}
+
+// Default Modbus fields after start-up, on an open COM1.
+struct Params : LogicRig {
+    Params() {
+        view.texts["txtStationID"] = QStringLiteral("1");
+        choosePort();
+    }
+};
+} // namespace
+
+class tst_parameters : public QObject {
+    Q_OBJECT
+  private slots:
+    void read_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("row 0") << 0 << "3"
+                               << "0"
+                               << "1" << QByteArray::fromHex("010300040001C5CB");
+        QTest::newRow("row 1") << 1 << "3"
+                               << "0"
+                               << "1" << QByteArray::fromHex("010300050001940B");
+        QTest::newRow("row 2") << 2 << "3"
+                               << "0"
+                               << "1" << sealed(QByteArray::fromHex("010300060001"));
+        QTest::newRow("start 252 gives 0") << 0 << "3"
+                                           << "252"
+                                           << "1" << sealed(QByteArray::fromHex("010300000001"));
+        QTest::newRow("start 2.5 + 4") << 0 << "3"
+                                       << "2.5"
+                                       << "1" << sealed(QByteArray::fromHex("010300060001"));
+        QTest::newRow("function 2.5") << 0 << "2.5"
+                                      << "0"
+                                      << "1" << sealed(QByteArray::fromHex("010200040001"));
+        QTest::newRow("function 3.5") << 0 << "3.5"
+                                      << "0"
+                                      << "1" << sealed(QByteArray::fromHex("010400040001"));
+        QTest::newRow("bad fields send 0") << 1 << "x"
+                                           << "y"
+                                           << "z" << sealed(QByteArray::fromHex("000000000001"));
+        QTest::newRow("address 300 sends 0")
+            << 0 << "3"
+            << "0"
+            << "300" << sealed(QByteArray::fromHex("000300040001"));
+    }
+    void read() {
+        QFETCH(int, row);
+        QFETCH(QString, function);
+        QFETCH(QString, start);
+        QFETCH(QString, station);
+        QFETCH(QByteArray, frame);
+        Params rig;
+        rig.view.texts["txtFunID"] = function;
+        rig.view.texts["txtStartID"] = start;
+        rig.view.texts["txtStationID"] = station;
+        rig.view.texts["txtState"] = QStringLiteral(" 11");
+        rig.logic.cmdREAD_Click(row);
+        QCOMPARE(rig.written(), frame);
+        QCOMPARE(rig.st.ParamIndex, qint16(row));
+        QCOMPARE(rig.st.CmdKind, qint16(2));
+        QCOMPARE(rig.st.RecLen, qint16(7));
+        QCOMPARE(rig.comm.RThreshold(), 7);
+        QCOMPARE(rig.view.lamp, Lamp::Yellow);
+        QCOMPARE(rig.view.texts["txtState"], QString());
+        QCOMPARE(QByteArray::fromHex(rig.view.texts["txtCommand"].toLatin1()), frame);
+        QVERIFY(rig.view.messages.isEmpty());
+    }
+
+    void write_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QByteArray>("frame"); // empty: refused with the message
+        QTest::addColumn<QString>("message");
+        const QString wrong = QStringLiteral("你输入的值有误!");
+        const QString badAddress = QStringLiteral("你输入的设备地址格式有误!");
+        const auto w = [](int row, const char* value) {
+            return sealed(QByteArray::fromHex(QByteArray("01060A0") + char('4' + row) + value));
+        };
+        QTest::newRow("row 0: 1.0000") << 0 << "1.0000"
+                                       << "1" << QByteArray::fromHex("01060A042710D1EF") << "";
+        QTest::newRow("row 0: -1") << 0 << "-1"
+                                   << "1" << QByteArray::fromHex("01060A04D8F09197") << "";
+        QTest::newRow("row 1: -1") << 1 << "-1"
+                                   << "1" << QByteArray::fromHex("01060A05FFFF9BA3") << "";
+        QTest::newRow("row 1: 0.00") << 1 << "0.00"
+                                     << "1" << QByteArray::fromHex("01060A0500009A13") << "";
+        QTest::newRow("row 1: 65535") << 1 << "65535"
+                                      << "1" << w(1, "FFFF") << "";
+        QTest::newRow("row 1: -65535") << 1 << "-65535"
+                                       << "1" << w(1, "0001") << "";
+        QTest::newRow("row 1: 2.5 ties to even") << 1 << "2.5"
+                                                 << "1" << w(1, "0002") << "";
+        QTest::newRow("row 0: 6.5535") << 0 << "6.5535"
+                                       << "1" << w(0, "FFFF") << "";
+        QTest::newRow("row 0: 5") << 0 << "5"
+                                  << "1" << w(0, "C350") << "";
+        QTest::newRow("row 0: 0.2") << 0 << "0.2"
+                                    << "1" << w(0, "07D0") << "";
+        QTest::newRow("row 0: 0.00") << 0 << "0.00"
+                                     << "1" << w(0, "0000") << "";
+        QTest::newRow("row 2: 1") << 2 << "1"
+                                  << "1" << w(2, "2710") << "";
+        QTest::newRow("address 7") << 0 << "1"
+                                   << "7.9" << sealed(QByteArray::fromHex("07060A042710")) << "";
+        QTest::newRow("row 1: 65535.5") << 1 << "65535.5"
+                                        << "1" << QByteArray() << wrong;
+        QTest::newRow("row 1: -65536") << 1 << "-65536"
+                                       << "1" << QByteArray() << wrong;
+        QTest::newRow("row 0: 6.55355 rounds past the register") << 0 << "6.55355"
+                                                                 << "1" << QByteArray() << wrong;
+        QTest::newRow("row 0: 100 scales past the register") << 0 << "100"
+                                                             << "1" << QByteArray() << wrong;
+        QTest::newRow("row 0: -6.6 wraps below 0") << 0 << "-6.6"
+                                                   << "1" << QByteArray() << wrong;
+        QTest::newRow("row 1: -0.3 rounds to 65536") << 1 << "-0.3"
+                                                     << "1" << QByteArray() << wrong;
+        QTest::newRow("row 1: empty") << 1 << ""
+                                      << "1" << QByteArray() << wrong;
+        QTest::newRow("row 1: abc") << 1 << "abc"
+                                    << "1" << QByteArray() << wrong;
+        QTest::newRow("row 1: nan") << 1 << "nan"
+                                    << "1" << QByteArray() << wrong;
+        QTest::newRow("address abc") << 1 << "5"
+                                     << "abc" << QByteArray() << badAddress;
+        QTest::newRow("address 256") << 1 << "5"
+                                     << "256" << QByteArray() << badAddress;
+        QTest::newRow("address -1") << 1 << "5"
+                                    << "-0.5" << QByteArray() << badAddress;
+        QTest::newRow("bad value before bad address") << 1 << "x"
+                                                      << "x" << QByteArray() << wrong;
+    }
+    void write() {
+        QFETCH(int, row);
+        QFETCH(QString, entry);
+        QFETCH(QString, station);
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, message);
+        Params rig;
+        rig.view.texts[QStringLiteral("txtsetValue(%1)").arg(row)] = entry;
+        rig.view.texts["txtStationID"] = station;
+        rig.view.texts["txtState"] = QStringLiteral(" 11");
+        rig.view.texts["txtCommand"] = QStringLiteral("old");
+        rig.st.CmdKind = 1;
+        rig.logic.cmdSet_Click(row);
+        if (frame.isEmpty()) {
+            QCOMPARE(rig.view.messageTexts(), QStringList{message});
+            QCOMPARE(rig.st.CmdKind, qint16(1));
+            QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 11"));
+            QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
+            QCOMPARE(rig.view.lamp, Lamp::Red); // untouched since creation
+            QVERIFY(rig.line.silent(20));
+            return;
+        }
+        QCOMPARE(rig.written(), frame);
+        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.st.CmdKind, qint16(3));
+        QCOMPARE(rig.st.RecLen, qint16(6));
+        QCOMPARE(rig.comm.RThreshold(), 6);
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.texts["txtState"], QString());
+        QCOMPARE(QByteArray::fromHex(rig.view.texts["txtCommand"].toLatin1()), frame);
+    }
+
+    void decode_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("row 0") << 0 << QByteArray::fromHex("0103022710A3B8") << "1.0000";
+        QTest::newRow("row 1") << 1 << QByteArray::fromHex("0103022710A3B8") << "10000";
+        QTest::newRow("row 2") << 2 << QByteArray::fromHex("0103022710A3B8") << "1.0000";
+        QTest::newRow("row 0: -1 reads back") << 0 << QByteArray::fromHex("010302D8F0") << "5.5536";
+        QTest::newRow("row 1: 65535") << 1 << QByteArray::fromHex("010302FFFF") << "65535";
+        QTest::newRow("row 0: 5") << 0 << QByteArray::fromHex("0103020005") << "0.0005";
+        QTest::newRow("no byte 4") << 1 << QByteArray::fromHex("01030227") << "9984";
+        QTest::newRow("no byte 3") << 0 << QByteArray::fromHex("010302") << "0.0000";
+        QTest::newRow("nothing") << 1 << QByteArray() << "0";
+    }
+    void decode() {
+        QFETCH(int, row);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        FormState st;
+        test::MapView view;
+        MSComm comm;
+        Cycle cycle(st, view, comm);
+        Parameters params(st, view, cycle);
+        st.ParamIndex = qint16(row);
+        const auto before = view.texts;
+        params.decode(reply);
+        const QString box = QStringLiteral("txtsetValue(%1)").arg(row);
+        QCOMPARE(view.texts[box], shown);
+        auto after = view.texts;
+        after[box] = before[box];
+        QCOMPARE(after, before); // nothing else written
+    }
+
+    // A read with the port closed reports it and still moves ParamIndex.
+    void readWithPortClosed() {
+        LogicRig rig; // not opened
+        rig.st.CommOK = true;
+        rig.view.texts["txtCommand"] = QStringLiteral("old");
+        rig.logic.cmdREAD_Click(1);
+        QCOMPARE(rig.st.ParamIndex, qint16(1));
+        QCOMPARE(rig.view.messageTexts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.view.lamp, Lamp::Red);
+        QVERIFY(!rig.st.CommOK);
+        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
+    }
+
+    // A write with the port closed: red, no message; the reply to the earlier read, when
+    // it comes after the port is opened again, is not decoded (the pending kind is 3).
+    void writeWithPortClosedThenLateReply() {
+        Params rig;
+        rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
+        rig.logic.cmdREAD_Click(0);
+        QCOMPARE(rig.written().size(), 8);
+        rig.comm.setPortOpen(false);
+        rig.st.CommOK = true;
+        rig.logic.cmdSet_Click(1);
+        QCOMPARE(rig.view.lamp, Lamp::Red);
+        QVERIFY(rig.view.messages.isEmpty());
+        QVERIFY(rig.st.CommOK);
+        QCOMPARE(rig.st.CmdKind, qint16(3));
+        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 06 0A 05 00 00 9A 13 "));
+        QVERIFY(rig.line.silent(20));
+
+        rig.choosePort();
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QVERIFY(rig.line.send(QByteArray::fromHex("0103022710A3B8")));
+        QVERIFY(events.wait());
+        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 01 03 02 27 10 A3 B8"));
+        QCOMPARE(rig.view.texts["txtsetValue(0)"], QStringLiteral("2.0000"));
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+    }
+
+    void readRoundTrip() {
+        Params rig;
+        rig.answer = [](const QByteArray&) { return QByteArray::fromHex("010302000FF844"); };
+        rig.serve();
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        rig.logic.cmdREAD_Click(1);
+        QVERIFY(events.wait());
+        QCOMPARE(rig.view.texts["txtsetValue(1)"], QStringLiteral("15"));
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_parameters)
+#include "tst_parameters.moc"

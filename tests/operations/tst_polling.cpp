@@ -1,0 +1,241 @@
+#include "logicrig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace phcom;
+using phcom::test::LogicRig;
+
+namespace {
+const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
+
+// A rig on an open port with a sensor that answers every request.
+struct Polled : LogicRig {
+    explicit Polled(bool answering = true) {
+        view.texts["txtStationID"] = QStringLiteral("1");
+        if (answering)
+            answer = [](const QByteArray&) { return kReply; };
+        serve();
+        choosePort();
+    }
+    QString polls() { return view.texts["lblCounter"]; }
+    QString events() { return view.texts["lblErrCounter"]; }
+};
+} // namespace
+
+class tst_polling : public QObject {
+    Q_OBJECT
+  private slots:
+    void startTickReply() {
+        Polled rig;
+        rig.view.texts["txtTimerSet"] = QStringLiteral("1000");
+        rig.logic.cmdOneM_Click();
+        QCOMPARE(rig.polls(), QStringLiteral("1"));
+        QCOMPARE(rig.events(), QStringLiteral("1"));
+        QCOMPARE(rig.st.RecCount, 1);
+        QVERIFY(rig.logic.Timer2().isActive());
+        QCOMPARE(rig.logic.Timer2().interval(), 1000);
+        QCOMPARE(rig.logic.Timer2().timerType(), Qt::PreciseTimer);
+
+        QSignalSpy replies(&rig.comm, &MSComm::OnComm);
+        rig.logic.Timer2_Timer(); // one tick, without waiting a second for it
+        QCOMPARE(rig.polls(), QStringLiteral("2"));
+        QVERIFY(replies.wait());
+        QCOMPARE(rig.requests.size(), 1);
+        QCOMPARE(rig.events(), QStringLiteral("2"));
+        QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("7.00"));
+        rig.logic.cmdStopOnce_Click();
+    }
+
+    // With a short interval the timer drives itself; every poll is answered.
+    void pollsRunAndCountersAgree() {
+        Polled rig;
+        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.logic.cmdOneM_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requests.size() >= 4, 5000);
+        rig.logic.cmdStopOnce_Click();
+        QVERIFY(!rig.logic.Timer2().isActive());
+        QTRY_COMPARE(rig.events(), rig.polls());
+        QCOMPARE(rig.polls().toInt(), int(rig.requests.size()) + 1);
+    }
+
+    void interval_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("interval"); // -1: refused
+        const QString notNumber =
+            QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        const QString range =
+            QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        QTest::newRow("abc") << "abc" << notNumber << -1;
+        QTest::newRow("empty") << "" << notNumber << -1;
+        QTest::newRow("49") << "49" << range << -1;
+        QTest::newRow("49.9") << "49.9" << range << -1;
+        QTest::newRow("60001") << "60001" << range << -1;
+        QTest::newRow("-100") << "-100" << range << -1;
+        QTest::newRow("1e308") << "1e308" << range << -1;
+        QTest::newRow("50") << "50"
+                            << "" << 50;
+        QTest::newRow("50.5 ties to even") << "50.5"
+                                           << "" << 50;
+        QTest::newRow("60000") << "60000"
+                               << "" << 60000;
+        QTest::newRow("60000.7") << "60000.7"
+                                 << "" << 60001;
+        QTest::newRow("1e3") << "1e3"
+                             << "" << 1000;
+    }
+    void interval() {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(int, interval);
+        Polled rig;
+        // Running at 30 s; a refused interval must leave that running.
+        rig.view.texts["txtTimerSet"] = QStringLiteral("30000");
+        rig.logic.cmdOneM_Click();
+        rig.view.texts["lblCounter"] = QStringLiteral("17");
+        rig.st.RecCount = 9;
+        rig.view.texts["txtTimerSet"] = text;
+        rig.logic.cmdOneM_Click();
+        QCOMPARE(rig.polls(), QStringLiteral("1"));
+        QCOMPARE(rig.events(), QStringLiteral("1"));
+        QCOMPARE(rig.st.RecCount, 1);
+        QVERIFY(rig.logic.Timer2().isActive());
+        QCOMPARE(rig.logic.Timer2().interval(), interval < 0 ? 30000 : interval);
+        QCOMPARE(rig.view.messageTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+
+    void refusedIntervalDoesNotStartIdleTimer() {
+        Polled rig;
+        rig.view.texts["txtTimerSet"] = QStringLiteral("10");
+        rig.logic.cmdOneM_Click();
+        QVERIFY(!rig.logic.Timer2().isActive());
+        QCOMPARE(rig.polls(), QStringLiteral("1"));
+    }
+
+    void counterWrap_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("linked") << true << "1";
+        QTest::newRow("unlinked") << false << "0";
+    }
+    void counterWrap() {
+        QFETCH(bool, linked);
+        QFETCH(QString, after);
+        Polled rig(false);
+        rig.st.CommOK = linked;
+        rig.view.texts["lblCounter"] = QStringLiteral("65536");
+        rig.logic.Timer2_Timer();
+        QCOMPARE(rig.polls(), after);
+        if (!linked)
+            QVERIFY(rig.line.silent(20));
+        else
+            QTRY_COMPARE(rig.requests.size(), 1);
+        // 65535 itself is not wrapped.
+        rig.view.texts["lblCounter"] = QStringLiteral("65535");
+        rig.logic.Timer2_Timer();
+        QCOMPARE(rig.polls(), linked ? QStringLiteral("65536") : QStringLiteral("65535"));
+    }
+
+    // A poll that finds the port closed stops the polls; opening a port resumes them.
+    void noPollsWhileUnlinkedThenResume() {
+        Polled rig;
+        rig.comm.setPortOpen(false);
+        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.logic.cmdOneM_Click();
+        QSignalSpy ticks(&rig.logic.Timer2(), &QTimer::timeout);
+        QVERIFY(ticks.wait());
+        QCOMPARE(rig.view.messageTexts().size(), 1);
+        QCOMPARE(rig.view.lamp, Lamp::Red);
+        QVERIFY(!rig.st.CommOK);
+        QCOMPARE(rig.polls(), QStringLiteral("2"));
+        QTRY_VERIFY(ticks.size() >= 3);
+        QCOMPARE(rig.polls(), QStringLiteral("2"));
+        QCOMPARE(rig.view.messageTexts().size(), 1);
+        QVERIFY(rig.requests.isEmpty());
+
+        rig.choosePort();
+        QVERIFY(rig.st.CommOK);
+        QTRY_VERIFY(rig.requests.size() >= 2);
+        QVERIFY(rig.polls().toInt() >= 3);
+        rig.logic.cmdStopOnce_Click();
+    }
+
+    void emptyDataLengthIsRepaired() {
+        Polled rig(false);
+        rig.view.texts["txtDataLength"] = QString();
+        rig.logic.Timer2_Timer();
+        QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("1"));
+        QTRY_COMPARE(rig.requests.size(), 1);
+        QCOMPARE(rig.requests[0], QByteArray::fromHex("010300000001840A"));
+        QCOMPARE(rig.st.RecLen, qint16(7));
+        // A numeric count above 7 is not repaired: the read refuses it at every tick.
+        rig.view.texts["txtDataLength"] = QStringLiteral("9");
+        rig.logic.Timer2_Timer();
+        QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("9"));
+        QCOMPARE(rig.view.messageTexts().size(), 1);
+    }
+
+    void stopKeepsCountersAndLateReplyIsShown() {
+        Polled rig(false);
+        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.logic.cmdOneM_Click();
+        QTRY_COMPARE(rig.requests.size(), 1);
+        rig.logic.cmdStopOnce_Click();
+        const QString polls = rig.polls();
+        QCOMPARE(polls, QStringLiteral("2"));
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QVERIFY(rig.line.send(kReply));
+        QVERIFY(events.wait());
+        QCOMPARE(rig.polls(), polls);
+        QCOMPARE(rig.events(), QStringLiteral("2"));
+        QCOMPARE(rig.view.texts["txtValue(1)"], QStringLiteral("123"));
+        QVERIFY(rig.line.silent(120)); // no further requests
+    }
+
+    // While a poll's message box is open, the ticks that fall meanwhile are held back.
+    void ticksHeldWhileMessageBoxOpen() {
+        Polled rig(false);
+        rig.view.texts["txtStationID"] = QStringLiteral("abc");
+        bool first = true;
+        int ticksDuringBox = 0;
+        rig.view.onMessage = [&](const test::MapView::Message&) {
+            if (!first)
+                return;
+            first = false;
+            QSignalSpy ticks(&rig.logic.Timer2(), &QTimer::timeout);
+            QTRY_VERIFY(ticks.size() >= 3); // the timer keeps firing into the open box
+            ticksDuringBox = int(ticks.size());
+        };
+        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.logic.cmdOneM_Click();
+        QTRY_VERIFY(!first);
+        QVERIFY(ticksDuringBox >= 3);
+        QCOMPARE(rig.view.messageTexts().size(), 1);
+        QCOMPARE(rig.polls(), QStringLiteral("2"));
+        // Once closed, polling goes on.
+        QTRY_VERIFY(rig.view.messageTexts().size() >= 2);
+        rig.logic.cmdStopOnce_Click();
+    }
+
+    // A poll between a parameter read and its reply takes the reply for a measurement.
+    void pollBetweenParameterReadAndReply() {
+        Polled rig(false);
+        rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
+        rig.logic.cmdREAD_Click(0);
+        QTRY_COMPARE(rig.requests.size(), 1);
+        rig.logic.Timer2_Timer();
+        QTRY_COMPARE(rig.requests.size(), 2);
+        // The parameter reply comes after the poll; with four more bytes it reaches the
+        // poll's threshold of 11 and is decoded as a measurement.
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QVERIFY(rig.line.send(QByteArray::fromHex("0103022710A3B8") + QByteArray(4, '\0')));
+        QVERIFY(events.wait());
+        QCOMPARE(rig.view.texts["txtsetValue(0)"], QStringLiteral("2.0000"));
+        QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("100.00"));
+        QCOMPARE(rig.st.CmdKind, qint16(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_polling)
+#include "tst_polling.moc"
