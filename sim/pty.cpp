@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -37,24 +37,28 @@ Pty& Pty::operator=(Pty&& other) noexcept {
     return *this;
 }
 
-Pty::~Pty() { close(); }
+Pty::~Pty() {
+    close();
+}
 
 bool Pty::open() {
     close();
+    // posix_openpt() rather than openpty(): <pty.h> would resolve to this directory's own
+    // pty.h for everyone who has it on the include path.
     char name[PATH_MAX] = {};
-    int m = -1;
-    int s = -1;
-    if (openpty(&m, &s, name, nullptr, nullptr) != 0)
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0)
         return false;
-    if (!makeRaw(m) || !makeRaw(s)) {
+    int s = -1;
+    if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, name, sizeof name) != 0 ||
+        (s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 || !makeRaw(m) || !makeRaw(s)) {
         int err = errno;
         ::close(m);
-        ::close(s);
+        if (s >= 0)
+            ::close(s);
         errno = err;
         return false;
     }
-    fcntl(m, F_SETFD, FD_CLOEXEC);
-    fcntl(s, F_SETFD, FD_CLOEXEC);
     master = m;
     slave = s;
     slavePath = name;

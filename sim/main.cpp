@@ -1,0 +1,283 @@
+// phcom-sim: the virtual pH sensor as a program of its own.
+
+#include "virtualsensor.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <getopt.h>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+using namespace phcom::sim;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+void printHelp(std::FILE* out) {
+    std::fputs(
+        R"(Usage: phcom-sim [OPTION]...
+Plays a pH sensor that speaks Modbus RTU, on a new pseudo-terminal or on a serial device,
+so that phcom (or any Modbus master) can be tried without hardware. Prints the device it
+serves ("device: PATH"), answers until SIGINT or SIGTERM, then removes its link.
+
+The sensor's holding registers (function 3): 0 pH x 100, 1 electrode voltage in mV,
+2 raw AD value, 3 air pressure in kPa x 100, 4 range scaling coefficient x 10000,
+5 neutral offset in mV, 6 alkaline range scaling coefficient x 10000. Function 6 writes
+4..6 at 0x0A04..0x0A06 and a new bus address at 0x0B00; function 0x25 sent to address
+0xFA reports the address.
+
+Options:
+  -a, --address N      bus address, 1 to 247 (default 1)
+  -b, --baud N         line rate: sets the pace of the replies and the silence that ends
+                       a frame; with --device also the device's rate (default 19200)
+      --pacing on|off  send replies at the pace of the line rate, 10 bits a character
+                       (default on)
+      --no-pacing      the same as --pacing off: each reply in one write
+  -t, --turnaround MS  pause before each reply, in milliseconds (default 2)
+  -f, --fault KIND     put a fault into every reply (see --fault-once, --fault-every,
+                       --fault-rate); KIND is one of
+                         bad-crc        CRC bytes inverted
+                         wrong-address  reply as if from the next address up
+                         exception      exception 04 (device failure) instead
+                         truncated      the last three bytes missing
+                         extra-bytes    three bytes of garbage after the reply
+                         noise          three bytes of garbage before the reply
+                         no-reply       nothing at all
+                         split          the reply in two halves with a pause between
+                         hang-up        no reply, the line goes away (see --reconnect)
+      --fault-once     put the fault into the first reply only
+      --fault-every N  put the fault into every Nth reply
+      --fault-rate P   put the fault into each reply with probability P (0 to 1)
+      --split-pause MS the pause inside a split reply (default 50)
+      --reconnect MS   after a hang-up, open a new line after MS milliseconds and print
+                       its device (default 1000; -1: stay down)
+  -l, --link PATH      make PATH a symbolic link to the device served, for example
+                       --link /tmp/ports/COM4 with PHCOM_PORTS=/tmp/ports for phcom
+  -d, --device PATH    serve this serial device (opened raw, 8N1, at --baud) instead of
+                       a new pseudo-terminal
+  -s, --seed N         seed of the measurement noise and of the fault garbage and rates
+                       (default: taken from the clock)
+      --frozen         no drift and no noise: the measurements stay fixed at --ph
+      --ph X           the pH around which the measurement drifts, 0 to 14 (default 7)
+  -v, --verbose        print every frame received and every reply sent, in hex
+  -h, --help           print this help and exit
+
+Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the link cannot be made,
+2 on a bad option.
+)",
+        out);
+}
+
+[[noreturn]] void usage(const std::string& message) {
+    std::fprintf(stderr, "phcom-sim: %s\n\n", message.c_str());
+    printHelp(stderr);
+    std::exit(kExitUsage);
+}
+
+template <typename T> T number(const char* option, std::string_view text, T lo, T hi) {
+    T v{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < lo || v > hi)
+        usage(std::string("bad value for ") + option + ": '" + std::string(text) + "'");
+    return v;
+}
+
+std::string hex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        if (!s.empty())
+            s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+std::mutex outMutex;
+
+void say(const std::string& line) {
+    std::lock_guard lock(outMutex);
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SensorOptions o;
+    o.reconnectMs = 1000;
+    o.seed = static_cast<std::uint64_t>(std::time(nullptr));
+    bool faultOnce = false, verbose = false;
+    int faultEvery = 0;
+    double faultRate = -1;
+    std::string faultKind;
+
+    enum {
+        OptPacing = 256,
+        OptNoPacing,
+        OptFaultOnce,
+        OptFaultEvery,
+        OptFaultRate,
+        OptSplitPause,
+        OptReconnect,
+        OptFrozen,
+        OptPh
+    };
+    static const option longOptions[] = {
+        {"address", required_argument, nullptr, 'a'},
+        {"baud", required_argument, nullptr, 'b'},
+        {"pacing", required_argument, nullptr, OptPacing},
+        {"no-pacing", no_argument, nullptr, OptNoPacing},
+        {"turnaround", required_argument, nullptr, 't'},
+        {"fault", required_argument, nullptr, 'f'},
+        {"fault-once", no_argument, nullptr, OptFaultOnce},
+        {"fault-every", required_argument, nullptr, OptFaultEvery},
+        {"fault-rate", required_argument, nullptr, OptFaultRate},
+        {"split-pause", required_argument, nullptr, OptSplitPause},
+        {"reconnect", required_argument, nullptr, OptReconnect},
+        {"link", required_argument, nullptr, 'l'},
+        {"device", required_argument, nullptr, 'd'},
+        {"seed", required_argument, nullptr, 's'},
+        {"frozen", no_argument, nullptr, OptFrozen},
+        {"ph", required_argument, nullptr, OptPh},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":a:b:t:f:l:d:s:vh", longOptions, nullptr)) != -1) {
+        const std::string_view arg = optarg ? optarg : "";
+        switch (c) {
+        case 'a':
+            o.address = number("--address", arg, 1, 247);
+            break;
+        case 'b':
+            o.baud = number("--baud", arg, 50, 4'000'000);
+            break;
+        case OptPacing:
+            if (arg != "on" && arg != "off")
+                usage("--pacing takes on or off");
+            o.pacing = arg == "on";
+            break;
+        case OptNoPacing:
+            o.pacing = false;
+            break;
+        case 't':
+            o.turnaroundMs = number("--turnaround", arg, 0, 60'000);
+            break;
+        case 'f':
+            if (!faultFromName(arg))
+                usage("unknown fault '" + std::string(arg) + "'");
+            faultKind = arg;
+            break;
+        case OptFaultOnce:
+            faultOnce = true;
+            break;
+        case OptFaultEvery:
+            faultEvery = number("--fault-every", arg, 1, 1'000'000);
+            break;
+        case OptFaultRate: {
+            char* end = nullptr;
+            errno = 0;
+            faultRate = std::strtod(optarg, &end);
+            if (arg.empty() || *end != '\0' || errno || !(faultRate >= 0 && faultRate <= 1))
+                usage("--fault-rate takes a probability from 0 to 1");
+            break;
+        }
+        case OptSplitPause:
+            o.splitPauseMs = number("--split-pause", arg, 0, 60'000);
+            break;
+        case OptReconnect:
+            o.reconnectMs = number("--reconnect", arg, -1, 3'600'000);
+            break;
+        case 'l':
+            o.linkPath = arg;
+            break;
+        case 'd':
+            o.devicePath = arg;
+            break;
+        case 's':
+            o.seed = number<std::uint64_t>("--seed", arg, 0, UINT64_MAX);
+            break;
+        case OptFrozen:
+            o.frozen = true;
+            break;
+        case OptPh: {
+            char* end = nullptr;
+            o.solutionPh = std::strtod(optarg, &end);
+            if (arg.empty() || *end != '\0' || !(o.solutionPh >= 0 && o.solutionPh <= 14))
+                usage("--ph takes a pH from 0 to 14");
+            break;
+        }
+        case 'v':
+            verbose = true;
+            break;
+        case 'h':
+            printHelp(stdout);
+            return 0;
+        case ':':
+            usage(std::string("option needs a value: ") + argv[optind - 1]);
+        default:
+            usage(std::string("unknown option: ") + argv[optind - 1]);
+        }
+    }
+    if (optind < argc)
+        usage(std::string("unexpected argument: ") + argv[optind]);
+    if (int(faultOnce) + int(faultEvery > 0) + int(faultRate >= 0) > 1)
+        usage("--fault-once, --fault-every and --fault-rate exclude each other");
+    if ((faultOnce || faultEvery > 0 || faultRate >= 0) && faultKind.empty())
+        usage("a fault rate needs --fault KIND");
+    if (!faultKind.empty()) {
+        Fault kind = *faultFromName(faultKind);
+        o.fault = faultOnce        ? FaultPlan::once(kind)
+                  : faultRate >= 0 ? FaultPlan::withProbability(kind, faultRate)
+                                   : FaultPlan::everyNth(kind, faultEvery > 0 ? faultEvery : 1);
+    }
+
+    // The signals are taken by sigwait() below; blocked before the sensor's thread starts so
+    // that it inherits the mask and never receives them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    VirtualSensor sensor(o);
+    const std::string link = o.linkPath;
+    sensor.setLineCallback([&](const std::string& path) {
+        if (path.empty())
+            say("line down");
+        else
+            say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
+    });
+    if (verbose) {
+        sensor.setExchangeCallback([](const Exchange& ex) {
+            std::string line = "#" + std::to_string(ex.index) + " rx " + hex(ex.request) + " (" +
+                               dispositionName(ex.disposition) + ")";
+            if (ex.fault != Fault::None)
+                line += std::string(" fault ") + faultName(ex.fault);
+            if (!ex.reply.empty())
+                line += " tx " + hex(ex.reply);
+            say(line);
+        });
+    }
+    if (!sensor.start()) {
+        std::fprintf(stderr, "phcom-sim: %s\n", sensor.lastError().c_str());
+        return 1;
+    }
+    const std::string path = sensor.devicePath();
+    say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
+    int sig = 0;
+    sigwait(&signals, &sig);
+    sensor.stop();
+    return 0;
+}
