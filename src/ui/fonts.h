@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace phcom::fonts {
+
+// Faces the window is designed with. Where the desktop lacks one, the nearest installed face
+// takes its place: same point size and weight, and able to show the Chinese texts.
+inline constexpr char Song[] = "宋体";
+inline constexpr char PerpetuaTitling[] = "Perpetua Titling MT";
+inline constexpr char Bodoni[] = "Bodoni MT";
+inline constexpr char Arial[] = "Arial";
+
+// The installed family that stands for `designed`: the face itself when it is installed,
+// otherwise the first installed face of its replacement list; the designed name when none
+// of them is installed (the platform's own fallback then applies).
+QString installedFamily(const QString& designed);
+
+// Family of the window's default font: a Simplified Chinese face for user-interface text.
+QString defaultFamily();
+
+// The designed face at its point size and weight (QFont::Light, Normal or Bold).
+QFont face(const QString& designed, qreal pointSize, int weight);
+
+} // namespace phcom::fonts

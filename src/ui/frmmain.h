@@ -1,0 +1,80 @@
+#pragma once
+
+#include "formlogic.h"
+#include "formstate.h"
+#include "formview.h"
+#include "mscomm.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace phcom {
+
+// The one window of the tool. It holds every control at a fixed place, the serial control
+// MSComm1 and the window-level state, and routes the operator's clicks to FormLogic; the
+// logic reaches the controls back through FormView, by object name.
+//
+// Start-up is not run by the constructor: call load() once before the window is first
+// shown, so a caller (main(), a test) can prepare the COM port map, comm.set or a message
+// sink before start-up runs.
+class frmMain : public QWidget, public FormView {
+    Q_OBJECT
+  public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The window's load event: runs start-up (FormLogic::Form_Load) the first time it is
+    // called, does nothing later.
+    void load();
+
+    // The lamp image in front, read from the stacking order of the images in Picture2.
+    Lamp lamp() const;
+
+    FormState& state() { return state_; }
+    MSComm& comm() { return *comm_; }
+    FormLogic& logic() { return *logic_; }
+
+    // Where message boxes go. By default a modal QMessageBox with an OK button; a sink set
+    // here receives them instead (text, title, icon) and returns at once, while
+    // messageBoxOpen() reads true during the call. An empty sink restores the default.
+    using MessageSink =
+        std::function<void(const QString& text, const QString& title, MsgIcon icon)>;
+    void setMessageSink(MessageSink sink);
+
+    // FormView
+    QString text(const QString& control) const override;
+    void setText(const QString& control, const QString& text) override;
+    void setForeColor(const QString& control, quint32 rgb) override;
+    void bringToFront(Lamp lamp) override;
+    void messageBox(const QString& text, const QString& title, MsgIcon icon) override;
+    using FormView::messageBox;
+    bool messageBoxOpen() const override;
+    void showMeasurementPanel() override;
+    int listIndex(const QString& list) const override;
+    void setListIndex(const QString& list, int index) override;
+    int listCount(const QString& list) const override;
+    QString listItem(const QString& list, int index) const override;
+    void setListItemToolTip(const QString& list, int index, const QString& tip) override;
+
+  private:
+    void buildControls();
+    void connectHandlers();
+    QWidget* control(const QString& name) const;
+    int px(int twips) const;
+
+    FormState state_;
+    std::unique_ptr<MSComm> comm_;
+    std::unique_ptr<FormLogic> logic_;
+    QHash<QString, QWidget*> controls_;
+    QLabel* lamps_[3] = {};
+    MessageSink sink_;
+    int openBoxes_ = 0;
+    bool loaded_ = false;
+    qreal dpi_ = 96;
+};
+
+} // namespace phcom
