@@ -79,6 +79,10 @@ void Cycle::MSComm1_OnComm() {
         return;
     const QByteArray received = comm_.Input();
     comm_.setInBufferCount(0);
+    handleReceived(received);
+}
+
+void Cycle::handleReceived(const QByteArray& received) {
     view_.setText(QStringLiteral("txtState"), replyDump(received));
     const qint16 kind = st_.CmdKind;
     if (kind >= 0 && std::size_t(kind) < decoders_.size() && decoders_[std::size_t(kind)])

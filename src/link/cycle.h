@@ -48,6 +48,10 @@ class Cycle : public QObject {
     // The reply handler: the communication event of MSComm1.
     void MSComm1_OnComm();
 
+    // What the reply handler does with the bytes one receive event took: the reply dump,
+    // the decoder of the pending kind, the green lamp.
+    void handleReceived(const QByteArray& received);
+
   private:
     void arm();
     void echo(const Frame& frame);

@@ -112,14 +112,25 @@ Contents read(const QString& path) {
 }
 
 bool write(const QString& path, qint16 port, qint16 rate, QString* error) {
-    QSaveFile file(path);
     const QByteArray line = QByteArray::number(port) + ',' + QByteArray::number(rate) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in write()'s
+    // result: a buffered QSaveFile can commit the truncated file as if all went well.
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+    } else if (const qint64 written = file.write(line); written != line.size()) {
+        reason = written < 0 ? file.errorString()
+                             : QStringLiteral("只写入了 %1/%2 字节").arg(written).arg(line.size());
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        reason = file.errorString();
     }
-    return true;
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 } // namespace phcom::CommSet

@@ -1,0 +1,520 @@
+#include "mscomm.h"
+
+#include "portmap.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPointer>
+#include <QSerialPort>
+#include <QStringList>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace phcom {
+
+namespace {
+
+// How long Output() lets the driver take bytes that did not fit at once.
+constexpr int kWriteWaitMs = 100;
+
+// Read errors in a row, without data and without a hang-up seen on the line, after which
+// the line is taken as lost all the same (so that no error can keep the loop spinning).
+constexpr int kMaxQuietReadErrors = 64;
+
+enum class StopBits { One, OneAndHalf, Two };
+
+// A parsed settings string: "rate,parity,data,stop".
+struct LineSettings {
+    qint32 rate = 9600;
+    QChar parity = u'N';
+    int dataBits = 8;
+    StopBits stopBits = StopBits::One;
+
+    QString text() const {
+        const QString stop = stopBits == StopBits::One          ? QStringLiteral("1")
+                             : stopBits == StopBits::OneAndHalf ? QStringLiteral("1.5")
+                                                                : QStringLiteral("2");
+        return QStringLiteral("%1,%2,%3,%4").arg(rate).arg(parity).arg(dataBits).arg(stop);
+    }
+};
+
+// Parses "rate,parity,data,stop": a positive decimal rate, parity N, E, O, M or S, 5 to 8
+// data bits, 1, 1.5 or 2 stop bits. Blanks around a field and lower case are accepted.
+bool parseSettings(const QString& text, LineSettings* out) {
+    const QStringList fields = text.split(u',');
+    if (fields.size() != 4)
+        return false;
+    LineSettings s;
+
+    const QString rate = fields[0].trimmed();
+    bool ok = !rate.isEmpty() &&
+              std::all_of(rate.begin(), rate.end(), [](QChar c) { return c.isDigit(); });
+    s.rate = ok ? rate.toInt(&ok) : 0;
+    if (!ok || s.rate <= 0)
+        return false;
+
+    const QString parity = fields[1].trimmed().toUpper();
+    if (parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity[0]))
+        return false;
+    s.parity = parity[0];
+
+    const QString data = fields[2].trimmed();
+    if (data.size() != 1 || data[0] < u'5' || data[0] > u'8')
+        return false;
+    s.dataBits = data[0].digitValue();
+
+    const QString stop = fields[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBits = StopBits::One;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBits = StopBits::OneAndHalf;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = StopBits::Two;
+    else
+        return false;
+
+    *out = s;
+    return true;
+}
+
+QSerialPort::Parity toQtParity(QChar p) {
+    switch (p.unicode()) {
+    case u'E':
+        return QSerialPort::EvenParity;
+    case u'O':
+        return QSerialPort::OddParity;
+    case u'M':
+        return QSerialPort::MarkParity;
+    case u'S':
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits toQtStopBits(StopBits s) {
+    switch (s) {
+    case StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case StopBits::Two:
+        return QSerialPort::TwoStop;
+    default:
+        return QSerialPort::OneStop;
+    }
+}
+
+// Hands the settings to the port: only stored while it is closed, applied to the device at
+// once while it is open. False when the device refuses them (a pseudo-terminal, for one,
+// takes no parity and only 8 data bits).
+bool applySettings(QSerialPort* port, const LineSettings& s) {
+#ifndef Q_OS_WIN
+    // termios has no 1.5 stop bits; QSerialPort would silently use 1.
+    if (s.stopBits == StopBits::OneAndHalf)
+        return false;
+#endif
+    return port->setBaudRate(s.rate) &&
+           port->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+           port->setParity(toQtParity(s.parity)) && port->setStopBits(toQtStopBits(s.stopBits)) &&
+           port->setFlowControl(QSerialPort::NoFlowControl);
+}
+
+#ifdef Q_OS_LINUX
+// The kernel's struct termios2 (not declared by glibc), which holds the line rate as a
+// number, so that a rate without a Bxxx constant such as 14400 can be read back.
+struct Termios2 {
+    tcflag_t c_iflag;
+    tcflag_t c_oflag;
+    tcflag_t c_cflag;
+    tcflag_t c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed;
+    speed_t c_ospeed;
+};
+static_assert(sizeof(Termios2) == 44, "struct termios2 of the kernel");
+constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, Termios2);
+#endif
+
+// Whether the open device really holds the settings. QSerialPort checks only part of what
+// a driver may silently drop (a pseudo-terminal drops parity and data bits; a USB adapter
+// may drop mark or space parity or 5 data bits), so the terminal is read back here.
+bool deviceHolds(QSerialPort* port, const LineSettings& s) {
+#ifdef Q_OS_UNIX
+    tcflag_t cflag = 0;
+#ifdef Q_OS_LINUX
+    Termios2 t{};
+    if (::ioctl(port->handle(), kGetTermios2, &t) != 0)
+        return false;
+    cflag = t.c_cflag;
+    // Drivers may report the nearest rate they can make; a UART copes with 2 %.
+    if (qAbs(qint64(t.c_ospeed) - s.rate) * 50 > s.rate)
+        return false;
+#else
+    termios t{};
+    if (::tcgetattr(port->handle(), &t) != 0)
+        return false;
+    cflag = t.c_cflag;
+#endif
+    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    if ((cflag & CSIZE) != sizes[s.dataBits - 5])
+        return false;
+    if (((cflag & CSTOPB) != 0) != (s.stopBits == StopBits::Two))
+        return false;
+    tcflag_t parityMask = PARENB | PARODD;
+    tcflag_t parity = 0;
+    switch (s.parity.unicode()) {
+    case u'E':
+        parity = PARENB;
+        break;
+    case u'O':
+        parity = PARENB | PARODD;
+        break;
+#ifdef CMSPAR
+    case u'M':
+        parity = PARENB | PARODD | CMSPAR;
+        break;
+    case u'S':
+        parity = PARENB | CMSPAR;
+        break;
+#endif
+    default:
+        parityMask = PARENB; // without parity the other parity bits do not matter
+        break;
+    }
+#ifdef CMSPAR
+    if (parityMask != PARENB)
+        parityMask |= CMSPAR;
+#endif
+    return (cflag & parityMask) == parity;
+#else
+    Q_UNUSED(port);
+    Q_UNUSED(s);
+    return true;
+#endif
+}
+
+// The device a port path stands for, with links resolved, or empty when it is missing.
+QString realDevice(const QString& path) {
+    if (path.isEmpty())
+        return {};
+#ifdef Q_OS_WIN
+    return path;
+#else
+    return QFileInfo(path).canonicalFilePath();
+#endif
+}
+
+} // namespace
+
+struct MSComm::Private {
+    MSComm* q;
+    QSerialPort* port;
+
+    int commPort = 1;
+    LineSettings settings;
+    int inputMode = 0;
+    int inputLen = 0;
+    int rThreshold = 0;
+    int sThreshold = 0;
+    int commEvent = 0;
+
+    QString openDevice; // real device the port is open on
+    int lockFd = -1;    // holds the advisory lock on the device while open
+    int quietReadErrors = 0;
+
+    bool receiveRaised = false; // comEvReceive given for the bytes now buffered
+    bool deliveryPosted = false;
+    QList<int> pending; // events other than receive, waiting for the event loop
+
+    explicit Private(MSComm* owner) : q(owner), port(new QSerialPort(owner)) {}
+
+    // Runs deliver() on the next turn of the event loop (once, however often asked).
+    void schedule() {
+        if (deliveryPosted)
+            return;
+        deliveryPosted = true;
+        QMetaObject::invokeMethod(
+            q, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+    void post(int event) {
+        pending.append(event);
+        schedule();
+    }
+
+    void deliver() {
+        deliveryPosted = false;
+        const QPointer<MSComm> alive(q);
+        while (!pending.isEmpty()) {
+            commEvent = pending.takeFirst();
+            emit q->OnComm();
+            if (!alive)
+                return;
+        }
+        if (rThreshold > 0 && !receiveRaised && port->isOpen() &&
+            port->bytesAvailable() >= rThreshold) {
+            receiveRaised = true;
+            commEvent = comEvReceive;
+            emit q->OnComm();
+        }
+    }
+
+    // Whether the line behind the open port has gone away (hang-up, unplugged device).
+    bool lineGone() const {
+#ifdef Q_OS_UNIX
+        pollfd p{port->handle(), POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, 0);
+        } while (r < 0 && errno == EINTR);
+        return r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+        return true;
+#endif
+    }
+
+    void onError(QSerialPort::SerialPortError error) {
+        if (!port->isOpen())
+            return;
+        if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+            error != QSerialPort::WriteError)
+            return;
+        // A read can also fail harmlessly: when the driver's queue was emptied (tcflush)
+        // between the event loop seeing the line readable and QSerialPort reading it, Qt
+        // reports a ReadError although the line is fine. Only a line that polls as hung up
+        // is lost.
+        if (!lineGone() && ++quietReadErrors < kMaxQuietReadErrors)
+            return;
+        lineLost();
+    }
+
+    // The line went away: close at once, so that the port stops signalling and the next
+    // request finds it closed, and report it once through the event loop.
+    void lineLost() {
+        closePort();
+        post(comEvCD);
+    }
+
+    bool openPort() {
+        const QString device = realDevice(PortMap::devicePath(commPort));
+        if (device.isEmpty())
+            return false;
+        if (!applySettings(port, settings))
+            return false;
+        if (!lockDevice(device))
+            return false;
+        port->setPortName(device);
+        if (!port->open(QIODevice::ReadWrite)) {
+            unlockDevice();
+            return false;
+        }
+        // Qt 6.4 leaves data bits and parity out when it opens: set everything again on the
+        // open device and read the terminal back, so that settings it refuses fail the open.
+        if (!applySettings(port, settings) || !deviceHolds(port, settings)) {
+            port->close();
+            unlockDevice();
+            return false;
+        }
+        openDevice = device;
+        receiveRaised = false;
+        quietReadErrors = 0;
+        return true;
+    }
+
+    void closePort() {
+        if (port->isOpen())
+            port->close();
+        unlockDevice();
+        openDevice.clear();
+        receiveRaised = false;
+    }
+
+    // Takes an exclusive advisory lock (flock) on the device before QSerialPort touches it,
+    // so that a program holding one makes the port busy without its line settings being
+    // changed. QSerialPort adds its own lock file, named after the (real) device path.
+    bool lockDevice(const QString& device) {
+#ifdef Q_OS_UNIX
+        const QByteArray path = QFile::encodeName(device);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        lockFd = fd;
+#else
+        Q_UNUSED(device);
+#endif
+        return true;
+    }
+
+    void unlockDevice() {
+#ifdef Q_OS_UNIX
+        if (lockFd >= 0)
+            ::close(lockFd);
+#endif
+        lockFd = -1;
+    }
+};
+
+MSComm::MSComm(QObject* parent) : QObject(parent), d(new Private(this)) {
+    connect(d->port, &QSerialPort::readyRead, this, [this] {
+        d->quietReadErrors = 0;
+        if (d->rThreshold > 0)
+            d->schedule();
+    });
+    connect(d->port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { d->onError(error); });
+    connect(d->port, &QSerialPort::bytesWritten, this, [this] {
+        if (d->sThreshold > 0 && d->port->bytesToWrite() < d->sThreshold)
+            d->post(comEvSend);
+    });
+}
+
+MSComm::~MSComm() {
+    d->port->disconnect(this);
+    d->closePort();
+    delete d;
+}
+
+bool MSComm::setCommPort(int port) {
+    if (PortOpen() || port < 1 || port > 255)
+        return false;
+    d->commPort = port;
+    return true;
+}
+
+int MSComm::CommPort() const {
+    return d->commPort;
+}
+
+bool MSComm::setSettings(const QString& settings) {
+    LineSettings parsed;
+    if (!parseSettings(settings, &parsed))
+        return false;
+    if (PortOpen() && !(applySettings(d->port, parsed) && deviceHolds(d->port, parsed))) {
+        applySettings(d->port, d->settings);
+        return false;
+    }
+    d->settings = parsed;
+    return true;
+}
+
+QString MSComm::Settings() const {
+    return d->settings.text();
+}
+
+bool MSComm::setPortOpen(bool open) {
+    if (!open) {
+        d->closePort();
+        return true;
+    }
+    if (PortOpen())
+        return false;
+    return d->openPort();
+}
+
+bool MSComm::PortOpen() const {
+    return d->port->isOpen();
+}
+
+bool MSComm::setInputMode(int mode) {
+    if (mode != 0 && mode != 1)
+        return false;
+    d->inputMode = mode;
+    return true;
+}
+
+bool MSComm::setInputLen(int len) {
+    if (len < 0)
+        return false;
+    d->inputLen = len;
+    return true;
+}
+
+bool MSComm::setInBufferCount(int count) {
+    if (count != 0)
+        return false;
+    d->receiveRaised = false;
+    // QSerialPort's buffer and the driver's queue (tcflush) alike.
+    return !PortOpen() || d->port->clear(QSerialPort::Input);
+}
+
+bool MSComm::setOutBufferCount(int count) {
+    if (count != 0)
+        return false;
+    return !PortOpen() || d->port->clear(QSerialPort::Output);
+}
+
+bool MSComm::setRThreshold(int threshold) {
+    if (threshold < 0)
+        return false;
+    d->rThreshold = threshold;
+    d->receiveRaised = false;
+    if (threshold > 0)
+        d->schedule(); // bytes already buffered may reach it: raise it from the loop
+    return true;
+}
+
+bool MSComm::setSThreshold(int threshold) {
+    if (threshold < 0)
+        return false;
+    d->sThreshold = threshold;
+    return true;
+}
+
+int MSComm::RThreshold() const {
+    return d->rThreshold;
+}
+
+int MSComm::InBufferCount() const {
+    return PortOpen() ? static_cast<int>(d->port->bytesAvailable()) : 0;
+}
+
+bool MSComm::Output(const QByteArray& bytes) {
+    if (!PortOpen())
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    if (d->port->write(bytes) != bytes.size())
+        return false;
+    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    if (!d->port->flush())
+        return false;
+    if (PortOpen() && d->port->bytesToWrite() > 0)
+        d->port->waitForBytesWritten(kWriteWaitMs);
+    return PortOpen();
+}
+
+QByteArray MSComm::Input() {
+    if (!PortOpen())
+        return {};
+    const QByteArray bytes = d->inputLen > 0 ? d->port->read(d->inputLen) : d->port->readAll();
+    // What is left (or arrives next) may reach the threshold again.
+    d->receiveRaised = false;
+    if (d->rThreshold > 0)
+        d->schedule();
+    return bytes;
+}
+
+int MSComm::CommEvent() const {
+    return d->commEvent;
+}
+
+QString MSComm::devicePath() const {
+    return PortOpen() ? d->openDevice : realDevice(PortMap::devicePath(d->commPort));
+}
+
+} // namespace phcom

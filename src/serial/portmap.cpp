@@ -1,0 +1,123 @@
+#include "portmap.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <tuple>
+
+namespace phcom::PortMap {
+
+namespace {
+
+QString portName(int port) {
+    return QStringLiteral("COM%1").arg(port);
+}
+
+QString noDevice(const QString& what) {
+    return what + QStringLiteral(": 无此设备 (no device)");
+}
+
+#ifndef Q_OS_WIN
+// The PHCOM_PORTS directory, or an empty string when the system's devices are used.
+QString portsDirectory() {
+    return qEnvironmentVariable("PHCOM_PORTS");
+}
+#endif
+
+// Sort key of a device: its family (ttyUSB, ttyACM, ttyS, other), its number within the
+// family, then its name.
+struct DeviceKey {
+    int family = 3;
+    qulonglong number = 0;
+    QString name;
+    QString path;
+
+    explicit DeviceKey(const QString& devicePath)
+        : name(QFileInfo(devicePath).fileName()), path(devicePath) {
+        static const QString families[] = {QStringLiteral("ttyUSB"), QStringLiteral("ttyACM"),
+                                           QStringLiteral("ttyS")};
+        for (int i = 0; i < 3; ++i) {
+            if (!name.startsWith(families[i]))
+                continue;
+            const QString digits = name.mid(families[i].size());
+            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                       [](QChar c) { return c.isDigit(); });
+            const qulonglong n = ok ? digits.toULongLong(&ok) : 0;
+            if (ok) {
+                family = i;
+                number = n;
+            }
+            break;
+        }
+    }
+
+    bool operator<(const DeviceKey& other) const {
+        return std::tie(family, number, name, path) <
+               std::tie(other.family, other.number, other.name, other.path);
+    }
+};
+
+} // namespace
+
+QStringList sortDevices(QStringList devices) {
+    std::sort(devices.begin(), devices.end(),
+              [](const QString& a, const QString& b) { return DeviceKey(a) < DeviceKey(b); });
+    return devices;
+}
+
+QStringList systemDevices() {
+    QStringList devices;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports)
+        devices.append(info.systemLocation());
+    devices.removeDuplicates();
+    return sortDevices(devices);
+}
+
+QString devicePath(int port) {
+    if (port < 1)
+        return {};
+#ifdef Q_OS_WIN
+    return portName(port);
+#else
+    const QString dir = portsDirectory();
+    if (!dir.isEmpty()) {
+        const QString entry = QDir(dir).filePath(portName(port));
+        // exists() follows a link, so a link to a vanished device counts as no device.
+        return QFileInfo::exists(entry) ? entry : QString();
+    }
+    const QStringList devices = systemDevices();
+    return port <= devices.size() ? devices.at(port - 1) : QString();
+#endif
+}
+
+QString describe(int port) {
+    const QString name = portName(port);
+    if (port < 1)
+        return noDevice(name);
+#ifdef Q_OS_WIN
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        if (info.portName().compare(name, Qt::CaseInsensitive) == 0)
+            return info.description().isEmpty() ? name
+                                                : name + QStringLiteral(": ") + info.description();
+    }
+    return noDevice(name);
+#else
+    const QString dir = portsDirectory();
+    if (!dir.isEmpty()) {
+        const QFileInfo entry(QDir(dir).filePath(name));
+        if (entry.isSymLink()) {
+            const QString shown = name + QStringLiteral(" → ") + entry.symLinkTarget();
+            return entry.exists() ? shown : noDevice(shown);
+        }
+        return entry.exists() ? name + QStringLiteral(": ") + entry.filePath() : noDevice(name);
+    }
+    const QString device = devicePath(port);
+    return device.isEmpty() ? noDevice(name) : name + QStringLiteral(": ") + device;
+#endif
+}
+
+} // namespace phcom::PortMap

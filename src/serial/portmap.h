@@ -22,6 +22,10 @@ QString describe(int port);
 // The system's serial devices in the order above (used when PHCOM_PORTS is not set).
 QStringList systemDevices();
 
+// Puts device paths in that order: ttyUSB*, ttyACM*, ttyS* by their number, then every other
+// device by name.
+QStringList sortDevices(QStringList devices);
+
 } // namespace PortMap
 
 } // namespace phcom

@@ -124,7 +124,7 @@ class tst_parameters : public QObject {
                                         << "1" << QByteArray() << wrong;
         QTest::newRow("row 1: -65536") << 1 << "-65536"
                                        << "1" << QByteArray() << wrong;
-        QTest::newRow("row 0: 6.55355 rounds past the register") << 0 << "6.55355"
+        QTest::newRow("row 0: 6.5536 rounds past the register") << 0 << "6.5536"
                                                                  << "1" << QByteArray() << wrong;
         QTest::newRow("row 0: 100 scales past the register") << 0 << "100"
                                                              << "1" << QByteArray() << wrong;

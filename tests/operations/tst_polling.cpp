@@ -193,28 +193,26 @@ class tst_polling : public QObject {
         QVERIFY(rig.line.silent(120)); // no further requests
     }
 
-    // While a poll's message box is open, the ticks that fall meanwhile are held back.
+    // While a message box is open, the ticks that fall meanwhile are held back instead of
+    // opening more boxes; polling goes on once it is closed.
     void ticksHeldWhileMessageBoxOpen() {
         Polled rig(false);
+        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.logic.cmdOneM_Click();
         rig.view.texts["txtStationID"] = QStringLiteral("abc");
-        bool first = true;
         int ticksDuringBox = 0;
         rig.view.onMessage = [&](const test::MapView::Message&) {
-            if (!first)
-                return;
-            first = false;
+            rig.view.onMessage = nullptr; // only the first box stays open a while
             QSignalSpy ticks(&rig.logic.Timer2(), &QTimer::timeout);
             QTRY_VERIFY(ticks.size() >= 3); // the timer keeps firing into the open box
             ticksDuringBox = int(ticks.size());
         };
-        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
-        rig.logic.cmdOneM_Click();
-        QTRY_VERIFY(!first);
+        rig.logic.comDoOnce_Click(); // the operator's own read opens the box
         QVERIFY(ticksDuringBox >= 3);
         QCOMPARE(rig.view.messageTexts().size(), 1);
-        QCOMPARE(rig.polls(), QStringLiteral("2"));
-        // Once closed, polling goes on.
+        QCOMPARE(rig.polls(), QStringLiteral("1"));
         QTRY_VERIFY(rig.view.messageTexts().size() >= 2);
+        QVERIFY(rig.polls().toInt() >= 2);
         rig.logic.cmdStopOnce_Click();
     }
 

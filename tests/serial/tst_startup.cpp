@@ -1,0 +1,251 @@
+#include "commset.h"
+#include "mapview.h"
+#include "ptyline.h"
+#include "startup.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <termios.h>
+
+using namespace phcom;
+using phcom::test::MapView;
+using phcom::test::PtyLine;
+
+namespace {
+const QString kSaved = QStringLiteral("串口设置保存成功");
+
+// Start-up on a MapView, with comm.set in a temporary directory and COM4 a pseudo-terminal.
+struct Rig {
+    QTemporaryDir dir;
+    FormState st;
+    MapView view;
+    MSComm comm;
+    PtyLine line;
+    PortSetup setup{st, view, comm};
+
+    Rig() {
+        CommSet::setDirectoryOverride(dir.path());
+        line.link(4);
+    }
+    ~Rig() { CommSet::setDirectoryOverride(QString()); }
+
+    QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
+    void writeSettings(const QByteArray& text) {
+        QFile f(settingsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray settings() const {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The line's terminal settings as the port left them: speed and 8N1.
+    QString lineSettings() {
+        termios tio{};
+        if (tcgetattr(line.pty().slave, &tio) != 0)
+            return QStringLiteral("?");
+        const speed_t speed = cfgetospeed(&tio);
+        const int rate = speed == B2400    ? 2400
+                         : speed == B4800  ? 4800
+                         : speed == B9600  ? 9600
+                         : speed == B19200 ? 19200
+                                           : -1;
+        const bool eightN1 =
+            (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB) && !(tio.c_cflag & CSTOPB);
+        return QStringLiteral("%1,%2").arg(rate).arg(eightN1 ? "8N1" : "other");
+    }
+    int selected(const char* list) { return view.listIndex(QString::fromLatin1(list)); }
+};
+} // namespace
+
+class tst_startup : public QObject {
+    Q_OBJECT
+  private slots:
+    void load_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("port");     // selected item, -1 none
+        QTest::addColumn<int>("rateItem"); // selected item, -1 none
+        QTest::addColumn<QString>("line"); // the terminal's settings when open
+        QTest::newRow("4,19200") << QByteArray("4,19200\r\n") << 3 << 3 << "19200,8N1";
+        QTest::newRow("rate 0 runs at 9600") << QByteArray("4,0\r\n") << 3 << 1 << "9600,8N1";
+        QTest::newRow("2400 is not in the list")
+            << QByteArray("4,2400\r\n") << 3 << -1 << "2400,8N1";
+        QTest::newRow("blanks") << QByteArray("  4 , 4800") << 3 << 0 << "4800,8N1";
+        QTest::newRow("separate lines") << QByteArray("4\r\n9600\r\n") << 3 << 1 << "9600,8N1";
+        QTest::newRow("blank separated") << QByteArray("4 19200\n") << 3 << 3 << "19200,8N1";
+        QTest::newRow("port 20 has no item") << QByteArray("20,9600\r\n") << -1 << 1 << "";
+    }
+    void load() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, port);
+        QFETCH(int, rateItem);
+        QFETCH(QString, line);
+        Rig rig;
+        rig.writeSettings(file);
+        rig.view.texts["txtStationID"] = QStringLiteral("2");
+        rig.setup.Form_Load();
+        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("1"));
+        QCOMPARE(rig.selected("Combo1"), port);
+        QCOMPARE(rig.selected("Combo2"), rateItem);
+        QCOMPARE(rig.comm.PortOpen(), port >= 0);
+        QCOMPARE(rig.st.CommOK, port >= 0);
+        QCOMPARE(rig.comm.RThreshold(), 1);
+        QVERIFY(rig.view.lampHistory.isEmpty()); // the lamp stays red
+        if (port >= 0)
+            QCOMPARE(rig.lineSettings(), line);
+        QCOMPARE(rig.settings(), file); // never rewritten by start-up
+    }
+
+    void firstRunHasNoMessage() {
+        Rig rig;
+        rig.setup.Form_Load();
+        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.selected("Combo1"), -1);
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(!rig.st.CommOK);
+        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("1"));
+        // Choosing a port and saving then works and creates the file.
+        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.view.setListIndex(QStringLiteral("Combo2"), 3);
+        rig.setup.cmdCom_Click();
+        QCOMPARE(rig.view.messageTexts(), QStringList{kSaved});
+        QCOMPARE(rig.settings(), QByteArray("4,19200\r\n"));
+        QVERIFY(rig.comm.PortOpen());
+    }
+
+    void unusableFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const auto m = [](int n) {
+            return QStringLiteral("请检查串口端口,串口端口%1无法打开!").arg(n);
+        };
+        QTest::newRow("empty") << QByteArray() << m(0);
+        QTest::newRow("letters") << QByteArray("abc\r\n") << m(0);
+        QTest::newRow("one number") << QByteArray("4\r\n") << m(0);
+        QTest::newRow("port beyond 16 bits") << QByteArray("70000,9600\r\n") << m(0);
+        QTest::newRow("rate beyond 16 bits") << QByteArray("4,115200\r\n") << m(0);
+        QTest::newRow("decimal") << QByteArray("4.5,9600\r\n") << m(0);
+        QTest::newRow("binary") << QByteArray("\x00\xFF\x01,\x02", 5) << m(0);
+        QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << m(0);
+        QTest::newRow("port 300 refused") << QByteArray("300,9600\r\n") << m(300);
+        QTest::newRow("negative port") << QByteArray("-4,9600\r\n") << m(-4);
+        QTest::newRow("negative rate") << QByteArray("4,-9600\r\n") << m(4);
+        QTest::newRow("huge file") << QByteArray("4,19200\r\n") + QByteArray(1 << 20, ' ') << m(0);
+    }
+    void unusableFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.writeSettings(file);
+        rig.setup.Form_Load();
+        QCOMPARE(rig.view.messageTexts(), QStringList{message});
+        QCOMPARE(rig.view.messages[0].title, QStringLiteral("KRVO系统出错提示"));
+        QCOMPARE(rig.selected("Combo1"), -1);
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(!rig.st.CommOK);
+        // The operator can still choose a port; it opens at 9600 until a rate is saved.
+        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.setup.Combo1_Click();
+        QVERIFY(rig.comm.PortOpen());
+        QCOMPARE(rig.lineSettings(), QStringLiteral("9600,8N1"));
+    }
+
+    void portClickKeepsTheOldRate() {
+        Rig rig;
+        rig.writeSettings("4,19200\r\n");
+        rig.setup.Form_Load();
+        rig.view.setListIndex(QStringLiteral("Combo2"), 0); // 4800, not applied by a click
+        rig.setup.Combo1_Click();
+        QVERIFY(rig.comm.PortOpen());
+        QCOMPARE(rig.lineSettings(), QStringLiteral("19200,8N1"));
+        rig.setup.cmdCom_Click(); // the save button applies it
+        QCOMPARE(rig.lineSettings(), QStringLiteral("4800,8N1"));
+        QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));
+    }
+
+    void noPortSelected() {
+        Rig rig;
+        rig.setup.Combo1_Click();
+        rig.setup.cmdCom_Click();
+        QCOMPARE(rig.view.messageTexts(),
+                 (QStringList{QStringLiteral("请选择端口"), QStringLiteral("请选择端口")}));
+        QCOMPARE(rig.view.messages[0].title, appTitle());
+        QVERIFY(!rig.st.CommOK);
+        QCOMPARE(rig.settings(), QByteArray("<missing>"));
+    }
+
+    void saveWithoutRateStores4800AndReopensEachTime() {
+        Rig rig;
+        rig.setup.Form_Load();
+        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.setup.cmdCom_Click();
+        QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));
+        QCOMPARE(rig.view.messages.last().title, QStringLiteral("系统提示"));
+        // Bytes waiting from before the save are gone after the reopen's arming.
+        rig.setup.cmdCom_Click();
+        QVERIFY(rig.comm.PortOpen());
+        QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));
+        QCOMPARE(rig.view.messageTexts(), (QStringList{kSaved, kSaved}));
+    }
+
+    // A port that is missing or held elsewhere: the open fails silently and the settings
+    // are saved all the same; the next request finds the port closed.
+    void saveMissingOrBusyPort_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("missing") << false;
+        QTest::newRow("held by another program") << true;
+    }
+    void saveMissingOrBusyPort() {
+        QFETCH(bool, busy);
+        Rig rig;
+        MSComm other;
+        if (busy)
+            QVERIFY(rig.line.open(other, 4));
+        else
+            rig.line.ports().unlink(4);
+        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.view.setListIndex(QStringLiteral("Combo2"), 1);
+        rig.setup.cmdCom_Click();
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(rig.st.CommOK);
+        QCOMPARE(rig.settings(), QByteArray("4,9600\r\n"));
+        QCOMPARE(rig.view.messageTexts(), QStringList{kSaved});
+    }
+
+    // A file that cannot be written is not reported as saved, and the old one survives.
+    void unwritableSettingsFile() {
+        Rig rig;
+        rig.writeSettings("3,9600\r\n");
+        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.view.setListIndex(QStringLiteral("Combo2"), 3);
+        // Even root cannot write past the file size limit.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tiny = old;
+        tiny.rlim_cur = 2;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        rig.setup.cmdCom_Click();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(rig.view.messages.size(), 1);
+        QVERIFY(rig.view.messages[0].text.startsWith(QStringLiteral("串口设置保存失败")));
+        QCOMPARE(rig.view.messages[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(rig.settings(), QByteArray("3,9600\r\n"));
+    }
+
+    void toolTipsNameTheDevices() {
+        Rig rig;
+        rig.setup.Form_Load();
+        const QStringList tips = rig.view.toolTips.value(QStringLiteral("Combo1"));
+        QCOMPARE(tips.size(), 16);
+        QVERIFY2(tips[3].contains(QStringLiteral("COM4")), qPrintable(tips[3]));
+        QVERIFY(tips[3] != tips[4]); // COM5 has no device here
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_startup)
+#include "tst_startup.moc"
