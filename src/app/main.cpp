@@ -1,9 +1,11 @@
 #include "frmmain.h"
+#include "simulation.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -38,11 +40,20 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("phcom"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
 
-    // TODO(--simulate): start the virtual sensor on a pseudo-terminal here and make it the
-    // port the window opens, before load() runs start-up.
+    std::optional<phcom::Simulation> simulation;
+    if (QApplication::arguments().contains(QStringLiteral("--simulate"))) {
+        simulation.emplace();
+        QString error;
+        if (!simulation->start(&error)) {
+            std::fprintf(stderr, "phcom: cannot start the virtual sensor: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
 
     phcom::frmMain window;
     window.load();
+    if (simulation)
+        simulation->attach(window);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace phcom {
+
+namespace sim {
+class VirtualSensor;
+}
+class frmMain;
+
+// `phcom --simulate`: the virtual sensor on a pseudo-terminal inside this process, standing
+// as the COM port that comm.set names (COM1 when it names none of the list), so that the
+// tool can be tried and shown without hardware.
+class Simulation {
+  public:
+    Simulation();
+    ~Simulation();
+
+    // Starts the sensor and points PHCOM_PORTS at a private directory holding its port.
+    // Call before the window's start-up. Returns false with a reason on failure.
+    bool start(QString* error);
+
+    // After start-up: opens the port if start-up did not, names the virtual sensor in the
+    // caption and starts cyclic reading, so that live readings show at once.
+    void attach(frmMain& window);
+
+    int port() const { return port_; }
+
+  private:
+    QTemporaryDir ports_;
+    std::unique_ptr<sim::VirtualSensor> sensor_;
+    int port_ = 1;
+};
+
+} // namespace phcom
