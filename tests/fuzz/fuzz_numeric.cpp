@@ -1,0 +1,35 @@
+// Fuzz target: arbitrary text into the numeric reading of a box.
+#include "numeric.h"
+
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace phcom::numeric;
+
+namespace {
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto v = value(text);
+    check(v.has_value() == isNumeric(text));
+    if (!v)
+        return 0;
+    check(std::isfinite(*v));
+    const double whole = intPart(*v);
+    check(whole <= *v && *v - whole < 1.0 + std::abs(*v) * 1e-15);
+    const double nearest = roundHalfEven(*v);
+    check(nearest == std::floor(nearest) && std::abs(nearest - *v) <= 0.5);
+    if (const auto b = toByte(whole))
+        check(double(*b) == whole);
+    // The text we would show for the value reads back as the same value.
+    const auto again = value(QString::number(*v, 'g', 17));
+    check(again && *again == *v);
+    return 0;
+}
