@@ -1,6 +1,7 @@
 #include "mscomm.h"
 
 #include "portmap.h"
+#include "termios2.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -129,22 +130,6 @@ bool applySettings(QSerialPort* port, const LineSettings& s) {
            port->setFlowControl(QSerialPort::NoFlowControl);
 }
 
-#ifdef Q_OS_LINUX
-// The kernel's struct termios2 (not declared by glibc), which holds the line rate as a
-// number, so that a rate without a Bxxx constant such as 14400 can be read back.
-struct Termios2 {
-    tcflag_t c_iflag;
-    tcflag_t c_oflag;
-    tcflag_t c_cflag;
-    tcflag_t c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-    speed_t c_ispeed;
-    speed_t c_ospeed;
-};
-static_assert(sizeof(Termios2) == 44, "struct termios2 of the kernel");
-constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, Termios2);
-#endif
 
 // Whether the open device really holds the settings. QSerialPort checks only part of what
 // a driver may silently drop (a pseudo-terminal drops parity and data bits; a USB adapter
@@ -154,7 +139,7 @@ bool deviceHolds(QSerialPort* port, const LineSettings& s) {
     tcflag_t cflag = 0;
 #ifdef Q_OS_LINUX
     Termios2 t{};
-    if (::ioctl(port->handle(), kGetTermios2, &t) != 0)
+    if (!readTermios2(port->handle(), t))
         return false;
     cflag = t.c_cflag;
     // Drivers may report the nearest rate they can make; a UART copes with 2 %.

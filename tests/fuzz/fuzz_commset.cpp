@@ -1,18 +1,12 @@
 // Fuzz target: arbitrary file contents into the comm.set reader.
 #include "commset.h"
+#include "fuzzcheck.h"
 
 #include <QByteArray>
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace phcom;
-
-namespace {
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CommSet::Contents c = CommSet::parse(
@@ -22,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the save button writes for these numbers reads back as the same numbers.
     const QByteArray line = QByteArray::number(c.port) + ',' + QByteArray::number(c.rate) + "\r\n";
     const CommSet::Contents again = CommSet::parse(line);
-    check(again.status == CommSet::Status::Ok && again.port == c.port && again.rate == c.rate);
+    fuzzCheck(again.status == CommSet::Status::Ok && again.port == c.port && again.rate == c.rate);
     return 0;
 }

@@ -1,35 +1,29 @@
 // Fuzz target: arbitrary text into the numeric reading of a box.
+#include "fuzzcheck.h"
 #include "numeric.h"
 
 #include <QString>
 #include <cmath>
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace phcom::numeric;
-
-namespace {
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto v = value(text);
-    check(v.has_value() == isNumeric(text));
+    fuzzCheck(v.has_value() == isNumeric(text));
     if (!v)
         return 0;
-    check(std::isfinite(*v));
+    fuzzCheck(std::isfinite(*v));
     const double whole = intPart(*v);
-    check(whole <= *v && *v - whole < 1.0 + std::abs(*v) * 1e-15);
+    fuzzCheck(whole <= *v && *v - whole < 1.0 + std::abs(*v) * 1e-15);
     const double nearest = roundHalfEven(*v);
-    check(nearest == std::floor(nearest) && std::abs(nearest - *v) <= 0.5);
+    fuzzCheck(nearest == std::floor(nearest) && std::abs(nearest - *v) <= 0.5);
     if (const auto b = toByte(whole))
-        check(double(*b) == whole);
+        fuzzCheck(double(*b) == whole);
     // The text we would show for the value reads back as the same value.
     const auto again = value(QString::number(*v, 'g', 17));
-    check(again && *again == *v);
+    fuzzCheck(again && *again == *v);
     return 0;
 }

@@ -3,20 +3,14 @@
 // Input layout: byte 0 picks CmdKind, byte 1 ParamIndex, byte 2 the start register box;
 // the rest is what one receive event took from the line.
 #include "formlogic.h"
+#include "fuzzcheck.h"
 #include "mapview.h"
 
 #include <QCoreApplication>
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace phcom;
-
-namespace {
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
@@ -40,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     logic.cycle().handleReceived(received);
 
-    check(view.texts["txtState"].size() == 3 * received.size());
-    check(view.lamp == Lamp::Green);
+    fuzzCheck(view.texts["txtState"].size() == 3 * received.size());
+    fuzzCheck(view.lamp == Lamp::Green);
     for (int i = 0; i < 4; ++i)
-        check(view.texts[QStringLiteral("txtValue(%1)").arg(i)].size() <= 6);
+        fuzzCheck(view.texts[QStringLiteral("txtValue(%1)").arg(i)].size() <= 6);
     return 0;
 }

@@ -1,18 +1,13 @@
 #include "address.h"
 #include "logicrig.h"
+#include "sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace phcom;
 using phcom::test::LogicRig;
-
-namespace {
-QByteArray sealed(const QByteArray& head) {
-    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
-    return head + char(crc & 0xFF) + char(crc >> 8);
-}
-} // namespace
+using phcom::test::sealed;
 
 class tst_address : public QObject {
     Q_OBJECT

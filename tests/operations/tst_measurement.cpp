@@ -1,5 +1,6 @@
 #include "logicrig.h"
 #include "measurement.h"
+#include "sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,13 +8,7 @@
 using namespace phcom;
 using phcom::test::LogicRig;
 using phcom::test::MapView;
-
-namespace {
-QByteArray sealed(const QByteArray& head) {
-    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
-    return head + char(crc & 0xFF) + char(crc >> 8);
-}
-} // namespace
+using phcom::test::sealed;
 
 class tst_measurement : public QObject {
     Q_OBJECT

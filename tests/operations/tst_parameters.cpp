@@ -1,17 +1,15 @@
 #include "logicrig.h"
 #include "parameters.h"
+#include "sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace phcom;
 using phcom::test::LogicRig;
+using phcom::test::sealed;
 
 namespace {
-QByteArray sealed(const QByteArray& head) {
-    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
-    return head + char(crc & 0xFF) + char(crc >> 8);
-}
 
 // Default Modbus fields after start-up, on an open COM1.
 struct Params : LogicRig {
@@ -125,7 +123,7 @@ class tst_parameters : public QObject {
         QTest::newRow("row 1: -65536") << 1 << "-65536"
                                        << "1" << QByteArray() << wrong;
         QTest::newRow("row 0: 6.5536 rounds past the register") << 0 << "6.5536"
-                                                                 << "1" << QByteArray() << wrong;
+                                                                << "1" << QByteArray() << wrong;
         QTest::newRow("row 0: 100 scales past the register") << 0 << "100"
                                                              << "1" << QByteArray() << wrong;
         QTest::newRow("row 0: -6.6 wraps below 0") << 0 << "-6.6"

@@ -2,6 +2,7 @@
 // side and reads the line settings from the slave side.
 
 #include "mscomm.h"
+#include "termios2.h"
 #include "portsdir.h"
 #include "pty.h"
 
@@ -24,26 +25,12 @@ using phcom::MSComm;
 
 namespace {
 
-// The kernel's struct termios2, which carries the line rate as a number (any rate, 14400
-// included). glibc does not declare it.
-struct Termios2 {
-    tcflag_t c_iflag;
-    tcflag_t c_oflag;
-    tcflag_t c_cflag;
-    tcflag_t c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-    speed_t c_ispeed;
-    speed_t c_ospeed;
-};
-static_assert(sizeof(Termios2) == 44);
-constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, Termios2);
 
 // The settings of a terminal as the kernel holds them, in the form "rate,parity,data,stop".
 // (A pseudo-terminal keeps no parity and 8 data bits whatever it is asked for.)
 QString lineSettings(int fd) {
-    Termios2 t{};
-    if (::ioctl(fd, kGetTermios2, &t) != 0)
+    phcom::Termios2 t{};
+    if (!phcom::readTermios2(fd, t))
         return QStringLiteral("TCGETS2 failed: %1").arg(errno);
     QString rate = QString::number(t.c_ospeed);
     if (t.c_ispeed != t.c_ospeed)
