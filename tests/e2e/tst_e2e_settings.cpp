@@ -1,0 +1,180 @@
+// Setting the sensor up from the window: calibration parameters written and read back, the
+// address read, and the address changed and used by the next read.
+
+#include "e2ebench.h"
+
+using namespace phcom;
+using namespace phcom::e2e;
+
+namespace {
+
+// The frozen model at pH 7 with the default calibration.
+const QStringList kPh7{"7.00", "500", "13107"};
+
+QStringList boxes(const Bench& b) {
+    return {b.text("txtValue(0)"), b.text("txtValue(1)"), b.text("txtValue(2)")};
+}
+
+} // namespace
+
+class tst_e2e_settings : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void calibrationRoundTrip_data();
+    void calibrationRoundTrip();
+    void addressRead();
+    void addressChange();
+};
+
+void tst_e2e_settings::calibrationRoundTrip_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("write"); // frame bytes 0..5 of the write
+    QTest::addColumn<int>("stored");    // the sensor's register afterwards
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("row 0 coefficient") << 0 << "1.2345"
+                                       << "01 06 0A 04 30 39" << 12345 << "1.2345";
+    // A negative offset goes as its two's complement and reads back unsigned.
+    QTest::newRow("row 1 negative offset") << 1 << "-1"
+                                           << "01 06 0A 05 FF FF" << 65535 << "65535";
+    // Row 2 is hidden in the window; shown, it works like row 0 on its own register.
+    QTest::newRow("row 2 hidden coefficient") << 2 << "0.2"
+                                              << "01 06 0A 06 07 D0" << 2000 << "0.2000";
+}
+
+void tst_e2e_settings::calibrationRoundTrip() {
+    QFETCH(int, row);
+    QFETCH(QString, entry);
+    QFETCH(QString, write);
+    QFETCH(int, stored);
+    QFETCH(QString, readBack);
+
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    const QString box = QStringLiteral("txtsetValue(%1)").arg(row);
+    const QString setButton = QStringLiteral("cmdSet(%1)").arg(row);
+    const QString readButton = QStringLiteral("cmdREAD(%1)").arg(row);
+    if (row == 2) {
+        for (const QString& name : {box, setButton, readButton})
+            b.find<QWidget>(name)->show();
+    }
+    const int reg = 4 + row;
+    QVERIFY(b.sensor->reg(reg) != stored);
+    QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
+
+    // Write: the frame goes out at once with the green lamp; the echo is only shown.
+    QVERIFY(b.type(box, entry));
+    QVERIFY(b.click(setButton));
+    const Bytes writeFrame = frameOf(write);
+    QCOMPARE(b.text("txtCommand"), echoOf(writeFrame));
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.state().CmdKind, qint16(3));
+    QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
+    const sim::Exchange written = b.lastExchange();
+    QCOMPARE(hexOf(written.request), hexOf(writeFrame));
+    QCOMPARE(written.disposition, sim::Disposition::Answered);
+    QCOMPARE(hexOf(written.reply), hexOf(writeFrame));
+    QCOMPARE(int(b.sensor->reg(reg)), stored);
+    QTRY_COMPARE(onComm.count(), 1);
+    // The event comes at the sixth byte of the eight-byte echo.
+    const QString dump = b.text("txtState");
+    QVERIFY2(dump.size() >= 6 * 3 && dump.size() <= 8 * 3, qPrintable(dump));
+    QCOMPARE(dump, dumpOf(prefix(written.reply, std::size_t(dump.size() / 3))));
+    QCOMPARE(b.text(box), entry);
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+
+    // Read back into a box cleared by hand.
+    QVERIFY(b.type(box, "0"));
+    QVERIFY(b.click(readButton));
+    const Bytes readFrame =
+        frameOf(QStringLiteral("01 03 00 %1 00 01").arg(reg, 2, 10, QChar('0')));
+    QCOMPARE(b.text("txtCommand"), echoOf(readFrame));
+    QCOMPARE(b.window->lamp(), Lamp::Yellow);
+    QCOMPARE(b.state().ParamIndex, qint16(row));
+    QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
+    const sim::Exchange read = b.lastExchange();
+    QCOMPARE(hexOf(read.request), hexOf(readFrame));
+    QCOMPARE(read.reply.size(), std::size_t(7));
+    QCOMPARE(int(read.reply[3] * 256 + read.reply[4]), stored);
+    QTRY_COMPARE(b.text(box), readBack);
+    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(onComm.count(), 2);
+    QCOMPARE(b.text("lblErrCounter"), QStringLiteral("2"));
+    QCOMPARE(b.messageTexts(), QStringList());
+}
+
+void tst_e2e_settings::addressRead() {
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QVERIFY(b.sensor->setAddress(12));
+    QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
+
+    // The fixed request to 0xFA, whatever the Modbus boxes hold; the reply names address 12.
+    QVERIFY(b.click("cmdReadAdd"));
+    QCOMPARE(b.text("txtCommand"), QStringLiteral("FA 25 02 00 00 01 99 FE "));
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.state().CmdKind, qint16(5));
+    QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
+    const sim::Exchange ex = b.lastExchange();
+    QCOMPARE(hexOf(ex.request), QStringLiteral("FA 25 02 00 00 01 99 FE"));
+    QCOMPARE(hexOf(ex.reply), hexOf(frameOf("0C 25 01 0C")));
+    QTRY_COMPARE(b.text("txtStationID"), QStringLiteral("12"));
+    QCOMPARE(b.text("txtSetID(0)"), QStringLiteral("12"));
+    QCOMPARE(b.text("txtState"), dumpOf(ex.reply));
+    QCOMPARE(onComm.count(), 1);
+
+    // The next read goes to 12 and is answered.
+    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
+    const sim::Exchange read = b.lastExchange();
+    QCOMPARE(hexOf(read.request), hexOf(frameOf("0C 03 00 00 00 03")));
+    QCOMPARE(read.disposition, sim::Disposition::Answered);
+    QTRY_COMPARE(boxes(b), kPh7);
+    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.messageTexts(), QStringList());
+}
+
+void tst_e2e_settings::addressChange() {
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
+
+    QVERIFY(b.type("txtSetID(0)", "1"));
+    QVERIFY(b.type("txtSetID(1)", "7"));
+    QVERIFY(b.click("cmdChangeID"));
+    const Bytes change = frameOf(QStringLiteral("01 06 0B 00 00 07"));
+    QCOMPARE(b.text("txtCommand"), echoOf(change));
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.state().CmdKind, qint16(5));
+    QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
+    const sim::Exchange ex = b.lastExchange();
+    QCOMPARE(hexOf(ex.request), hexOf(change));
+    QCOMPARE(hexOf(ex.reply), hexOf(frameOf("07 06 01 07")));
+    QCOMPARE(b.sensor->address(), 7);
+    QTRY_COMPARE(b.text("txtStationID"), QStringLiteral("7"));
+    QCOMPARE(b.text("txtSetID(0)"), QStringLiteral("7"));
+    QCOMPARE(b.text("txtState"), dumpOf(ex.reply));
+    QCOMPARE(onComm.count(), 1);
+
+    // A single read now reaches the sensor at 7.
+    QVERIFY(b.click("comDoOnce"));
+    QCOMPARE(b.text("txtCommand"), echoOf(frameOf("07 03 00 00 00 03")));
+    QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
+    const sim::Exchange read = b.lastExchange();
+    QCOMPARE(hexOf(read.request), hexOf(frameOf("07 03 00 00 00 03")));
+    QCOMPARE(read.disposition, sim::Disposition::Answered);
+    QCOMPARE(hexOf(prefix(read.reply, 3)), QStringLiteral("07 03 06"));
+    QTRY_COMPARE(boxes(b), kPh7);
+    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
+    QCOMPARE(b.text("txtStationID"), QStringLiteral("7"));
+    QCOMPARE(onComm.count(), 2);
+    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.messageTexts(), QStringList());
+}
+
+QTEST_MAIN(tst_e2e_settings)
+#include "tst_e2e_settings.moc"
