@@ -8,6 +8,7 @@
 #include "commset.h"
 #include "frmmain.h"
 #include "portsdir.h"
+#include "simtestutil.h"
 #include "virtualsensor.h"
 
 #include <QAbstractItemView>
@@ -28,22 +29,8 @@ using sim::Bytes;
 
 constexpr std::chrono::milliseconds kSensorWait(5000);
 
-// bytes -> "01 03 0A" (upper case, one blank between bytes).
-inline QString hexOf(const Bytes& bytes) {
-    QStringList parts;
-    for (std::uint8_t b : bytes)
-        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
-}
-
-// "01 03 0A" -> bytes with their CRC appended (the sensor's own CRC routine).
-inline Bytes frameOf(const QString& hex) {
-    Bytes out;
-    for (const QString& p : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out.push_back(std::uint8_t(p.toUInt(nullptr, 16)));
-    sim::appendCrc(out);
-    return out;
-}
+using simtest::frameOf;
+using simtest::hexOf;
 
 // The echo line in txtCommand: each byte followed by one blank.
 inline QString echoOf(const Bytes& frame) {
