@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzzCheck(std::isfinite(*v));
     const double whole = intPart(*v);
-    fuzzCheck(whole <= *v && *v - whole < 1.0 + std::abs(*v) * 1e-15);
+    fuzzCheck(whole == std::floor(whole) && whole <= *v && (whole == *v || *v < whole + 1));
     const double nearest = roundHalfEven(*v);
     fuzzCheck(nearest == std::floor(nearest) && std::abs(nearest - *v) <= 0.5);
     if (const auto b = toByte(whole))
