@@ -130,7 +130,6 @@ bool applySettings(QSerialPort* port, const LineSettings& s) {
            port->setFlowControl(QSerialPort::NoFlowControl);
 }
 
-
 // Whether the open device really holds the settings. QSerialPort checks only part of what
 // a driver may silently drop (a pseudo-terminal drops parity and data bits; a USB adapter
 // may drop mark or space parity or 5 data bits), so the terminal is read back here.

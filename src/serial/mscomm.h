@@ -16,7 +16,7 @@ namespace phcom {
 // the event loop, never from inside a setter, Output() or Input().
 class MSComm : public QObject {
     Q_OBJECT
-public:
+  public:
     // Values of CommEvent().
     enum Event {
         comEvSend = 1,
@@ -70,10 +70,10 @@ public:
     // Device path the port is open on (or would open on now); empty when none.
     QString devicePath() const;
 
-signals:
+  signals:
     void OnComm();
 
-private:
+  private:
     struct Private;
     Private* d;
 };

@@ -7,6 +7,7 @@
 #include "frmmain.h"
 #include "logicrig.h"
 #include "ptyline.h"
+#include "sealed.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,21 +49,7 @@ const QByteArray kMarker = QByteArray::fromHex("FA2502000001"
                                                "99FE");
 const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
 
-// CRC-16/MODBUS written out here, so the frames on the wire are checked against an
-// independent computation.
-quint16 crc(const QByteArray& bytes) {
-    quint16 c = 0xFFFF;
-    for (char ch : bytes) {
-        c ^= quint8(ch);
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-    }
-    return c;
-}
-QByteArray sealed(const QByteArray& head) {
-    const quint16 c = crc(head);
-    return head + char(c & 0xFF) + char(c >> 8);
-}
+using test::sealed;
 bool soundFrame(const QByteArray& f) {
     return f.size() == 8 && sealed(f.left(6)) == f;
 }

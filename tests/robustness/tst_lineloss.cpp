@@ -9,6 +9,7 @@
 #include "mapview.h"
 #include "portsdir.h"
 #include "pty.h"
+#include "sealed.h"
 #include "virtualsensor.h"
 
 #include <QApplication>
@@ -33,19 +34,7 @@ const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口
 const QString kSaved = QStringLiteral("串口设置保存成功");
 const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
 
-quint16 crc(const QByteArray& bytes) {
-    quint16 c = 0xFFFF;
-    for (char ch : bytes) {
-        c ^= quint8(ch);
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-    }
-    return c;
-}
-QByteArray sealed(const QByteArray& head) {
-    const quint16 c = crc(head);
-    return head + char(c & 0xFF) + char(c >> 8);
-}
+using test::sealed;
 
 // The sensor's answers: registers 700, 123, 1234, 10000, ... for a read; the address for
 // an address query or change; the request itself for a parameter write.

@@ -2,9 +2,9 @@
 // side and reads the line settings from the slave side.
 
 #include "mscomm.h"
-#include "termios2.h"
 #include "portsdir.h"
 #include "pty.h"
+#include "termios2.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -24,7 +24,6 @@
 using phcom::MSComm;
 
 namespace {
-
 
 // The settings of a terminal as the kernel holds them, in the form "rate,parity,data,stop".
 // (A pseudo-terminal keeps no parity and 8 data bits whatever it is asked for.)

@@ -6,11 +6,12 @@
 
 namespace phcom::test {
 
-// Six request bytes followed by their CRC, low byte first: the frame as it must appear on
-// the wire.
+// The bytes followed by their CRC, low byte first: a request (six bytes in) or a reply as
+// it must appear on the wire.
 inline QByteArray sealed(const QByteArray& head) {
-    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()), 6);
-    return head.left(6) + char(crc & 0xFF) + char(crc >> 8);
+    const quint16 crc = crc16(reinterpret_cast<const quint8*>(head.constData()),
+                              std::size_t(head.size()));
+    return head + char(crc & 0xFF) + char(crc >> 8);
 }
 
 } // namespace phcom::test
