@@ -28,6 +28,9 @@ void FormLogic::Form_Load() {
 void FormLogic::Combo1_Click() {
     ports_->Combo1_Click();
 }
+void FormLogic::refreshPortToolTips() {
+    ports_->refreshPortToolTips();
+}
 void FormLogic::cmdCom_Click() {
     ports_->cmdCom_Click();
 }

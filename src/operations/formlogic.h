@@ -26,13 +26,14 @@ class FormLogic : public QObject {
     FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* parent = nullptr);
     ~FormLogic() override;
 
-    void Form_Load();         // start-up, before the window is first shown
-    void Combo1_Click();      // an item of the port list became selected
-    void cmdCom_Click();      // save port and rate
-    void comDoOnce_Click();   // single measurement read
-    void cmdOneM_Click();     // start cyclic reading
-    void cmdStopOnce_Click(); // stop cyclic reading
-    void Timer2_Timer();      // poll tick
+    void Form_Load();           // start-up, before the window is first shown
+    void Combo1_Click();        // an item of the port list became selected
+    void refreshPortToolTips(); // the port list's tooltips name each port's device now
+    void cmdCom_Click();        // save port and rate
+    void comDoOnce_Click();     // single measurement read
+    void cmdOneM_Click();       // start cyclic reading
+    void cmdStopOnce_Click();   // stop cyclic reading
+    void Timer2_Timer();        // poll tick
     void cmdREAD_Click(int index);
     void cmdSet_Click(int index);
     void cmdReadAdd_Click();

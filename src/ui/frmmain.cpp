@@ -24,6 +24,18 @@ namespace phcom {
 
 namespace {
 
+// A drop-down list that says when its list is about to open.
+class DropDown : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
 const QColor Grey(224, 224, 224);
 const QColor Red(255, 0, 0);
 const QColor Black(0, 0, 0);
@@ -321,7 +333,7 @@ void frmMain::buildControls() {
             w = new QPushButton(text, container);
             break;
         case Kind::Combo: {
-            auto* combo = new QComboBox(container);
+            auto* combo = new DropDown(container);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setEditText(text);
@@ -389,8 +401,10 @@ void frmMain::connectHandlers() {
     };
     FormLogic* logic = logic_.get();
     // activated: only an item chosen by the operator, never a selection made in code.
-    connect(static_cast<QComboBox*>(controls_.value(QStringLiteral("Combo1"))),
-            &QComboBox::activated, logic, [logic] { logic->Combo1_Click(); });
+    auto* ports = static_cast<DropDown*>(controls_.value(QStringLiteral("Combo1")));
+    connect(ports, &QComboBox::activated, logic, [logic] { logic->Combo1_Click(); });
+    // The tooltips name the device behind each port as it is when the list opens.
+    ports->beforePopup = [logic] { logic->refreshPortToolTips(); };
     connect(button(QStringLiteral("cmdCom")), &QPushButton::clicked, logic,
             [logic] { logic->cmdCom_Click(); });
     connect(button(QStringLiteral("comDoOnce")), &QPushButton::clicked, logic,

@@ -644,6 +644,23 @@ class tst_frmmain : public QObject {
         QFile::remove(file.fileName());
     }
 
+    // Opening the port list names the devices present now: a port linked after start-up
+    // shows its device in the tooltip once the list opens.
+    void portToolTipsFollowTheDevices() {
+        w_->setMessageSink([](const QString&, const QString&, MsgIcon) {});
+        w_->load();
+        auto* ports = ctl<QComboBox>(QStringLiteral("Combo1"));
+        const auto tip = [&] { return ports->itemData(5, Qt::ToolTipRole).toString(); };
+        const QString before = tip();
+        test::PtyLine line;
+        QVERIFY(line.link(6));
+        QCOMPARE(tip(), before);
+        ports->showPopup();
+        QVERIFY2(tip() != before && tip().contains(QString::fromStdString(line.pty().slavePath)),
+                 qPrintable(tip()));
+        ports->hidePopup();
+    }
+
     // A click on each button reaches its own handler (seen through what the handler does
     // with no port open).
     void buttons_data() {
