@@ -261,8 +261,15 @@ int main(int argc, char** argv) {
     });
     if (verbose) {
         sensor.setExchangeCallback([](const Exchange& ex) {
-            std::string line = "#" + std::to_string(ex.index) + " rx " + hex(ex.request) + " (" +
-                               dispositionName(ex.disposition) + ")";
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, falsely) on the
+            // operator+ chain that starts with a literal.
+            std::string line("#");
+            line += std::to_string(ex.index);
+            line += " rx ";
+            line += hex(ex.request);
+            line += " (";
+            line += dispositionName(ex.disposition);
+            line += ")";
             if (ex.fault != Fault::None)
                 line += std::string(" fault ") + faultName(ex.fault);
             if (!ex.reply.empty())
