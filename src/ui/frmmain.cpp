@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 
 // Resources of the static library are linked in only when something refers to them.
 static void initResources() {
@@ -454,6 +455,8 @@ void frmMain::bringToFront(Lamp lamp) {
     // Exactly one image is seen: the one in front. The red picture is smaller and partly
     // transparent, so the ones behind it are hidden rather than left to show through.
     QLabel* front = lamps_[int(lamp)];
+    if (this->lamp() == lamp && front->isVisibleTo(front->parentWidget()))
+        return; // already in front: nothing to redraw, as on every reply while polling
     front->raise();
     for (QLabel* img : lamps_)
         img->setVisible(img == front);
@@ -477,12 +480,16 @@ QString frmMain::text(const QString& name) const {
 }
 
 void frmMain::setText(const QString& name, const QString& text) {
+    // A box that already shows the text is left alone: the same echo line comes with every
+    // poll, and rebuilding a text box's contents costs a relayout and a repaint.
     QWidget* w = control(name);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(text);
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
-        edit->setPlainText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w))
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->text() != text)
+            edit->setText(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        if (edit->document()->isEmpty() ? !text.isEmpty() : edit->toPlainText() != text)
+            edit->setPlainText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(text);
     else if (auto* button = qobject_cast<QPushButton*>(w))
         button->setText(text);
@@ -498,7 +505,9 @@ void frmMain::setForeColor(const QString& name, quint32 rgb) {
         return;
     const QColor color = QColor::fromRgb(QRgb(rgb));
     const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
-    setColor(w, textBox ? QPalette::Text : QPalette::WindowText, color);
+    const QPalette::ColorRole role = textBox ? QPalette::Text : QPalette::WindowText;
+    if (w->palette().color(role) != color) // every reply sets the same black again
+        setColor(w, role, color);
 }
 
 void frmMain::setMessageSink(MessageSink sink) {
