@@ -387,11 +387,13 @@ struct ToolPoll {
     std::int64_t tick = 0;
     int receives = 0;
     bool good = false;
+    std::int64_t decodedAt = 0;
 };
 
 struct SensorEx {
     std::uint64_t index = 0;
     sim::Fault fault = sim::Fault::None;
+    std::int64_t doneAt = 0; // the sensor's exchange callback: its reply written
 };
 
 // Outcome of every request, from the window's record matched with the sensor's log.
@@ -459,7 +461,7 @@ int poll(const Args& a) {
         sensor->setExchangeCallback([&, rng, faultRate](const sim::Exchange& ex) {
             {
                 std::lock_guard lock(exMutex);
-                sensorPending.push_back({ex.index, ex.fault});
+                sensorPending.push_back({ex.index, ex.fault, bench::nowNs()});
             }
             // The next fault, when one comes, is of a kind drawn at random.
             if (faultRate > 0) {
@@ -493,7 +495,13 @@ int poll(const Args& a) {
     };
 
     std::deque<ToolPoll> toolPending;
-    std::uint64_t noReplyBeforeNextTick = 0, noReplyLateTick = 0;
+    std::vector<double> sensorDoneMs, handledAfterMs, lostLate;
+    if (keepSamples) {
+        sensorDoneMs.reserve(std::size_t(maxPolls > 0 ? maxPolls : 4096) + 16);
+        handledAfterMs.reserve(sensorDoneMs.capacity());
+    }
+    std::uint64_t noReplyBeforeNextTick = 0, noReplyLateTick = 0, noReplyEarlyTick = 0;
+    std::int64_t lateTicks = 0; // ticks that came more than 10 ms after their time
     Ledger ledger;
     std::uint64_t sent = 0, unsent = 0, events = 0, receives = 0, goodTotal = 0, matchedTool = 0;
     std::vector<double> wireMs, tickMs;
@@ -511,7 +519,17 @@ int poll(const Args& a) {
         std::lock_guard lock(exMutex);
         while (!toolPending.empty() && !sensorPending.empty() &&
                (flush || toolPending.size() > 3)) {
-            ledger.take(toolPending.front(), sensorPending.front());
+            const ToolPoll& t = toolPending.front();
+            const SensorEx& x = sensorPending.front();
+            ledger.take(t, x);
+            // Which side was late: the reply finished by the sensor, or its handling here.
+            if (keepSamples && x.fault == sim::Fault::None) {
+                sensorDoneMs.push_back(double(x.doneAt - t.tick) / 1e6);
+                if (t.good)
+                    handledAfterMs.push_back(double(t.decodedAt - x.doneAt) / 1e6);
+                else if (lostLate.size() < 50)
+                    lostLate.push_back(double(x.doneAt - t.tick) / 1e6);
+            }
             toolPending.pop_front();
             sensorPending.pop_front();
             ++matchedTool;
@@ -551,6 +569,8 @@ int poll(const Args& a) {
         lastCounter = counter;
         if (keepSamples && lastTick != 0)
             tickMs.push_back(double(tickAt - lastTick) / 1e6);
+        if (lastTick != 0 && tickAt - lastTick > std::int64_t(intervalMs + 10) * 1'000'000)
+            ++lateTicks;
         lastTick = tickAt;
         if (w.lamp() == phcom::Lamp::Yellow) {
             ++sent;
@@ -558,8 +578,12 @@ int poll(const Args& a) {
             // tick late, the window having been held up (by the machine's load)?
             if (!toolPending.empty() && toolPending.back().receives == 0) {
                 ++noReplyBeforeNextTick;
-                if (tickAt - toolPending.back().tick > std::int64_t(intervalMs) * 1'500'000)
+                const std::int64_t gap = tickAt - toolPending.back().tick;
+                if (gap > std::int64_t(intervalMs) * 1'500'000)
                     ++noReplyLateTick;
+                // Qt's precise timer keeps its schedule: the tick after a late one comes early.
+                if (gap < std::int64_t(intervalMs) * 800'000)
+                    ++noReplyEarlyTick;
             }
             toolPending.push_back({tickAt, 0, false});
         } else {
@@ -586,6 +610,7 @@ int poll(const Args& a) {
         ++p.receives;
         if (!p.good && decodedCorrectly(win, parseDump(w.text(QStringLiteral("txtState"))), regs)) {
             p.good = true;
+            p.decodedAt = bench::nowNs();
             ++goodTotal;
             if (keepSamples)
                 wireMs.push_back(double(bench::nowNs() - p.tick) / 1e6);
@@ -603,8 +628,10 @@ int poll(const Args& a) {
     }
 
     double cpuSelf0 = 0, cpuThread0 = 0;
+    rusage ru0{};
     QTimer::singleShot(0, [&] {
         start = bench::nowNs();
+        getrusage(RUSAGE_SELF, &ru0);
         cpuSelf0 = rusageSeconds(RUSAGE_SELF);
         cpuThread0 = rusageSeconds(RUSAGE_THREAD);
         rss.emplace_back(0.0, bench::statusKb("VmRSS"));
@@ -631,9 +658,36 @@ int poll(const Args& a) {
     bench::printValue(name + ".messages", win.messages, "boxes");
     bench::printValue(name + ".no_reply_before_next_tick", double(noReplyBeforeNextTick), "polls");
     bench::printValue(name + ".no_reply_next_tick_late", double(noReplyLateTick), "polls");
+    bench::printValue(name + ".no_reply_next_tick_early", double(noReplyEarlyTick), "polls");
+    bench::printValue(name + ".ticks_over_10ms_late", double(lateTicks), "ticks");
+    {
+        // The process's user and system time and how often it slept and woke, per poll.
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        const double n = polls ? double(polls) : 1.0;
+        bench::printValue(name + ".cpu_user_per_poll",
+                          (sec(ru.ru_utime) - sec(ru0.ru_utime)) * 1e6 / n, "us");
+        bench::printValue(name + ".cpu_system_per_poll",
+                          (sec(ru.ru_stime) - sec(ru0.ru_stime)) * 1e6 / n, "us");
+        bench::printValue(name + ".wakeups_per_poll", double(ru.ru_nvcsw - ru0.ru_nvcsw) / n,
+                          "switches");
+        bench::printValue(name + ".major_page_faults", double(ru.ru_majflt - ru0.ru_majflt),
+                          "faults");
+    }
     if (keepSamples) {
         bench::printSummary(name + ".poll_on_wire", wireMs, "ms");
         bench::printSummary(name + ".tick_interval", tickMs, "ms");
+    }
+    if (sensor && keepSamples) {
+        // From the tick to the sensor's last reply byte, and from there to the boxes updated;
+        // for fault-free polls that were not decoded, when the sensor finished their reply.
+        bench::printSummary(name + ".sensor_reply_done_after_tick", sensorDoneMs, "ms");
+        bench::printSummary(name + ".decoded_after_sensor_done", handledAfterMs, "ms");
+        std::printf("LOST %s", name.c_str());
+        for (double v : lostLate)
+            std::printf(" %.1f", v);
+        std::printf(" (ms from the tick to the sensor's last reply byte)\n");
     }
     if (!a.has("ports")) {
         const double minReply = charsMs(8, baud) + t35Ms(baud) + charsMs(5 + 2 * regs, baud);
