@@ -213,7 +213,7 @@ int roundtrip(const Args& a) {
         watchdog.start(1000);
         tReady = 0;
         t0 = bench::nowNs();
-        win.w->logic().comDoOnce_Click();
+        win.w->logic().measurement().comDoOnce_Click();
         tSent = bench::nowNs();
     };
     auto schedule = [&] {
@@ -343,7 +343,7 @@ int latency(const Args& a) {
         }
         waiting = true;
         watchdog.start(1000);
-        win.w->logic().comDoOnce_Click();
+        win.w->logic().measurement().comDoOnce_Click();
     };
     QObject::connect(win.edit("txtValue(0)"), &QLineEdit::textChanged, [&] {
         if (waiting) {
@@ -421,106 +421,169 @@ struct Ledger {
     }
 };
 
-int poll(const Args& a) {
-    const int intervalMs = a.num("interval", 50);
-    const int maxPolls = a.num("polls", 0);
-    const double seconds = a.real("seconds", 0);
-    const int regs = a.num("regs", 3);
-    const int baud = a.num("baud", 19200);
-    const std::string name = a.get("name", "poll");
-    const double rssEvery = a.real("rss-every", 0);
-    const int memAt = a.num("mem-at", 0);
-    const bool keepSamples = !a.has("no-samples");
-    const double faultRate = a.real("fault-rate", 0);
+// The command line of poll.
+struct PollOptions {
+    int intervalMs = 50;
+    int maxPolls = 0;   // stop after this many polls (0: no limit) ...
+    double seconds = 0; // ... or after this long (0: no limit)
+    int regs = 3;
+    int baud = 19200;
+    std::string name;
+    bool outsideSensor = false; // a sensor already linked at ports/COM1, not one of ours
+    std::string ports;
+    bool show = true; // false: the window hidden, nothing painted
+    double rssEvery = 0;
+    int memAt = 0;
+    bool keepSamples = true;
+    // The virtual sensor of this process.
+    bool pacing = true;
+    std::string turnaround; // milliseconds, or "auto"
+    std::uint64_t seed = 1;
+    double faultRate = 0;
 
-    std::unique_ptr<sim::VirtualSensor> sensor;
+    static PollOptions parse(const Args& a) {
+        PollOptions o;
+        o.intervalMs = a.num("interval", 50);
+        o.maxPolls = a.num("polls", 0);
+        o.seconds = a.real("seconds", 0);
+        o.regs = a.num("regs", 3);
+        o.baud = a.num("baud", 19200);
+        o.name = a.get("name", "poll");
+        o.outsideSensor = a.has("ports");
+        o.ports = a.get("ports");
+        o.show = !a.has("no-show");
+        o.rssEvery = a.real("rss-every", 0);
+        o.memAt = a.num("mem-at", 0);
+        o.keepSamples = !a.has("no-samples");
+        o.pacing = !a.has("no-pacing");
+        o.turnaround = a.get("turnaround", "auto");
+        o.seed = std::uint64_t(a.num("seed", 1));
+        o.faultRate = a.real("fault-rate", 0);
+        return o;
+    }
+    // Room for the samples of a run, so that keeping them does not reallocate on the way.
+    std::size_t expectedPolls() const { return std::size_t(maxPolls > 0 ? maxPolls : 4096) + 16; }
+};
+
+// The line the window polls: an outside sensor linked at --ports, or the virtual sensor of this
+// process on a pseudo-terminal, linked as COM1 in a directory of its own, whose replies are
+// logged to be matched with the window's polls.
+struct PollLine {
     QTemporaryDir ports;
     std::mutex exMutex;
-    std::deque<SensorEx> sensorPending;
-    std::uint64_t sensorSeen = 0;
-    double turnaround = 0;
-    if (a.has("ports")) {
-        setPorts(a.get("ports"));
-    } else {
-        sim::SensorOptions o;
-        o.baud = baud;
-        o.pacing = !a.has("no-pacing");
+    std::deque<SensorEx> exchanges; // replies not matched with a poll yet, under exMutex
+    double turnaround = 0;          // the sensor's, in ms; 0 for an outside sensor
+    std::mt19937 rng;               // draws the kind of the next fault, on the sensor's thread
+    // Declared last, so that it stops before the log it writes to goes.
+    std::unique_ptr<sim::VirtualSensor> sensor;
+
+    // Points PHCOM_PORTS at the line, having started the sensor where it is ours. Returns
+    // false, with the reason printed, when the sensor does not start.
+    bool open(const PollOptions& o) {
+        if (o.outsideSensor) {
+            setPorts(o.ports);
+            return true;
+        }
+        sim::SensorOptions so;
+        so.baud = o.baud;
+        so.pacing = o.pacing;
         // "auto": the request's own time on the line and the silence that ends it, which a
         // pseudo-terminal (delivering the request at once) leaves out.
-        const std::string t = a.get("turnaround", "auto");
-        turnaround =
-            t == "auto" ? std::ceil(charsMs(8, baud) + t35Ms(baud) - 1e-9) : std::atof(t.c_str());
-        o.turnaroundMs = int(turnaround);
-        o.seed = std::uint64_t(a.num("seed", 1));
-        o.reconnectMs = 1000;
-        o.linkPath = QDir(ports.path()).filePath(QStringLiteral("COM1")).toStdString();
-        sensor = std::make_unique<sim::VirtualSensor>(o);
-        std::shared_ptr<std::mt19937> rng = std::make_shared<std::mt19937>(o.seed);
-        if (faultRate > 0)
-            sensor->setFault(sim::FaultPlan::withProbability(kAllFaults[0], faultRate));
-        sensor->setExchangeCallback([&, rng, faultRate](const sim::Exchange& ex) {
+        turnaround = o.turnaround == "auto" ? std::ceil(charsMs(8, o.baud) + t35Ms(o.baud) - 1e-9)
+                                            : std::atof(o.turnaround.c_str());
+        so.turnaroundMs = int(turnaround);
+        so.seed = o.seed;
+        so.reconnectMs = 1000;
+        so.linkPath = QDir(ports.path()).filePath(QStringLiteral("COM1")).toStdString();
+        sensor = std::make_unique<sim::VirtualSensor>(so);
+        rng.seed(std::mt19937::result_type(so.seed));
+        if (o.faultRate > 0)
+            sensor->setFault(sim::FaultPlan::withProbability(kAllFaults[0], o.faultRate));
+        sensor->setExchangeCallback([this, faultRate = o.faultRate](const sim::Exchange& ex) {
             {
                 std::lock_guard lock(exMutex);
-                sensorPending.push_back({ex.index, ex.fault, bench::nowNs()});
+                exchanges.push_back({ex.index, ex.fault, bench::nowNs()});
             }
             // The next fault, when one comes, is of a kind drawn at random.
             if (faultRate > 0) {
-                const auto kind = kAllFaults[(*rng)() % std::size(kAllFaults)];
+                const auto kind = kAllFaults[rng() % std::size(kAllFaults)];
                 sensor->setFault(sim::FaultPlan::withProbability(kind, faultRate));
             }
         });
         if (!sensor->start()) {
             std::fprintf(stderr, "phcom-bench: sensor: %s\n", sensor->lastError().c_str());
-            return 1;
+            return false;
         }
         setPorts(ports.path().toStdString());
+        return true;
     }
+};
 
-    Window win;
-    if (!win.open(baud, regs))
-        return 1;
-    frmMain& w = *win.w;
-    w.setText(QStringLiteral("txtTimerSet"), QString::number(intervalMs));
-    if (a.has("no-show"))
-        w.hide(); // nothing painted: what polling costs without drawing
+// The run's clock and CPU time, from just before the first click to the end of the event loop.
+struct RunCost {
+    std::int64_t start = 0;
+    double elapsed = 0;   // s
+    double cpuSelf = 0;   // s, the process
+    double cpuThread = 0; // s, the GUI thread alone
+    rusage ru0{}, ru1{};
 
-    // The operator's answer to a lost line: choose the port again a little later.
-    int recoveries = 0;
-    win.onMessage = [&](const QString&) {
-        QTimer::singleShot(1500, &w, [&] {
-            ++recoveries;
-            w.setListIndex(QStringLiteral("Combo1"), 0);
-            w.logic().Combo1_Click();
-        });
-    };
-
-    std::deque<ToolPoll> toolPending;
-    std::vector<double> sensorDoneMs, handledAfterMs, lostLate;
-    if (keepSamples) {
-        sensorDoneMs.reserve(std::size_t(maxPolls > 0 ? maxPolls : 4096) + 16);
-        handledAfterMs.reserve(sensorDoneMs.capacity());
+    void begin() {
+        start = bench::nowNs();
+        getrusage(RUSAGE_SELF, &ru0);
+        cpuSelf0 = rusageSeconds(RUSAGE_SELF);
+        cpuThread0 = rusageSeconds(RUSAGE_THREAD);
     }
+    void end() {
+        elapsed = secondsSinceStart();
+        cpuSelf = rusageSeconds(RUSAGE_SELF) - cpuSelf0;
+        cpuThread = rusageSeconds(RUSAGE_THREAD) - cpuThread0;
+        getrusage(RUSAGE_SELF, &ru1);
+    }
+    double secondsSinceStart() const { return double(bench::nowNs() - start) / 1e9; }
+
+  private:
+    double cpuSelf0 = 0, cpuThread0 = 0;
+};
+
+// What a run of polling leaves: the window's polls matched with the sensor's replies, the
+// counts and samples taken on the way, and what is read once it is over.
+struct PollRecord {
+    const bool keepSamples;
+    std::deque<ToolPoll> toolPending; // polls sent, not matched with the sensor's reply yet
+    Ledger ledger;
+    std::uint64_t sent = 0, unsent = 0, receives = 0, goodTotal = 0;
     std::uint64_t noReplyBeforeNextTick = 0, noReplyLateTick = 0, noReplyEarlyTick = 0;
     std::int64_t lateTicks = 0; // ticks that came more than 10 ms after their time
-    Ledger ledger;
-    std::uint64_t sent = 0, unsent = 0, events = 0, receives = 0, goodTotal = 0, matchedTool = 0;
-    std::vector<double> wireMs, tickMs;
-    if (keepSamples) {
-        wireMs.reserve(std::size_t(maxPolls > 0 ? maxPolls : 4096) + 16);
-        tickMs.reserve(wireMs.capacity());
-    }
-    std::vector<std::pair<double, long>> rss;
-    rss.reserve(4096);
-    std::int64_t lastTick = 0, tickAt = 0, start = 0;
-    long memAtKb = -1, memAnonKb = -1;
-    QString lastCounter = w.text(QStringLiteral("lblCounter"));
+    int recoveries = 0;
+    // Samples in milliseconds, kept unless --no-samples.
+    std::vector<double> wireMs, tickMs, sensorDoneMs, handledAfterMs, lostLate;
+    std::vector<std::pair<double, long>> rss; // (s into the run, VmRSS in kB)
+    long memAtKb = -1, memAnonKb = -1;        // VmHWM and RssAnon after --mem-at polls
+    RunCost cost;
+    // Read once polling is over.
+    long pollCounter = 0, eventCounter = 0;
+    int messages = 0;
+    long peakRssKb = -1;
+    std::optional<sim::SensorCounters> sensorCounters; // when faults were injected
 
-    auto match = [&](bool flush) {
-        std::lock_guard lock(exMutex);
-        while (!toolPending.empty() && !sensorPending.empty() &&
+    explicit PollRecord(const PollOptions& o) : keepSamples(o.keepSamples) {
+        if (keepSamples) {
+            for (auto* v : {&wireMs, &tickMs, &sensorDoneMs, &handledAfterMs})
+                v->reserve(o.expectedPolls());
+        }
+        rss.reserve(4096);
+    }
+    std::uint64_t polls() const { return sent + unsent; }
+
+    // Matches the oldest polls with the sensor's replies to them, keeping the last three
+    // open (a reply may still come) unless `flush`. An outside sensor keeps no log: its
+    // polls are only let go.
+    void match(PollLine& line, bool flush) {
+        std::lock_guard lock(line.exMutex);
+        while (!toolPending.empty() && !line.exchanges.empty() &&
                (flush || toolPending.size() > 3)) {
             const ToolPoll& t = toolPending.front();
-            const SensorEx& x = sensorPending.front();
+            const SensorEx& x = line.exchanges.front();
             ledger.take(t, x);
             // Which side was late: the reply finished by the sensor, or its handling here.
             if (keepSamples && x.fault == sim::Fault::None) {
@@ -531,241 +594,344 @@ int poll(const Args& a) {
                     lostLate.push_back(double(x.doneAt - t.tick) / 1e6);
             }
             toolPending.pop_front();
-            sensorPending.pop_front();
-            ++matchedTool;
-            ++sensorSeen;
+            line.exchanges.pop_front();
         }
-        if (!sensor) {
-            while (toolPending.size() > (flush ? 0u : 3u)) {
+        if (!line.sensor) {
+            while (toolPending.size() > (flush ? 0u : 3u))
                 toolPending.pop_front();
-                ++matchedTool;
-            }
         }
-    };
+    }
+};
 
+// The window started up on COM1 with the poll interval set, hidden with --no-show.
+bool openPollingWindow(Window& win, const PollOptions& o) {
+    if (!win.open(o.baud, o.regs))
+        return false;
+    win.w->setText(QStringLiteral("txtTimerSet"), QString::number(o.intervalMs));
+    if (!o.show)
+        win.w->hide(); // nothing painted: what polling costs without drawing
+    return true;
+}
+
+// Starts the window's cyclic reading and watches it until the run is over: at each tick,
+// whether a poll was counted and sent and how late the tick came; at each reply, whether the
+// boxes show it. A lost line is answered as an operator would, by choosing the port again.
+class PollMeter : public QObject {
+  public:
+    PollMeter(const PollOptions& o, Window& win, PollLine& line, PollRecord& r)
+        : o_(o), win_(win), w_(*win.w), line_(line), r_(r),
+          lastCounter_(w_.text(QStringLiteral("lblCounter"))) {
+        win_.onMessage = [this](const QString&) {
+            QTimer::singleShot(1500, this, [this] { recover(); });
+        };
+        w_.logic().polling().Timer2().installEventFilter(this);
+        // Both after the window's own handlers, connected when it was made.
+        connect(&w_.logic().polling().Timer2(), &QTimer::timeout, this, [this] { ticked(); });
+        connect(&w_.comm(), &MSComm::OnComm, this, [this] { received(); });
+        if (o_.rssEvery > 0) {
+            connect(&rssTimer_, &QTimer::timeout, this, [this] { sampleRss(); });
+            rssTimer_.start(int(o_.rssEvery * 1000));
+        }
+    }
+    ~PollMeter() override {
+        win_.onMessage = nullptr;
+        w_.logic().polling().Timer2().removeEventFilter(this);
+    }
+    PollMeter(const PollMeter&) = delete;
+    PollMeter& operator=(const PollMeter&) = delete;
+
+    // Returns when polling has stopped and the event loop has ended.
+    void run() {
+        QTimer::singleShot(0, this, [this] {
+            r_.cost.begin();
+            r_.rss.emplace_back(0.0, bench::statusKb("VmRSS"));
+            w_.logic().polling().cmdOneM_Click();
+        });
+        QApplication::exec();
+        r_.cost.end();
+        r_.rss.emplace_back(r_.cost.elapsed, bench::statusKb("VmRSS"));
+    }
+
+  protected:
     // The tick as it arrives, before the window's own handler runs.
-    struct TickProbe : QObject {
-        std::int64_t* at;
-        explicit TickProbe(std::int64_t* t) : at(t) {}
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Timer)
-                *at = bench::nowNs();
-            return QObject::eventFilter(o, e);
-        }
-    } probe(&tickAt);
-    w.logic().Timer2().installEventFilter(&probe);
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Timer)
+            tickAt_ = bench::nowNs();
+        return QObject::eventFilter(o, e);
+    }
 
-    auto finish = [&] {
-        w.logic().cmdStopOnce_Click();
-        QTimer::singleShot(std::max(300, 2 * intervalMs), qApp, &QCoreApplication::quit);
-    };
-    bool finishing = false;
-
+  private:
     // After the window's handler of the tick: was a poll counted, and was it sent?
-    QObject::connect(&w.logic().Timer2(), &QTimer::timeout, [&] {
-        const QString counter = w.text(QStringLiteral("lblCounter"));
-        if (counter == lastCounter || finishing)
+    void ticked() {
+        const QString counter = w_.text(QStringLiteral("lblCounter"));
+        if (counter == lastCounter_ || finishing_)
             return;
-        lastCounter = counter;
-        if (keepSamples && lastTick != 0)
-            tickMs.push_back(double(tickAt - lastTick) / 1e6);
-        if (lastTick != 0 && tickAt - lastTick > std::int64_t(intervalMs + 10) * 1'000'000)
-            ++lateTicks;
-        lastTick = tickAt;
-        if (w.lamp() == phcom::Lamp::Yellow) {
-            ++sent;
-            // The poll before got no reply before this tick re-armed the port: was this
-            // tick late, the window having been held up (by the machine's load)?
-            if (!toolPending.empty() && toolPending.back().receives == 0) {
-                ++noReplyBeforeNextTick;
-                const std::int64_t gap = tickAt - toolPending.back().tick;
-                if (gap > std::int64_t(intervalMs) * 1'500'000)
-                    ++noReplyLateTick;
-                // Qt's precise timer keeps its schedule: the tick after a late one comes early.
-                if (gap < std::int64_t(intervalMs) * 800'000)
-                    ++noReplyEarlyTick;
-            }
-            toolPending.push_back({tickAt, 0, false});
+        lastCounter_ = counter;
+        timeTick();
+        if (w_.lamp() == phcom::Lamp::Yellow) {
+            ++r_.sent;
+            countUnansweredBefore();
+            r_.toolPending.push_back({tickAt_, 0, false});
         } else {
-            ++unsent;
+            ++r_.unsent;
         }
-        match(false);
-        const std::uint64_t polls = sent + unsent;
-        if (memAt > 0 && polls == std::uint64_t(memAt) + 1) {
-            memAtKb = bench::statusKb("VmHWM");
-            memAnonKb = bench::statusKb("RssAnon");
+        r_.match(line_, false);
+        const std::uint64_t polls = r_.polls();
+        if (o_.memAt > 0 && polls == std::uint64_t(o_.memAt) + 1) {
+            r_.memAtKb = bench::statusKb("VmHWM");
+            r_.memAnonKb = bench::statusKb("RssAnon");
         }
-        if ((maxPolls > 0 && polls >= std::uint64_t(maxPolls)) ||
-            (seconds > 0 && double(bench::nowNs() - start) / 1e9 >= seconds)) {
-            finishing = true;
+        if ((o_.maxPolls > 0 && polls >= std::uint64_t(o_.maxPolls)) ||
+            (o_.seconds > 0 && r_.cost.secondsSinceStart() >= o_.seconds))
             finish();
-        }
-    });
-    QObject::connect(&w.comm(), &MSComm::OnComm, [&] {
-        ++events;
-        if (w.comm().CommEvent() != MSComm::comEvReceive || toolPending.empty())
+    }
+
+    void timeTick() {
+        if (r_.keepSamples && lastTick_ != 0)
+            r_.tickMs.push_back(double(tickAt_ - lastTick_) / 1e6);
+        if (lastTick_ != 0 && tickAt_ - lastTick_ > std::int64_t(o_.intervalMs + 10) * 1'000'000)
+            ++r_.lateTicks;
+        lastTick_ = tickAt_;
+    }
+
+    // The poll before got no reply before this tick re-armed the port: was this tick late,
+    // the window having been held up (by the machine's load)?
+    void countUnansweredBefore() {
+        if (r_.toolPending.empty() || r_.toolPending.back().receives != 0)
             return;
-        ++receives;
-        ToolPoll& p = toolPending.back();
+        ++r_.noReplyBeforeNextTick;
+        const std::int64_t gap = tickAt_ - r_.toolPending.back().tick;
+        if (gap > std::int64_t(o_.intervalMs) * 1'500'000)
+            ++r_.noReplyLateTick;
+        // Qt's precise timer keeps its schedule: the tick after a late one comes early.
+        if (gap < std::int64_t(o_.intervalMs) * 800'000)
+            ++r_.noReplyEarlyTick;
+    }
+
+    // After the window's handler of the communication event: do the boxes show the reply?
+    void received() {
+        if (w_.comm().CommEvent() != MSComm::comEvReceive || r_.toolPending.empty())
+            return;
+        ++r_.receives;
+        ToolPoll& p = r_.toolPending.back();
         ++p.receives;
-        if (!p.good && decodedCorrectly(win, parseDump(w.text(QStringLiteral("txtState"))), regs)) {
+        if (!p.good &&
+            decodedCorrectly(win_, parseDump(w_.text(QStringLiteral("txtState"))), o_.regs)) {
             p.good = true;
             p.decodedAt = bench::nowNs();
-            ++goodTotal;
-            if (keepSamples)
-                wireMs.push_back(double(bench::nowNs() - p.tick) / 1e6);
+            ++r_.goodTotal;
+            if (r_.keepSamples)
+                r_.wireMs.push_back(double(bench::nowNs() - p.tick) / 1e6);
         }
-    });
-
-    QTimer rssTimer;
-    if (rssEvery > 0) {
-        QObject::connect(&rssTimer, &QTimer::timeout, [&] {
-            rss.emplace_back(double(bench::nowNs() - start) / 1e9, bench::statusKb("VmRSS"));
-            if (sensor)
-                sensor->clearLog(); // the sensor's own log would grow the process
-        });
-        rssTimer.start(int(rssEvery * 1000));
     }
 
-    double cpuSelf0 = 0, cpuThread0 = 0;
-    rusage ru0{};
-    QTimer::singleShot(0, [&] {
-        start = bench::nowNs();
-        getrusage(RUSAGE_SELF, &ru0);
-        cpuSelf0 = rusageSeconds(RUSAGE_SELF);
-        cpuThread0 = rusageSeconds(RUSAGE_THREAD);
-        rss.emplace_back(0.0, bench::statusKb("VmRSS"));
-        w.logic().cmdOneM_Click();
-    });
-    QApplication::exec();
-    const double elapsed = double(bench::nowNs() - start) / 1e9;
-    const double cpuSelf = rusageSeconds(RUSAGE_SELF) - cpuSelf0;
-    const double cpuThread = rusageSeconds(RUSAGE_THREAD) - cpuThread0;
-    rss.emplace_back(elapsed, bench::statusKb("VmRSS"));
-    match(true);
+    void sampleRss() {
+        r_.rss.emplace_back(r_.cost.secondsSinceStart(), bench::statusKb("VmRSS"));
+        if (line_.sensor)
+            line_.sensor->clearLog(); // the sensor's own log would grow the process
+    }
 
-    const std::uint64_t polls = sent + unsent;
-    const long pollCounter = w.text(QStringLiteral("lblCounter")).toLong();
-    const long eventCounter = w.text(QStringLiteral("lblErrCounter")).toLong();
+    // The operator's answer to a lost line: choose the port again.
+    void recover() {
+        ++r_.recoveries;
+        w_.setListIndex(QStringLiteral("Combo1"), 0);
+        w_.logic().ports().Combo1_Click();
+    }
+
+    void finish() {
+        finishing_ = true;
+        w_.logic().polling().cmdStopOnce_Click();
+        QTimer::singleShot(std::max(300, 2 * o_.intervalMs), qApp, &QCoreApplication::quit);
+    }
+
+    const PollOptions& o_;
+    Window& win_;
+    frmMain& w_;
+    PollLine& line_;
+    PollRecord& r_;
+    std::int64_t tickAt_ = 0, lastTick_ = 0;
+    QString lastCounter_;
+    bool finishing_ = false;
+    QTimer rssTimer_;
+};
+
+// What is left to read once polling is over: the last polls matched, the window's counters,
+// the peak memory and, where faults were injected, the sensor's own counts (stopped first).
+void collectFigures(const PollOptions& o, const Window& win, PollLine& line, PollRecord& r) {
+    r.match(line, true);
+    r.pollCounter = win.w->text(QStringLiteral("lblCounter")).toLong();
+    r.eventCounter = win.w->text(QStringLiteral("lblErrCounter")).toLong();
+    r.messages = win.messages;
+    r.peakRssKb = bench::statusKb("VmHWM");
+    if (line.sensor && o.faultRate > 0) {
+        line.sensor->stop();
+        r.sensorCounters = line.sensor->counters();
+    }
+}
+
+void printPollCounts(const std::string& name, const PollRecord& r) {
+    const std::uint64_t polls = r.polls();
     bench::printValue(name + ".polls", double(polls), "polls");
-    bench::printValue(name + ".polls_sent", double(sent), "polls");
-    bench::printValue(name + ".decoded", double(goodTotal), "polls");
-    bench::printValue(name + ".answered_fraction", polls ? double(goodTotal) / double(polls) : 0,
+    bench::printValue(name + ".polls_sent", double(r.sent), "polls");
+    bench::printValue(name + ".decoded", double(r.goodTotal), "polls");
+    bench::printValue(name + ".answered_fraction", polls ? double(r.goodTotal) / double(polls) : 0,
                       "");
-    bench::printValue(name + ".receive_events", double(receives), "events");
-    bench::printValue(name + ".lblCounter", double(pollCounter), "");
-    bench::printValue(name + ".lblErrCounter", double(eventCounter), "");
-    bench::printValue(name + ".messages", win.messages, "boxes");
-    bench::printValue(name + ".no_reply_before_next_tick", double(noReplyBeforeNextTick), "polls");
-    bench::printValue(name + ".no_reply_next_tick_late", double(noReplyLateTick), "polls");
-    bench::printValue(name + ".no_reply_next_tick_early", double(noReplyEarlyTick), "polls");
-    bench::printValue(name + ".ticks_over_10ms_late", double(lateTicks), "ticks");
+    bench::printValue(name + ".receive_events", double(r.receives), "events");
+    bench::printValue(name + ".lblCounter", double(r.pollCounter), "");
+    bench::printValue(name + ".lblErrCounter", double(r.eventCounter), "");
+    bench::printValue(name + ".messages", r.messages, "boxes");
+    bench::printValue(name + ".no_reply_before_next_tick", double(r.noReplyBeforeNextTick),
+                      "polls");
+    bench::printValue(name + ".no_reply_next_tick_late", double(r.noReplyLateTick), "polls");
+    bench::printValue(name + ".no_reply_next_tick_early", double(r.noReplyEarlyTick), "polls");
+    bench::printValue(name + ".ticks_over_10ms_late", double(r.lateTicks), "ticks");
+}
+
+// The process's user and system time and how often it slept and woke, per poll.
+void printCostPerPoll(const std::string& name, const PollRecord& r) {
+    const rusage& ru0 = r.cost.ru0;
+    const rusage& ru = r.cost.ru1;
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double n = r.polls() ? double(r.polls()) : 1.0;
+    bench::printValue(name + ".cpu_user_per_poll", (sec(ru.ru_utime) - sec(ru0.ru_utime)) * 1e6 / n,
+                      "us");
+    bench::printValue(name + ".cpu_system_per_poll",
+                      (sec(ru.ru_stime) - sec(ru0.ru_stime)) * 1e6 / n, "us");
+    bench::printValue(name + ".wakeups_per_poll", double(ru.ru_nvcsw - ru0.ru_nvcsw) / n,
+                      "switches");
+    bench::printValue(name + ".major_page_faults", double(ru.ru_majflt - ru0.ru_majflt), "faults");
+}
+
+void printPollSamples(const std::string& name, const PollLine& line, const PollRecord& r) {
+    if (!r.keepSamples)
+        return;
+    bench::printSummary(name + ".poll_on_wire", r.wireMs, "ms");
+    bench::printSummary(name + ".tick_interval", r.tickMs, "ms");
+    if (!line.sensor)
+        return;
+    // From the tick to the sensor's last reply byte, and from there to the boxes updated;
+    // for fault-free polls that were not decoded, when the sensor finished their reply.
+    bench::printSummary(name + ".sensor_reply_done_after_tick", r.sensorDoneMs, "ms");
+    bench::printSummary(name + ".decoded_after_sensor_done", r.handledAfterMs, "ms");
+    std::printf("LOST %s", name.c_str());
+    for (double v : r.lostLate)
+        std::printf(" %.1f", v);
+    std::printf(" (ms from the tick to the sensor's last reply byte)\n");
+}
+
+// What the line allows at best, against which the poll on the wire is read.
+void printLineMinima(const PollOptions& o, const PollLine& line) {
+    const int baud = o.baud;
+    const double minReply = charsMs(8, baud) + t35Ms(baud) + charsMs(5 + 2 * o.regs, baud);
+    bench::printValue(o.name + ".physical_min_request_to_reply", minReply, "ms");
+    bench::printValue(o.name + ".physical_min_cycle", minReply + t35Ms(baud), "ms");
+    // The virtual sensor hands each byte over at the start of its character time, so the
+    // last one arrives one character time before it would have ended on a line.
+    bench::printValue(o.name + ".sensor_min_request_to_reply",
+                      line.turnaround + charsMs(4 + 2 * o.regs, baud), "ms");
+    bench::printValue(o.name + ".sensor_turnaround", line.turnaround, "ms");
+}
+
+void printRunCost(const PollOptions& o, const PollRecord& r) {
+    const std::string& name = o.name;
+    const RunCost& c = r.cost;
+    bench::printValue(name + ".elapsed", c.elapsed, "s");
+    bench::printValue(name + ".cpu_process", c.cpuSelf, "s");
+    bench::printValue(name + ".cpu_gui_thread", c.cpuThread, "s");
+    bench::printValue(name + ".cpu_process_per_hour", c.cpuSelf * 3600 / c.elapsed, "s/h");
+    bench::printValue(name + ".cpu_gui_thread_per_hour", c.cpuThread * 3600 / c.elapsed, "s/h");
+    bench::printValue(name + ".peak_rss", double(r.peakRssKb), "kB");
+    if (o.memAt > 0) {
+        const std::string after = "_after_" + std::to_string(o.memAt) + "_polls";
+        bench::printValue(name + ".peak_rss" + after, double(r.memAtKb), "kB");
+        bench::printValue(name + ".rss_anon" + after, double(r.memAnonKb), "kB");
+    }
+}
+
+// Growth from 1/6 of the run (the tenth minute of an hour) to the end.
+void printRssGrowth(const std::string& name, const PollRecord& r) {
+    const double from = std::min(600.0, r.cost.elapsed / 6);
+    long base = -1;
+    for (const auto& [t, kb] : r.rss) {
+        if (base < 0 && t >= from)
+            base = kb;
+    }
+    std::printf("RSS %s", name.c_str());
+    for (const auto& [t, kb] : r.rss)
+        std::printf(" %.0f:%ld", t, kb);
+    std::printf("\n");
+    bench::printValue(name + ".rss_from", from, "s");
+    bench::printValue(name + ".rss_at_from", double(base), "kB");
+    bench::printValue(name + ".rss_end", double(r.rss.back().second), "kB");
+    bench::printValue(name + ".rss_growth", double(r.rss.back().second - base), "kB");
+}
+
+// Every poll accounted for: answered, lost to a named fault (in its own reply or in one of the
+// three before), or not sent because the line was down.
+void printFaultLedger(const std::string& name, const PollLine& line, const PollRecord& r,
+                      const sim::SensorCounters& c) {
+    const Ledger& ledger = r.ledger;
+    bench::printValue(name + ".sensor_requests", double(c.requests), "frames");
+    bench::printValue(name + ".sensor_replies", double(c.replies), "replies");
+    bench::printValue(name + ".sensor_ignored", double(c.ignored), "frames");
+    std::uint64_t faults = 0;
+    for (sim::Fault f : kAllFaults) {
+        faults += c.fault(f);
+        const std::string k = name + ".fault." + sim::faultName(f);
+        bench::printValue(k + ".injected", double(c.fault(f)), "");
+        bench::printValue(k + ".lost", double(ledger.lostToFault[int(f)]), "polls");
+        bench::printValue(k + ".decoded_anyway", double(ledger.goodDespite[int(f)]), "polls");
+        bench::printValue(k + ".collateral", double(ledger.collateral[int(f)]), "polls");
+    }
+    std::uint64_t lost = 0, despite = 0, collateral = 0;
+    for (int i = 0; i < 16; ++i) {
+        lost += ledger.lostToFault[i];
+        despite += ledger.goodDespite[i];
+        collateral += ledger.collateral[i];
+    }
+    bench::printValue(name + ".sensor_faults", double(faults), "replies");
+    bench::printValue(name + ".ledger_answered", double(ledger.answered), "polls");
+    bench::printValue(name + ".ledger_lost_to_fault", double(lost), "polls");
+    bench::printValue(name + ".ledger_decoded_despite_fault", double(despite), "polls");
+    bench::printValue(name + ".ledger_collateral", double(collateral), "polls");
+    bench::printValue(name + ".ledger_unexplained", double(ledger.unexplained), "polls");
+    bench::printValue(name + ".unsent_port_closed", double(r.unsent), "polls");
+    bench::printValue(name + ".sent_not_seen_by_sensor", double(r.toolPending.size()), "polls");
+    bench::printValue(name + ".seen_by_sensor_not_sent", double(line.exchanges.size()), "frames");
+    bench::printValue(name + ".recoveries", r.recoveries, "");
+    const std::uint64_t accounted = ledger.answered + lost + despite + collateral + r.unsent;
+    bench::printValue(name + ".accounted", double(accounted), "polls");
+    bench::printValue(name + ".unaccounted", double(r.polls() - accounted), "polls");
+}
+
+void printPollFigures(const PollOptions& o, const PollLine& line, const PollRecord& r) {
+    printPollCounts(o.name, r);
+    printCostPerPoll(o.name, r);
+    printPollSamples(o.name, line, r);
+    if (!o.outsideSensor)
+        printLineMinima(o, line);
+    printRunCost(o, r);
+    if (o.rssEvery > 0)
+        printRssGrowth(o.name, r);
+    if (r.sensorCounters)
+        printFaultLedger(o.name, line, r, *r.sensorCounters);
+}
+
+int poll(const Args& a) {
+    const PollOptions o = PollOptions::parse(a);
+    PollLine line;
+    if (!line.open(o))
+        return 1;
+    Window win;
+    if (!openPollingWindow(win, o))
+        return 1;
+    PollRecord r(o);
     {
-        // The process's user and system time and how often it slept and woke, per poll.
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-        const double n = polls ? double(polls) : 1.0;
-        bench::printValue(name + ".cpu_user_per_poll",
-                          (sec(ru.ru_utime) - sec(ru0.ru_utime)) * 1e6 / n, "us");
-        bench::printValue(name + ".cpu_system_per_poll",
-                          (sec(ru.ru_stime) - sec(ru0.ru_stime)) * 1e6 / n, "us");
-        bench::printValue(name + ".wakeups_per_poll", double(ru.ru_nvcsw - ru0.ru_nvcsw) / n,
-                          "switches");
-        bench::printValue(name + ".major_page_faults", double(ru.ru_majflt - ru0.ru_majflt),
-                          "faults");
+        PollMeter meter(o, win, line, r);
+        meter.run();
     }
-    if (keepSamples) {
-        bench::printSummary(name + ".poll_on_wire", wireMs, "ms");
-        bench::printSummary(name + ".tick_interval", tickMs, "ms");
-    }
-    if (sensor && keepSamples) {
-        // From the tick to the sensor's last reply byte, and from there to the boxes updated;
-        // for fault-free polls that were not decoded, when the sensor finished their reply.
-        bench::printSummary(name + ".sensor_reply_done_after_tick", sensorDoneMs, "ms");
-        bench::printSummary(name + ".decoded_after_sensor_done", handledAfterMs, "ms");
-        std::printf("LOST %s", name.c_str());
-        for (double v : lostLate)
-            std::printf(" %.1f", v);
-        std::printf(" (ms from the tick to the sensor's last reply byte)\n");
-    }
-    if (!a.has("ports")) {
-        const double minReply = charsMs(8, baud) + t35Ms(baud) + charsMs(5 + 2 * regs, baud);
-        bench::printValue(name + ".physical_min_request_to_reply", minReply, "ms");
-        bench::printValue(name + ".physical_min_cycle", minReply + t35Ms(baud), "ms");
-        // The virtual sensor hands each byte over at the start of its character time, so
-        // the last one arrives one character time before it would have ended on a line.
-        bench::printValue(name + ".sensor_min_request_to_reply",
-                          turnaround + charsMs(4 + 2 * regs, baud), "ms");
-        bench::printValue(name + ".sensor_turnaround", turnaround, "ms");
-    }
-    bench::printValue(name + ".elapsed", elapsed, "s");
-    bench::printValue(name + ".cpu_process", cpuSelf, "s");
-    bench::printValue(name + ".cpu_gui_thread", cpuThread, "s");
-    bench::printValue(name + ".cpu_process_per_hour", cpuSelf * 3600 / elapsed, "s/h");
-    bench::printValue(name + ".cpu_gui_thread_per_hour", cpuThread * 3600 / elapsed, "s/h");
-    bench::printValue(name + ".peak_rss", double(bench::statusKb("VmHWM")), "kB");
-    if (memAt > 0)
-        bench::printValue(name + ".peak_rss_after_" + std::to_string(memAt) + "_polls",
-                          double(memAtKb), "kB");
-    if (memAt > 0)
-        bench::printValue(name + ".rss_anon_after_" + std::to_string(memAt) + "_polls",
-                          double(memAnonKb), "kB");
-    if (rssEvery > 0) {
-        // Growth from 1/6 of the run (the tenth minute of an hour) to the end.
-        const double from = std::min(600.0, elapsed / 6);
-        long base = -1;
-        for (const auto& [t, kb] : rss) {
-            if (base < 0 && t >= from)
-                base = kb;
-        }
-        std::printf("RSS %s", name.c_str());
-        for (const auto& [t, kb] : rss)
-            std::printf(" %.0f:%ld", t, kb);
-        std::printf("\n");
-        bench::printValue(name + ".rss_from", from, "s");
-        bench::printValue(name + ".rss_at_from", double(base), "kB");
-        bench::printValue(name + ".rss_end", double(rss.back().second), "kB");
-        bench::printValue(name + ".rss_growth", double(rss.back().second - base), "kB");
-    }
-    if (sensor && faultRate > 0) {
-        sensor->stop();
-        const sim::SensorCounters c = sensor->counters();
-        bench::printValue(name + ".sensor_requests", double(c.requests), "frames");
-        bench::printValue(name + ".sensor_replies", double(c.replies), "replies");
-        bench::printValue(name + ".sensor_ignored", double(c.ignored), "frames");
-        std::uint64_t faults = 0;
-        for (sim::Fault f : kAllFaults) {
-            faults += c.fault(f);
-            const std::string k = name + ".fault." + sim::faultName(f);
-            bench::printValue(k + ".injected", double(c.fault(f)), "");
-            bench::printValue(k + ".lost", double(ledger.lostToFault[int(f)]), "polls");
-            bench::printValue(k + ".decoded_anyway", double(ledger.goodDespite[int(f)]), "polls");
-            bench::printValue(k + ".collateral", double(ledger.collateral[int(f)]), "polls");
-        }
-        std::uint64_t lost = 0, despite = 0, collateral = 0;
-        for (int i = 0; i < 16; ++i) {
-            lost += ledger.lostToFault[i];
-            despite += ledger.goodDespite[i];
-            collateral += ledger.collateral[i];
-        }
-        bench::printValue(name + ".sensor_faults", double(faults), "replies");
-        bench::printValue(name + ".ledger_answered", double(ledger.answered), "polls");
-        bench::printValue(name + ".ledger_lost_to_fault", double(lost), "polls");
-        bench::printValue(name + ".ledger_decoded_despite_fault", double(despite), "polls");
-        bench::printValue(name + ".ledger_collateral", double(collateral), "polls");
-        bench::printValue(name + ".ledger_unexplained", double(ledger.unexplained), "polls");
-        bench::printValue(name + ".unsent_port_closed", double(unsent), "polls");
-        bench::printValue(name + ".sent_not_seen_by_sensor", double(toolPending.size()), "polls");
-        bench::printValue(name + ".seen_by_sensor_not_sent", double(sensorPending.size()),
-                          "frames");
-        bench::printValue(name + ".recoveries", recoveries, "");
-        // Every poll accounted for: answered, lost to a named fault (in its own reply or in
-        // one of the three before), or not sent because the line was down.
-        const std::uint64_t accounted = ledger.answered + lost + despite + collateral + unsent;
-        bench::printValue(name + ".accounted", double(accounted), "polls");
-        bench::printValue(name + ".unaccounted", double(polls - accounted), "polls");
-    }
+    collectFigures(o, win, line, r);
+    printPollFigures(o, line, r);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "cycle.h"
 
+#include "controls.h"
+
 #include <limits>
 
 namespace phcom {
@@ -30,12 +32,12 @@ void Cycle::arm() {
 
 void Cycle::echo(const Frame& frame) {
     st_.CmdText = echoLine(frame);
-    view_.setText(QStringLiteral("txtCommand"), st_.CmdText);
+    view_.setText(ctl::txtCommand, st_.CmdText);
 }
 
 bool Cycle::sendCheckFirst(qint16 kind, const std::function<Frame()>& build) {
     if (!comm_.PortOpen()) {
-        view_.messageBox(QStringLiteral("打开串口出错，请确定串口是否已被占用"));
+        view_.messageBox(msg::portClosed());
         view_.bringToFront(Lamp::Red);
         st_.CommOK = false;
         return false;
@@ -55,14 +57,14 @@ bool Cycle::sendCheckFirst(qint16 kind, const std::function<Frame()>& build) {
 void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
     st_.CmdKind = kind;
     st_.CmdText.clear();
-    view_.setText(QStringLiteral("txtState"), QString());
+    view_.setText(ctl::txtState, QString());
     arm();
     sealFrame(frame, st_);
     if (setRecLen)
         st_.RecLen = qint16(threshold);
     st_.CmdText = echoLine(frame);
     comm_.setRThreshold(threshold);
-    view_.setText(QStringLiteral("txtCommand"), st_.CmdText);
+    view_.setText(ctl::txtCommand, st_.CmdText);
     if (comm_.PortOpen()) {
         view_.bringToFront(Lamp::Green);
         comm_.Output(toBytes(frame));
@@ -74,7 +76,7 @@ void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
 void Cycle::MSComm1_OnComm() {
     if (st_.RecCount < std::numeric_limits<qint32>::max())
         ++st_.RecCount;
-    view_.setText(QStringLiteral("lblErrCounter"), QString::number(st_.RecCount));
+    view_.setText(ctl::lblErrCounter, QString::number(st_.RecCount));
     if (comm_.CommEvent() != MSComm::comEvReceive)
         return;
     const QByteArray received = comm_.Input();
@@ -83,7 +85,7 @@ void Cycle::MSComm1_OnComm() {
 }
 
 void Cycle::handleReceived(const QByteArray& received) {
-    view_.setText(QStringLiteral("txtState"), replyDump(received));
+    view_.setText(ctl::txtState, replyDump(received));
     const qint16 kind = st_.CmdKind;
     if (kind >= 0 && std::size_t(kind) < decoders_.size() && decoders_[std::size_t(kind)])
         decoders_[std::size_t(kind)](received);

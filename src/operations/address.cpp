@@ -1,6 +1,8 @@
 #include "address.h"
 
+#include "controls.h"
 #include "numeric.h"
+#include "require.h"
 
 namespace phcom {
 
@@ -14,26 +16,22 @@ void DeviceAddress::cmdReadAdd_Click() {
 }
 
 void DeviceAddress::cmdChangeID_Click() {
-    const auto current = value(view_.text(QStringLiteral("txtSetID(0)")));
-    if (!current) {
-        view_.messageBox(QStringLiteral("你输入的原设备地址格式有误!"));
+    const auto current = requireNumber(view_, ctl::txtSetID(0), msg::currentAddressFormat());
+    if (!current)
         return;
-    }
-    const auto target = value(view_.text(QStringLiteral("txtSetID(1)")));
-    if (!target) {
-        view_.messageBox(QStringLiteral("你输入的目标设备地址格式有误!"));
+    const auto target = requireNumber(view_, ctl::txtSetID(1), msg::targetAddressFormat());
+    if (!target)
         return;
-    }
     st_.CmdText.clear();
     const double a = intPart(*current);
     const double n = intPart(*target);
     // The current address must fit the frame's address byte; the new one 1 to 35.
     if (a == 0 || n == 0 || !fitsByte(a)) {
-        view_.messageBox(QStringLiteral("请指定正确的设备地址，正确值范围为1-35"));
+        view_.messageBox(msg::currentAddressRange());
         return;
     }
     if (n > 35 || n < 0) {
-        view_.messageBox(QStringLiteral("请指定正确的设备地址，正确值范围为1-35!"));
+        view_.messageBox(msg::targetAddressRange());
         return;
     }
     cycle_.sendLast(Cycle::Address, writeRequest(quint8(a), 0x0B00, quint16(n)), 6, true);
@@ -43,8 +41,8 @@ void DeviceAddress::decode(const QByteArray& received) {
     if (received.size() <= 3)
         return;
     const QString address = QString::number(quint8(received[3]));
-    view_.setText(QStringLiteral("txtSetID(0)"), address);
-    view_.setText(QStringLiteral("txtStationID"), address);
+    view_.setText(ctl::txtSetID(0), address);
+    view_.setText(ctl::txtStationID, address);
 }
 
 } // namespace phcom

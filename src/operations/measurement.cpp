@@ -1,6 +1,8 @@
 #include "measurement.h"
 
+#include "controls.h"
 #include "numeric.h"
+#include "require.h"
 
 #include <algorithm>
 
@@ -9,9 +11,6 @@ namespace phcom {
 using namespace numeric;
 
 namespace {
-QString valueBox(int index) {
-    return QStringLiteral("txtValue(%1)").arg(index);
-}
 constexpr quint32 kBlack = 0x000000;
 } // namespace
 
@@ -31,31 +30,23 @@ void Measurement::comDoOnce_Click() {
     view_.showMeasurementPanel();
     st_.CmdText.clear();
 
-    const auto address = value(view_.text(QStringLiteral("txtStationID")));
-    if (!address) {
-        view_.messageBox(QStringLiteral("你输入的设备地址格式有误!"));
+    const auto address = requireNumber(view_, ctl::txtStationID, msg::stationIdFormat());
+    if (!address)
         return;
-    }
-    const auto function = value(view_.text(QStringLiteral("txtFunID")));
-    if (!function) {
-        view_.messageBox(QStringLiteral("你输入的功能码格式有误!"));
+    const auto function = requireNumber(view_, ctl::txtFunID, msg::functionFormat());
+    if (!function)
         return;
-    }
-    const auto count = value(view_.text(QStringLiteral("txtDataLength")));
-    if (!count) {
-        view_.messageBox(QStringLiteral("你输入的数据长度格式有误!"));
+    const auto count = requireNumber(view_, ctl::txtDataLength, msg::dataLengthFormat());
+    if (!count)
         return;
-    }
-    const auto start = value(view_.text(QStringLiteral("txtStartID")));
-    if (!start) {
-        view_.messageBox(QStringLiteral("你输入的起始地址格式有误!"));
+    const auto start = requireNumber(view_, ctl::txtStartID, msg::startAddressFormat());
+    if (!start)
         return;
-    }
     if (intPart(*count) > 7) {
-        view_.messageBox(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!"));
+        view_.messageBox(msg::dataLengthRange());
         return;
     }
-    view_.setText(QStringLiteral("txtState"), QString());
+    view_.setText(ctl::txtState, QString());
 
     // From here on a value that does not fit its byte leaves the byte 0.
     cycle_.sendCheckFirst(Cycle::Measurement, [&] {
@@ -69,7 +60,7 @@ void Measurement::decode(const QByteArray& received) {
     // The boxes show the registers from the start register on: start 0 and 1 both show
     // the first register in box 0; start s > 1 shifts them by (s - 1) x 2 slots.
     long long offset = 0;
-    if (const auto start = value(view_.text(QStringLiteral("txtStartID")))) {
+    if (const auto start = value(view_.text(ctl::txtStartID))) {
         const double whole = std::clamp(intPart(*start), -1000.0, 1000.0);
         if (whole != 0)
             offset = (static_cast<long long>(whole) - 1) * 2;
@@ -84,11 +75,11 @@ void Measurement::decode(const QByteArray& received) {
         const quint16 v = quint16(quint8(received[at]) * 256 + quint8(received[at + 1]));
         const long long slot = k + offset;
         if (slot == 0 || slot == 3)
-            view_.setText(valueBox(int(slot)), fixedPoint(v, 2));
+            view_.setText(ctl::txtValue(int(slot)), fixedPoint(v, 2));
         else if (slot == 1 || slot == 2)
-            view_.setText(valueBox(int(slot)), QString::number(v));
+            view_.setText(ctl::txtValue(int(slot)), QString::number(v));
         if (k <= 3)
-            view_.setForeColor(valueBox(k), kBlack);
+            view_.setForeColor(ctl::txtValue(k), kBlack);
     }
 }
 

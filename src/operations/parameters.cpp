@@ -1,5 +1,6 @@
 #include "parameters.h"
 
+#include "controls.h"
 #include "measurement.h"
 #include "numeric.h"
 
@@ -8,9 +9,6 @@ namespace phcom {
 using namespace numeric;
 
 namespace {
-QString rowBox(int row) {
-    return QStringLiteral("txtsetValue(%1)").arg(row);
-}
 bool scaled(int row) {
     return row == 0 || row == 2;
 }
@@ -21,14 +19,14 @@ Parameters::Parameters(FormState& state, FormView& view, Cycle& cycle)
 
 void Parameters::cmdREAD_Click(int row) {
     st_.CmdText.clear();
-    view_.setText(QStringLiteral("txtState"), QString());
+    view_.setText(ctl::txtState, QString());
     st_.ParamIndex = qint16(row);
 
     // A field that does not convert leaves its byte 0; the request goes out all the same.
     cycle_.sendCheckFirst(Cycle::ParamRead, [&] {
-        const auto address = value(view_.text(QStringLiteral("txtStationID")));
-        const auto function = value(view_.text(QStringLiteral("txtFunID")));
-        const auto start = value(view_.text(QStringLiteral("txtStartID")));
+        const auto address = value(view_.text(ctl::txtStationID));
+        const auto function = value(view_.text(ctl::txtFunID));
+        const auto start = value(view_.text(ctl::txtStartID));
         return readRequest(address ? toByte(intPart(*address)).value_or(0) : 0,
                            function ? toByte(roundHalfEven(*function)).value_or(0) : 0,
                            start ? toByte(intPart(*start + row + 4)).value_or(0) : 0, 1);
@@ -52,17 +50,17 @@ std::optional<quint16> Parameters::registerValue(int row, double entry) {
 }
 
 void Parameters::cmdSet_Click(int row) {
-    const auto entry = value(view_.text(rowBox(row)));
+    const auto entry = value(view_.text(ctl::txtsetValue(row)));
     const auto reg = entry ? registerValue(row, *entry) : std::nullopt;
     if (!reg) {
-        view_.messageBox(QStringLiteral("你输入的值有误!"));
+        view_.messageBox(msg::valueWrong());
         return;
     }
     // A write never goes to an address the box does not hold.
-    const auto station = value(view_.text(QStringLiteral("txtStationID")));
+    const auto station = value(view_.text(ctl::txtStationID));
     const auto address = station ? toByte(intPart(*station)) : std::nullopt;
     if (!address) {
-        view_.messageBox(QStringLiteral("你输入的设备地址格式有误!"));
+        view_.messageBox(msg::stationIdFormat());
         return;
     }
     cycle_.sendLast(Cycle::ParamWrite, writeRequest(*address, quint16(0x0A04 + row), *reg), 6,
@@ -73,9 +71,9 @@ void Parameters::decode(const QByteArray& received) {
     const auto byteAt = [&](qsizetype i) { return i < received.size() ? quint8(received[i]) : 0; };
     const quint16 r = quint16(byteAt(3) * 256 + byteAt(4));
     if (scaled(st_.ParamIndex))
-        view_.setText(rowBox(st_.ParamIndex), fixedPoint(r, 4));
+        view_.setText(ctl::txtsetValue(st_.ParamIndex), fixedPoint(r, 4));
     else if (st_.ParamIndex == 1)
-        view_.setText(rowBox(1), QString::number(r));
+        view_.setText(ctl::txtsetValue(1), QString::number(r));
 }
 
 } // namespace phcom

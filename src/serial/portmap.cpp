@@ -15,10 +15,6 @@ QString portName(int port) {
     return QStringLiteral("COM%1").arg(port);
 }
 
-QString noDevice(const QString& what) {
-    return what + QStringLiteral(": 无此设备 (no device)");
-}
-
 #ifndef Q_OS_WIN
 // The PHCOM_PORTS directory, or an empty string when the system's devices are used.
 QString portsDirectory() {
@@ -93,30 +89,35 @@ QString devicePath(int port) {
 #endif
 }
 
-QString describe(int port) {
+Description describe(int port) {
     const QString name = portName(port);
     if (port < 1)
-        return noDevice(name);
+        return {name, false};
 #ifdef Q_OS_WIN
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports) {
         if (info.portName().compare(name, Qt::CaseInsensitive) == 0)
-            return info.description().isEmpty() ? name
-                                                : name + QStringLiteral(": ") + info.description();
+            return {info.description().isEmpty() ? name
+                                                 : name + QStringLiteral(": ") + info.description(),
+                    true};
     }
-    return noDevice(name);
+    return {name, false};
 #else
     const QString dir = portsDirectory();
     if (!dir.isEmpty()) {
         const QFileInfo entry(QDir(dir).filePath(name));
         if (entry.isSymLink()) {
             const QString shown = name + QStringLiteral(" → ") + entry.symLinkTarget();
-            return entry.exists() ? shown : noDevice(shown);
+            return {shown, entry.exists()};
         }
-        return entry.exists() ? name + QStringLiteral(": ") + entry.filePath() : noDevice(name);
+        if (entry.exists())
+            return {name + QStringLiteral(": ") + entry.filePath(), true};
+        return {name, false};
     }
     const QString device = devicePath(port);
-    return device.isEmpty() ? noDevice(name) : name + QStringLiteral(": ") + device;
+    if (device.isEmpty())
+        return {name, false};
+    return {name + QStringLiteral(": ") + device, true};
 #endif
 }
 

@@ -16,8 +16,14 @@ namespace PortMap {
 // Device for port n, or an empty string when there is none.
 QString devicePath(int port);
 
-// One line for the port list's tooltip: the device, or that none is present.
-QString describe(int port);
+// What port n stands for now: its name with the device or link target ("COM4: /dev/ttyUSB0",
+// "COM4 → /tmp/ports/sensor", or just "COM4" when nothing is known), and whether that device
+// is present.
+struct Description {
+    QString text;
+    bool present = false;
+};
+Description describe(int port);
 
 // The system's serial devices in the order above (used when PHCOM_PORTS is not set).
 QStringList systemDevices();

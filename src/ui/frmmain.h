@@ -27,7 +27,7 @@ class frmMain : public QWidget, public FormView {
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The window's load event: runs start-up (FormLogic::Form_Load) the first time it is
+    // The window's load event: runs start-up (PortSetup::Form_Load) the first time it is
     // called, does nothing later.
     void load();
 

@@ -191,7 +191,7 @@ void tst_e2e_faults::hangUpWhilePolling() {
     // The port closes and that is counted once; the poll after it reports the closed port,
     // turns the lamp red and clears the link flag. Polling is then held, the timer runs on.
     QTRY_COMPARE(b.messageTexts(), QStringList{kPortClosed});
-    QCOMPARE(b.messages.first().title, appTitle());
+    QCOMPARE(b.messages.first().title, msg::appTitle());
     QVERIFY(!b.comm().PortOpen());
     QVERIFY(!b.state().CommOK);
     QCOMPARE(b.window->lamp(), Lamp::Red);
@@ -207,7 +207,7 @@ void tst_e2e_faults::hangUpWhilePolling() {
     QCOMPARE(polls(), 1 + int(sent) + 1);        // and the poll that found the port closed
     QCOMPARE(b.text("lblErrCounter"), QString::number(b.state().RecCount));
 
-    QTimer& timer = b.window->logic().Timer2();
+    QTimer& timer = b.window->logic().polling().Timer2();
     QVERIFY(timer.isActive());
     QSignalSpy ticks(&timer, &QTimer::timeout);
     QVERIFY(ticks.wait(2000));

@@ -102,7 +102,7 @@ void tst_e2e_measurement::cyclicReading() {
     QCOMPARE(b.text("lblCounter"), QStringLiteral("1"));
     QCOMPARE(b.text("lblErrCounter"), QStringLiteral("1"));
     QCOMPARE(b.state().RecCount, 1);
-    QTimer& timer = b.window->logic().Timer2();
+    QTimer& timer = b.window->logic().polling().Timer2();
     QVERIFY(timer.isActive());
     QCOMPARE(timer.interval(), 100);
 

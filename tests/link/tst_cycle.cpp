@@ -208,7 +208,7 @@ class tst_cycle : public QObject {
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QCOMPARE(rig.view.messageTexts(), message ? QStringList{kPortMessage} : QStringList{});
         if (message)
-            QCOMPARE(rig.view.messages[0].title, appTitle());
+            QCOMPARE(rig.view.messages[0].title, msg::appTitle());
         QCOMPARE(rig.st.CommOK, !message);
         QCOMPARE(rig.view.texts["txtCommand"], echo);
         QCOMPARE(int(rig.st.CmdKind), kind);

@@ -18,7 +18,7 @@ class tst_address : public QObject {
         // Whatever the Modbus fields hold, the query is the same.
         rig.view.texts["txtStationID"] = QStringLiteral("junk");
         rig.view.texts["txtFunID"] = QString();
-        rig.logic.cmdReadAdd_Click();
+        rig.logic.address().cmdReadAdd_Click();
         QCOMPARE(rig.written(), QByteArray::fromHex("FA250200000199FE"));
         QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(rig.st.CmdKind, qint16(5));
@@ -87,7 +87,7 @@ class tst_address : public QObject {
         rig.view.texts["txtSetID(1)"] = target;
         rig.view.texts["txtState"] = QStringLiteral(" 11");
         rig.st.CmdKind = 1;
-        rig.logic.cmdChangeID_Click();
+        rig.logic.address().cmdChangeID_Click();
         if (frame.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
             QCOMPARE(rig.st.CmdKind, qint16(1));
@@ -107,7 +107,7 @@ class tst_address : public QObject {
 
     void portClosed() {
         LogicRig rig; // never opened
-        rig.logic.cmdChangeID_Click();
+        rig.logic.address().cmdChangeID_Click();
         QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 06 0B 00 00 01 4A 2E "));
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(rig.view.messages.isEmpty());
@@ -145,10 +145,10 @@ class tst_address : public QObject {
         rig.serve();
         rig.choosePort();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        rig.logic.cmdReadAdd_Click();
+        rig.logic.address().cmdReadAdd_Click();
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("5"));
-        rig.logic.comDoOnce_Click();
+        rig.logic.measurement().comDoOnce_Click();
         QTRY_COMPARE(rig.requests.size(), 2);
         QCOMPARE(rig.requests[1], sealed(QByteArray::fromHex("050300000003")));
     }

@@ -59,11 +59,11 @@ class tst_measurement : public QObject {
         rig.view.texts["txtState"] = QStringLiteral(" 99");
         rig.view.texts["txtCommand"] = QStringLiteral("old");
         rig.st.CmdKind = 2;
-        rig.logic.comDoOnce_Click();
+        rig.logic.measurement().comDoOnce_Click();
         QVERIFY(rig.view.panelShown > 0);
         if (!message.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
-            QCOMPARE(rig.view.messages[0].title, appTitle());
+            QCOMPARE(rig.view.messages[0].title, msg::appTitle());
             QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 99"));
             QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
             QCOMPARE(rig.st.CmdKind, qint16(2));
@@ -87,7 +87,7 @@ class tst_measurement : public QObject {
         LogicRig rig; // COM1 linked, never opened
         rig.st.CommOK = true;
         rig.view.texts["txtState"] = QStringLiteral(" 99");
-        rig.logic.comDoOnce_Click();
+        rig.logic.measurement().comDoOnce_Click();
         QCOMPARE(rig.view.messageTexts(),
                  QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.view.lamp, Lamp::Red);
@@ -177,10 +177,10 @@ class tst_measurement : public QObject {
             return QByteArray::fromHex("01030602BC007B04D283C8");
         };
         rig.serve();
-        rig.logic.Form_Load(); // no comm.set yet: sets the address box to 1, opens nothing
+        rig.logic.ports().Form_Load(); // no comm.set yet: sets the address box to 1, opens nothing
         rig.choosePort();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        rig.logic.comDoOnce_Click();
+        rig.logic.measurement().comDoOnce_Click();
         QVERIFY(events.wait());
         QCOMPARE(rig.requests.value(0), QByteArray::fromHex("01030000000305CB"));
         QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("7.00"));

@@ -69,7 +69,7 @@ class tst_parameters : public QObject {
         rig.view.texts["txtStartID"] = start;
         rig.view.texts["txtStationID"] = station;
         rig.view.texts["txtState"] = QStringLiteral(" 11");
-        rig.logic.cmdREAD_Click(row);
+        rig.logic.parameters().cmdREAD_Click(row);
         QCOMPARE(rig.written(), frame);
         QCOMPARE(rig.st.ParamIndex, qint16(row));
         QCOMPARE(rig.st.CmdKind, qint16(2));
@@ -157,7 +157,7 @@ class tst_parameters : public QObject {
         rig.view.texts["txtState"] = QStringLiteral(" 11");
         rig.view.texts["txtCommand"] = QStringLiteral("old");
         rig.st.CmdKind = 1;
-        rig.logic.cmdSet_Click(row);
+        rig.logic.parameters().cmdSet_Click(row);
         if (frame.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
             QCOMPARE(rig.st.CmdKind, qint16(1));
@@ -215,7 +215,7 @@ class tst_parameters : public QObject {
         LogicRig rig; // not opened
         rig.st.CommOK = true;
         rig.view.texts["txtCommand"] = QStringLiteral("old");
-        rig.logic.cmdREAD_Click(1);
+        rig.logic.parameters().cmdREAD_Click(1);
         QCOMPARE(rig.st.ParamIndex, qint16(1));
         QCOMPARE(rig.view.messageTexts(),
                  QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
@@ -229,11 +229,11 @@ class tst_parameters : public QObject {
     void writeWithPortClosedThenLateReply() {
         Params rig;
         rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
-        rig.logic.cmdREAD_Click(0);
+        rig.logic.parameters().cmdREAD_Click(0);
         QCOMPARE(rig.written().size(), 8);
         rig.comm.setPortOpen(false);
         rig.st.CommOK = true;
-        rig.logic.cmdSet_Click(1);
+        rig.logic.parameters().cmdSet_Click(1);
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(rig.view.messages.isEmpty());
         QVERIFY(rig.st.CommOK);
@@ -255,7 +255,7 @@ class tst_parameters : public QObject {
         rig.answer = [](const QByteArray&) { return QByteArray::fromHex("010302000FF844"); };
         rig.serve();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        rig.logic.cmdREAD_Click(1);
+        rig.logic.parameters().cmdREAD_Click(1);
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts["txtsetValue(1)"], QStringLiteral("15"));
         QCOMPARE(rig.view.lamp, Lamp::Green);

@@ -29,32 +29,32 @@ class tst_polling : public QObject {
     void startTickReply() {
         Polled rig;
         rig.view.texts["txtTimerSet"] = QStringLiteral("1000");
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QCOMPARE(rig.events(), QStringLiteral("1"));
         QCOMPARE(rig.st.RecCount, 1);
-        QVERIFY(rig.logic.Timer2().isActive());
-        QCOMPARE(rig.logic.Timer2().interval(), 1000);
-        QCOMPARE(rig.logic.Timer2().timerType(), Qt::PreciseTimer);
+        QVERIFY(rig.logic.polling().Timer2().isActive());
+        QCOMPARE(rig.logic.polling().Timer2().interval(), 1000);
+        QCOMPARE(rig.logic.polling().Timer2().timerType(), Qt::PreciseTimer);
 
         QSignalSpy replies(&rig.comm, &MSComm::OnComm);
-        rig.logic.Timer2_Timer(); // one tick, without waiting a second for it
+        rig.logic.polling().Timer2_Timer(); // one tick, without waiting a second for it
         QCOMPARE(rig.polls(), QStringLiteral("2"));
         QVERIFY(replies.wait());
         QCOMPARE(rig.requests.size(), 1);
         QCOMPARE(rig.events(), QStringLiteral("2"));
         QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("7.00"));
-        rig.logic.cmdStopOnce_Click();
+        rig.logic.polling().cmdStopOnce_Click();
     }
 
     // With a short interval the timer drives itself; every poll is answered.
     void pollsRunAndCountersAgree() {
         Polled rig;
         rig.view.texts["txtTimerSet"] = QStringLiteral("50");
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         QTRY_VERIFY_WITH_TIMEOUT(rig.requests.size() >= 4, 5000);
-        rig.logic.cmdStopOnce_Click();
-        QVERIFY(!rig.logic.Timer2().isActive());
+        rig.logic.polling().cmdStopOnce_Click();
+        QVERIFY(!rig.logic.polling().Timer2().isActive());
         QTRY_COMPARE(rig.events(), rig.polls());
         QCOMPARE(rig.polls().toInt(), int(rig.requests.size()) + 1);
     }
@@ -92,24 +92,24 @@ class tst_polling : public QObject {
         Polled rig;
         // Running at 30 s; a refused interval must leave that running.
         rig.view.texts["txtTimerSet"] = QStringLiteral("30000");
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         rig.view.texts["lblCounter"] = QStringLiteral("17");
         rig.st.RecCount = 9;
         rig.view.texts["txtTimerSet"] = text;
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QCOMPARE(rig.events(), QStringLiteral("1"));
         QCOMPARE(rig.st.RecCount, 1);
-        QVERIFY(rig.logic.Timer2().isActive());
-        QCOMPARE(rig.logic.Timer2().interval(), interval < 0 ? 30000 : interval);
+        QVERIFY(rig.logic.polling().Timer2().isActive());
+        QCOMPARE(rig.logic.polling().Timer2().interval(), interval < 0 ? 30000 : interval);
         QCOMPARE(rig.view.messageTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
     }
 
     void refusedIntervalDoesNotStartIdleTimer() {
         Polled rig;
         rig.view.texts["txtTimerSet"] = QStringLiteral("10");
-        rig.logic.cmdOneM_Click();
-        QVERIFY(!rig.logic.Timer2().isActive());
+        rig.logic.polling().cmdOneM_Click();
+        QVERIFY(!rig.logic.polling().Timer2().isActive());
         QCOMPARE(rig.polls(), QStringLiteral("1"));
     }
 
@@ -125,7 +125,7 @@ class tst_polling : public QObject {
         Polled rig(false);
         rig.st.CommOK = linked;
         rig.view.texts["lblCounter"] = QStringLiteral("65536");
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.polls(), after);
         if (!linked)
             QVERIFY(rig.line.silent(20));
@@ -133,7 +133,7 @@ class tst_polling : public QObject {
             QTRY_COMPARE(rig.requests.size(), 1);
         // 65535 itself is not wrapped.
         rig.view.texts["lblCounter"] = QStringLiteral("65535");
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.polls(), linked ? QStringLiteral("65536") : QStringLiteral("65535"));
     }
 
@@ -142,8 +142,8 @@ class tst_polling : public QObject {
         Polled rig;
         rig.comm.setPortOpen(false);
         rig.view.texts["txtTimerSet"] = QStringLiteral("50");
-        rig.logic.cmdOneM_Click();
-        QSignalSpy ticks(&rig.logic.Timer2(), &QTimer::timeout);
+        rig.logic.polling().cmdOneM_Click();
+        QSignalSpy ticks(&rig.logic.polling().Timer2(), &QTimer::timeout);
         QVERIFY(ticks.wait());
         QCOMPARE(rig.view.messageTexts().size(), 1);
         QCOMPARE(rig.view.lamp, Lamp::Red);
@@ -158,20 +158,20 @@ class tst_polling : public QObject {
         QVERIFY(rig.st.CommOK);
         QTRY_VERIFY(rig.requests.size() >= 2);
         QVERIFY(rig.polls().toInt() >= 3);
-        rig.logic.cmdStopOnce_Click();
+        rig.logic.polling().cmdStopOnce_Click();
     }
 
     void emptyDataLengthIsRepaired() {
         Polled rig(false);
         rig.view.texts["txtDataLength"] = QString();
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("1"));
         QTRY_COMPARE(rig.requests.size(), 1);
         QCOMPARE(rig.requests[0], QByteArray::fromHex("010300000001840A"));
         QCOMPARE(rig.st.RecLen, qint16(7));
         // A numeric count above 7 is not repaired: the read refuses it at every tick.
         rig.view.texts["txtDataLength"] = QStringLiteral("9");
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("9"));
         QCOMPARE(rig.view.messageTexts().size(), 1);
     }
@@ -179,9 +179,9 @@ class tst_polling : public QObject {
     void stopKeepsCountersAndLateReplyIsShown() {
         Polled rig(false);
         rig.view.texts["txtTimerSet"] = QStringLiteral("50");
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         QTRY_COMPARE(rig.requests.size(), 1);
-        rig.logic.cmdStopOnce_Click();
+        rig.logic.polling().cmdStopOnce_Click();
         const QString polls = rig.polls();
         QCOMPARE(polls, QStringLiteral("2"));
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
@@ -198,31 +198,31 @@ class tst_polling : public QObject {
     void ticksHeldWhileMessageBoxOpen() {
         Polled rig(false);
         rig.view.texts["txtTimerSet"] = QStringLiteral("50");
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
         rig.view.texts["txtStationID"] = QStringLiteral("abc");
         int ticksDuringBox = 0;
         rig.view.onMessage = [&](const test::MapView::Message&) {
             rig.view.onMessage = nullptr; // only the first box stays open a while
-            QSignalSpy ticks(&rig.logic.Timer2(), &QTimer::timeout);
+            QSignalSpy ticks(&rig.logic.polling().Timer2(), &QTimer::timeout);
             QTRY_VERIFY(ticks.size() >= 3); // the timer keeps firing into the open box
             ticksDuringBox = int(ticks.size());
         };
-        rig.logic.comDoOnce_Click(); // the operator's own read opens the box
+        rig.logic.measurement().comDoOnce_Click(); // the operator's own read opens the box
         QVERIFY(ticksDuringBox >= 3);
         QCOMPARE(rig.view.messageTexts().size(), 1);
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QTRY_VERIFY(rig.view.messageTexts().size() >= 2);
         QVERIFY(rig.polls().toInt() >= 2);
-        rig.logic.cmdStopOnce_Click();
+        rig.logic.polling().cmdStopOnce_Click();
     }
 
     // A poll between a parameter read and its reply takes the reply for a measurement.
     void pollBetweenParameterReadAndReply() {
         Polled rig(false);
         rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
-        rig.logic.cmdREAD_Click(0);
+        rig.logic.parameters().cmdREAD_Click(0);
         QTRY_COMPARE(rig.requests.size(), 1);
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
         QTRY_COMPARE(rig.requests.size(), 2);
         // The parameter reply comes after the poll; with four more bytes it reaches the
         // poll's threshold of 11 and is decoded as a measurement.

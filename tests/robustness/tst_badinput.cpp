@@ -104,7 +104,7 @@ struct BoxCase {
     std::array<QStringList, 4> outcomes;
 };
 
-QString msg(const QString& text) {
+QString boxed(const QString& text) {
     return QStringLiteral("msg:") + text;
 }
 
@@ -115,16 +115,16 @@ QList<BoxCase> boxCases() {
         {"txtStationID",
          {"read", "pread0", "pwrite0", "addressRead"},
          {{
-             {msg(kBadAddress), "frame:000300040001", msg(kBadAddress), "frame:FA2502000001"},
-             {"frame:000300000003", "frame:000300040001", msg(kBadAddress), "frame:FA2502000001"},
-             {"frame:000300000003", "frame:000300040001", msg(kBadAddress), "frame:FA2502000001"},
+             {boxed(kBadAddress), "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
+             {"frame:000300000003", "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
+             {"frame:000300000003", "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
              {"frame:3C0300000003", "frame:3C0300040001", "frame:3C060A042710",
               "frame:FA2502000001"},
          }}},
         {"txtFunID",
          {"read", "pread1"},
          {{
-             {msg(kBadFunction), "frame:010000050001"},
+             {boxed(kBadFunction), "frame:010000050001"},
              {"frame:010000000003", "frame:010000050001"},
              {"frame:010000000003", "frame:010000050001"},
              {"frame:013C00000003", "frame:013C00050001"},
@@ -132,7 +132,7 @@ QList<BoxCase> boxCases() {
         {"txtStartID",
          {"read", "pread2", "decode"},
          {{
-             {msg(kBadStart), "frame:010300000001", "shown"},
+             {boxed(kBadStart), "frame:010300000001", "shown"},
              {"frame:010300000003", "frame:010300000001", "kept"},
              {"frame:010300000003", "frame:010300000001", "kept"},
              {"frame:0103003C0003", "frame:010300420001", "kept"},
@@ -140,60 +140,60 @@ QList<BoxCase> boxCases() {
         {"txtDataLength",
          {"read", "tick"},
          {{
-             {msg(kBadLength), "frame:010300000001"}, // the tick repairs the box to "1"
-             {msg(kLengthRange), msg(kLengthRange)},
+             {boxed(kBadLength), "frame:010300000001"}, // the tick repairs the box to "1"
+             {boxed(kLengthRange), boxed(kLengthRange)},
              {"frame:010300000000", "frame:010300000000"}, // passes "> 7", byte 5 left 0
-             {msg(kLengthRange), msg(kLengthRange)},
+             {boxed(kLengthRange), boxed(kLengthRange)},
          }}},
         {"txtTimerSet",
          {"start"},
          {{
-             {msg(kTimerFormat)},
-             {msg(kTimerRange)},
-             {msg(kTimerRange)},
+             {boxed(kTimerFormat)},
+             {boxed(kTimerRange)},
+             {boxed(kTimerRange)},
              {"interval:60"},
          }}},
         {"txtsetValue(0)",
          {"pwrite0"},
          {{
-             {msg(kBadValue)},
-             {msg(kBadValue)},
-             {msg(kBadValue)},
-             {msg(kBadValue)}, // 600000 does not fit the register: refused, never wrapped
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)}, // 600000 does not fit the register: refused, never wrapped
          }}},
         {"txtsetValue(1)",
          {"pwrite1"},
          {{
-             {msg(kBadValue)},
-             {msg(kBadValue)},
-             {msg(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
              {"frame:01060A05003C"},
          }}},
         {"txtsetValue(2)",
          {"pwrite2"},
          {{
-             {msg(kBadValue)},
-             {msg(kBadValue)},
-             {msg(kBadValue)},
-             {msg(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
+             {boxed(kBadValue)},
          }}},
         // A current address that does not fit a byte, and a negative new one, are refused
         // with a range message (this tool's choice of the two).
         {"txtSetID(0)",
          {"change"},
          {{
-             {msg(kBadCurrent)},
-             {msg(kZeroAddress)},
-             {msg(kZeroAddress)},
+             {boxed(kBadCurrent)},
+             {boxed(kZeroAddress)},
+             {boxed(kZeroAddress)},
              {"frame:3C060B000001"},
          }}},
         {"txtSetID(1)",
          {"change"},
          {{
-             {msg(kBadTarget)},
-             {msg(kAddressRange)},
-             {msg(kAddressRange)},
-             {msg(kAddressRange)},
+             {boxed(kBadTarget)},
+             {boxed(kAddressRange)},
+             {boxed(kAddressRange)},
+             {boxed(kAddressRange)},
          }}},
     };
 }
@@ -202,19 +202,19 @@ QList<BoxCase> boxCases() {
 void run(LogicRig& rig, const QString& op) {
     const int row = op.right(1).toInt();
     if (op == QLatin1String("read"))
-        rig.logic.comDoOnce_Click();
+        rig.logic.measurement().comDoOnce_Click();
     else if (op.startsWith(QLatin1String("pread")))
-        rig.logic.cmdREAD_Click(row);
+        rig.logic.parameters().cmdREAD_Click(row);
     else if (op.startsWith(QLatin1String("pwrite")))
-        rig.logic.cmdSet_Click(row);
+        rig.logic.parameters().cmdSet_Click(row);
     else if (op == QLatin1String("addressRead"))
-        rig.logic.cmdReadAdd_Click();
+        rig.logic.address().cmdReadAdd_Click();
     else if (op == QLatin1String("change"))
-        rig.logic.cmdChangeID_Click();
+        rig.logic.address().cmdChangeID_Click();
     else if (op == QLatin1String("tick"))
-        rig.logic.Timer2_Timer();
+        rig.logic.polling().Timer2_Timer();
     else if (op == QLatin1String("start"))
-        rig.logic.cmdOneM_Click();
+        rig.logic.polling().cmdOneM_Click();
 }
 
 // Kind and reply threshold a sent frame must leave behind.
@@ -318,7 +318,7 @@ class tst_badinput : public QObject {
             if (op == QLatin1String("decode")) {
                 // The decoder reads the start box again when the reply comes.
                 rig.view.texts[box] = QStringLiteral("0");
-                rig.logic.comDoOnce_Click();
+                rig.logic.measurement().comDoOnce_Click();
                 for (int slot = 0; slot < 3; ++slot)
                     rig.view.texts[QStringLiteral("txtValue(%1)").arg(slot)] = QStringLiteral("-");
                 rig.view.texts[box] = text;
@@ -344,7 +344,7 @@ class tst_badinput : public QObject {
                 QCOMPARE(rig.comm.RThreshold(), thresholdBefore);
                 QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("previous echo"));
                 QCOMPARE(rig.view.lampHistory.size(), lampsBefore);
-                QVERIFY(!rig.logic.Timer2().isActive());
+                QVERIFY(!rig.logic.polling().Timer2().isActive());
             } else if (outcome.startsWith(QLatin1String("frame:"))) {
                 const QByteArray frame = sealed(QByteArray::fromHex(outcome.mid(6).toLatin1()));
                 const Armed armed = armedBy(op, frame);
@@ -353,15 +353,15 @@ class tst_badinput : public QObject {
                 QCOMPARE(rig.view.lamp, armed.lamp);
                 QCOMPARE(rig.view.texts["txtCommand"], echoOf(frame));
             } else if (outcome.startsWith(QLatin1String("interval:"))) {
-                QVERIFY(rig.logic.Timer2().isActive());
-                QCOMPARE(rig.logic.Timer2().interval(), outcome.mid(9).toInt());
+                QVERIFY(rig.logic.polling().Timer2().isActive());
+                QCOMPARE(rig.logic.polling().Timer2().interval(), outcome.mid(9).toInt());
                 QCOMPARE(rig.view.texts["lblCounter"], QStringLiteral("1"));
             }
 
             // The marker shows where this operation's output ends.
             const qsizetype markers =
                 rig.requests.count(kMarker) + 1 + (outcome == QLatin1String("frame:FA2502000001"));
-            rig.logic.cmdReadAdd_Click();
+            rig.logic.address().cmdReadAdd_Click();
             QTRY_VERIFY2(rig.requests.count(kMarker) == markers && rig.requests.last() == kMarker,
                          qPrintable(where));
             QList<QByteArray> sent = rig.requests.mid(sentBefore);
@@ -383,7 +383,7 @@ class tst_badinput : public QObject {
             // A tick repairs a data length that is not a number, and nothing else.
             if (op == QLatin1String("tick"))
                 QCOMPARE(rig.view.texts[box], numeric ? text : QStringLiteral("1"));
-            rig.logic.cmdStopOnce_Click();
+            rig.logic.polling().cmdStopOnce_Click();
         }
 
         for (const QByteArray& f : rig.requests)
@@ -405,7 +405,7 @@ class tst_badinput : public QObject {
                                  << "keys"
                                  << "abc"
                                  << "abc"
-                                 << "comDoOnce" << msg(kBadAddress);
+                                 << "comDoOnce" << boxed(kBadAddress);
         QTest::newRow("1e308, single read") << "txtStationID"
                                             << "keys"
                                             << "1e308"
@@ -416,7 +416,7 @@ class tst_badinput : public QObject {
                                                 << "keys"
                                                 << "1e308"
                                                 << "1e308"
-                                                << "cmdSet(0)" << msg(kBadAddress);
+                                                << "cmdSet(0)" << boxed(kBadAddress);
         QTest::newRow("control keys dropped") << "txtStationID"
                                               << "events"
                                               << QStringLiteral("\x01"
@@ -427,33 +427,33 @@ class tst_badinput : public QObject {
                                               << "frame:070300000003";
         QTest::newRow("NUL pasted")
             << "txtStationID"
-            << "paste" << nulSeven << nulSeven << "comDoOnce" << msg(kBadAddress);
+            << "paste" << nulSeven << nulSeven << "comDoOnce" << boxed(kBadAddress);
         QTest::newRow("CR LF pasted") << "txtsetValue(1)"
                                       << "paste"
                                       << "5\r\n"
                                       << "5\r\n"
-                                      << "cmdSet(1)" << msg(kBadValue);
+                                      << "cmdSet(1)" << boxed(kBadValue);
         QTest::newRow("500 digits")
             << "txtDataLength"
             << "keys" << QString(500, QLatin1Char('9')) << QString(500, QLatin1Char('9'))
-            << "comDoOnce" << msg(kBadLength);
+            << "comDoOnce" << boxed(kBadLength);
         QTest::newRow("right-to-left mark")
             << "txtFunID"
             << "events" << QStringLiteral("\u200F3") << QStringLiteral("\u200F3") << "comDoOnce"
-            << msg(kBadFunction);
+            << boxed(kBadFunction);
         QTest::newRow("right-to-left override")
             << "txtStartID"
             << "events" << QStringLiteral("\u202E12\u202C") << QStringLiteral("\u202E12\u202C")
-            << "comDoOnce" << msg(kBadStart);
+            << "comDoOnce" << boxed(kBadStart);
         QTest::newRow("full-width digits")
             << "txtSetID(1)"
             << "events" << QStringLiteral("１２") << QStringLiteral("１２") << "cmdChangeID"
-            << msg(kBadTarget);
+            << boxed(kBadTarget);
         QTest::newRow("-1e308 interval") << "txtTimerSet"
                                          << "keys"
                                          << "-1e308"
                                          << "-1e308"
-                                         << "cmdOneM" << msg(kTimerRange);
+                                         << "cmdOneM" << boxed(kTimerRange);
     }
     void typedIntoWindow() {
         QFETCH(QString, box);
@@ -486,7 +486,7 @@ class tst_badinput : public QObject {
             QCOMPARE(win.messages, QStringList{outcome.mid(4)});
         else
             QCOMPARE(win.messages, QStringList());
-        QVERIFY(!win.w->logic().Timer2().isActive());
+        QVERIFY(!win.w->logic().polling().Timer2().isActive());
 
         QTest::mouseClick(win.ctl<QPushButton>(QStringLiteral("cmdReadAdd")), Qt::LeftButton);
         QTRY_VERIFY(win.wire.endsWith(kMarker));

@@ -129,7 +129,7 @@ struct Bench {
     }
     void choosePort() {
         view.setListIndex(QStringLiteral("Combo1"), 0);
-        logic.Combo1_Click();
+        logic.ports().Combo1_Click();
     }
     // The line goes away; with `removed` the device itself is gone too. Returns once the
     // tool has seen it.
@@ -144,7 +144,7 @@ struct Bench {
     bool roundTrip() {
         view.texts["txtValue(0)"] = QString();
         QSignalSpy events(&comm, &MSComm::OnComm);
-        logic.comDoOnce_Click();
+        logic.measurement().comDoOnce_Click();
         return events.wait() && view.texts["txtValue(0)"] == QLatin1String("7.00") &&
                view.lamp == Lamp::Green;
     }
@@ -235,8 +235,8 @@ class tst_lineloss : public QObject {
         const bool cyclic = op == QLatin1String("cyclic");
         if (cyclic) {
             b.view.texts["txtTimerSet"] = QStringLiteral("60000"); // ticks are given by hand
-            b.logic.cmdOneM_Click();
-            QVERIFY(b.logic.Timer2().isActive());
+            b.logic.polling().cmdOneM_Click();
+            QVERIFY(b.logic.polling().Timer2().isActive());
         }
         b.view.texts["txtSetID(1)"] = QStringLiteral("2");
         const QString echoBefore = b.view.texts["txtCommand"];
@@ -256,22 +256,22 @@ class tst_lineloss : public QObject {
         b.view.messages.clear();
         const auto runOp = [&] {
             if (op == QLatin1String("read"))
-                b.logic.comDoOnce_Click();
+                b.logic.measurement().comDoOnce_Click();
             else if (cyclic)
-                b.logic.Timer2_Timer();
+                b.logic.polling().Timer2_Timer();
             else if (op == QLatin1String("parameter read"))
-                b.logic.cmdREAD_Click(1);
+                b.logic.parameters().cmdREAD_Click(1);
             else if (op == QLatin1String("parameter write"))
-                b.logic.cmdSet_Click(1);
+                b.logic.parameters().cmdSet_Click(1);
             else if (op == QLatin1String("address read"))
-                b.logic.cmdReadAdd_Click();
+                b.logic.address().cmdReadAdd_Click();
             else if (op == QLatin1String("address change"))
-                b.logic.cmdChangeID_Click();
+                b.logic.address().cmdChangeID_Click();
             else if (op == QLatin1String("port list"))
                 b.choosePort();
             else if (op == QLatin1String("save")) {
                 b.view.setListIndex(QStringLiteral("Combo2"), 3);
-                b.logic.cmdCom_Click();
+                b.logic.ports().cmdCom_Click();
             }
         };
         runOp();
@@ -292,16 +292,16 @@ class tst_lineloss : public QObject {
         if (cyclic) {
             QCOMPARE(b.view.texts["lblCounter"], QStringLiteral("2"));
             // From now on the ticks neither count nor poll nor report.
-            b.logic.Timer2_Timer();
-            b.logic.Timer2_Timer();
+            b.logic.polling().Timer2_Timer();
+            b.logic.polling().Timer2_Timer();
             QCOMPARE(b.view.texts["lblCounter"], QStringLiteral("2"));
             QCOMPARE(b.view.messages.size(), 1);
-            QVERIFY(b.logic.Timer2().isActive());
+            QVERIFY(b.logic.polling().Timer2().isActive());
         }
         if (!red) {
             // The handlers that open the port go on silently; the next request reports.
             b.view.messages.clear();
-            b.logic.comDoOnce_Click();
+            b.logic.measurement().comDoOnce_Click();
             QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
             QCOMPARE(b.view.lamp, Lamp::Red);
             QVERIFY(!b.st.CommOK);
@@ -330,7 +330,7 @@ class tst_lineloss : public QObject {
         QVERIFY(b.roundTrip());
         QCOMPARE(b.view.messageTexts(),
                  op == QLatin1String("save") ? QStringList{kSaved} : QStringList());
-        b.logic.cmdStopOnce_Click();
+        b.logic.polling().cmdStopOnce_Click();
     }
 
     // The line goes away halfway through a reply: the half already taken in is neither
@@ -355,11 +355,11 @@ class tst_lineloss : public QObject {
                                                 {"txtSetID(0)", "7"},
                                                 {"txtStationID", "7"}};
         if (op == QLatin1String("read"))
-            b.logic.comDoOnce_Click();
+            b.logic.measurement().comDoOnce_Click();
         else if (op == QLatin1String("parameter read"))
-            b.logic.cmdREAD_Click(0);
+            b.logic.parameters().cmdREAD_Click(0);
         else
-            b.logic.cmdReadAdd_Click();
+            b.logic.address().cmdReadAdd_Click();
         QTRY_COMPARE(b.far->requests.size(), 1);
         const Lamp waiting = b.view.lamp;
         const QByteArray reply = sensorAnswer(b.far->requests[0]);
@@ -380,7 +380,7 @@ class tst_lineloss : public QObject {
         for (auto it = watched.begin(); it != watched.end(); ++it)
             QCOMPARE(b.view.texts[it.key()], it.value());
 
-        b.logic.comDoOnce_Click();
+        b.logic.measurement().comDoOnce_Click();
         QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
         QCOMPARE(b.view.lamp, Lamp::Red);
         QVERIFY(!b.st.CommOK);
@@ -400,17 +400,17 @@ class tst_lineloss : public QObject {
         QSignalSpy events(&b.comm, &MSComm::OnComm);
         b.far->hangUp();
         if (op == QLatin1String("read"))
-            b.logic.comDoOnce_Click();
+            b.logic.measurement().comDoOnce_Click();
         else if (op == QLatin1String("parameter write"))
-            b.logic.cmdSet_Click(0);
+            b.logic.parameters().cmdSet_Click(0);
         else
-            b.logic.cmdReadAdd_Click();
+            b.logic.address().cmdReadAdd_Click();
         QVERIFY(b.view.messages.isEmpty());
         QVERIFY(events.wait());
         QCoreApplication::processEvents();
         QCOMPARE(events.size(), 1);
         QVERIFY(!b.comm.PortOpen());
-        b.logic.comDoOnce_Click();
+        b.logic.measurement().comDoOnce_Click();
         QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
         QVERIFY(!b.st.CommOK);
     }
@@ -427,10 +427,10 @@ class tst_lineloss : public QObject {
         QFETCH(bool, removed);
         Bench b;
         NotifierActivity activity(&b.comm);
-        QSignalSpy ticks(&b.logic.Timer2(), &QTimer::timeout);
+        QSignalSpy ticks(&b.logic.polling().Timer2(), &QTimer::timeout);
         QSignalSpy events(&b.comm, &MSComm::OnComm);
         b.view.texts["txtTimerSet"] = QStringLiteral("50");
-        b.logic.cmdOneM_Click();
+        b.logic.polling().cmdOneM_Click();
         QTRY_VERIFY(b.far->requests.size() >= 2 && b.view.texts["txtValue(0)"] == "7.00");
         QVERIFY(activity.count > 0); // the count sees the port while it is alive
 
@@ -448,14 +448,14 @@ class tst_lineloss : public QObject {
         QCOMPARE(events.size(), 0);
         QCOMPARE(b.view.messages.size(), 1);
         QCOMPARE(b.view.texts["lblCounter"], polls);
-        QVERIFY(b.logic.Timer2().isActive());
+        QVERIFY(b.logic.polling().Timer2().isActive());
 
         b.plugIn();
         b.choosePort();
         QTRY_VERIFY(b.far->requests.size() >= 2 && b.st.RecCount > 1);
         QVERIFY(b.view.texts["lblCounter"].toInt() > polls.toInt());
         QCOMPARE(b.view.messages.size(), 1);
-        b.logic.cmdStopOnce_Click();
+        b.logic.polling().cmdStopOnce_Click();
     }
 
     // The whole window against the virtual sensor: polling through a hang-up (asked for,
@@ -505,7 +505,7 @@ class tst_lineloss : public QObject {
             QVERIFY(!w.state().CommOK);
             const auto requests = sensor.counters().requests;
             const QString polls = w.text(QStringLiteral("lblCounter"));
-            QSignalSpy ticks(&w.logic().Timer2(), &QTimer::timeout);
+            QSignalSpy ticks(&w.logic().polling().Timer2(), &QTimer::timeout);
             QTRY_VERIFY(ticks.size() >= 3);
             QCOMPARE(messages.size(), 1);
             QCOMPARE(w.text(QStringLiteral("lblCounter")), polls);

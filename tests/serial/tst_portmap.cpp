@@ -42,7 +42,7 @@ void TstPortMap::portsDirectory() {
     const QString slave = QString::fromStdString(pty.slavePath);
     const QString path = ports.entry(4);
     QString device;
-    QString text;
+    QString text = QStringLiteral("COM4");
     switch (entry) {
     case Entry::Link:
         QVERIFY(ports.link(4, slave));
@@ -57,16 +57,15 @@ void TstPortMap::portsDirectory() {
         break;
     }
     case Entry::None:
-        text = QStringLiteral("COM4: 无此设备 (no device)");
         break;
     case Entry::DanglingLink:
         QVERIFY(ports.link(4, ports.path() + QStringLiteral("/gone")));
-        text = QStringLiteral("COM4 → ") + ports.path() +
-               QStringLiteral("/gone: 无此设备 (no device)");
+        text = QStringLiteral("COM4 → ") + ports.path() + QStringLiteral("/gone");
         break;
     }
     QCOMPARE(PortMap::devicePath(4), device);
-    QCOMPARE(PortMap::describe(4), text);
+    QCOMPARE(PortMap::describe(4).text, text);
+    QCOMPARE(PortMap::describe(4).present, entry == Entry::Link || entry == Entry::Device);
     // Neighbours stay without a device, even though the system may have some.
     QCOMPARE(PortMap::devicePath(1), QString());
     QCOMPARE(PortMap::devicePath(5), QString());
@@ -77,7 +76,8 @@ void TstPortMap::portsDirectoryMissing() {
     test::PortsDir ports;
     qputenv("PHCOM_PORTS", QFile::encodeName(ports.path() + QStringLiteral("/nowhere")));
     QCOMPARE(PortMap::devicePath(1), QString());
-    QCOMPARE(PortMap::describe(1), QStringLiteral("COM1: 无此设备 (no device)"));
+    QCOMPARE(PortMap::describe(1).text, QStringLiteral("COM1"));
+    QVERIFY(!PortMap::describe(1).present);
 }
 
 void TstPortMap::sortDevices_data() {
@@ -114,12 +114,14 @@ void TstPortMap::systemDevicesNumberedInOrder() {
     QCOMPARE(devices, PortMap::sortDevices(devices));
     for (int i = 0; i < devices.size(); ++i) {
         QCOMPARE(PortMap::devicePath(i + 1), devices.at(i));
-        QCOMPARE(PortMap::describe(i + 1),
+        QCOMPARE(PortMap::describe(i + 1).text,
                  QStringLiteral("COM%1: %2").arg(i + 1).arg(devices.at(i)));
+        QVERIFY(PortMap::describe(i + 1).present);
     }
     const int past = int(devices.size()) + 1;
     QCOMPARE(PortMap::devicePath(past), QString());
-    QCOMPARE(PortMap::describe(past), QStringLiteral("COM%1: 无此设备 (no device)").arg(past));
+    QCOMPARE(PortMap::describe(past).text, QStringLiteral("COM%1").arg(past));
+    QVERIFY(!PortMap::describe(past).present);
 }
 
 QTEST_GUILESS_MAIN(TstPortMap)

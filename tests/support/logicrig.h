@@ -34,7 +34,7 @@ struct LogicRig {
     // Opens COM1 as choosing it in the port list does.
     void choosePort(int port = 1) {
         view.setListIndex(QStringLiteral("Combo1"), port - 1);
-        logic.Combo1_Click();
+        logic.ports().Combo1_Click();
     }
 
     // Starts answering requests on the far side.

@@ -311,7 +311,7 @@ class tst_frmmain : public QObject {
 
     void window() {
         QCOMPARE(w_->objectName(), QStringLiteral("frmMain"));
-        QVERIFY(w_->windowTitle().startsWith(appTitle()));
+        QVERIFY(w_->windowTitle().startsWith(msg::appTitle()));
         QVERIFY(!w_->windowIcon().isNull());
         const QSize client(px(12510), px(9795));
         QCOMPARE(w_->size(), client);
@@ -501,7 +501,7 @@ class tst_frmmain : public QObject {
                 << QString::number(w_->messageBoxOpen());
         });
         w_->messageBox(QStringLiteral("请选择端口"));
-        QCOMPARE(got, (QStringList{QStringLiteral("请选择端口"), appTitle(),
+        QCOMPARE(got, (QStringList{QStringLiteral("请选择端口"), msg::appTitle(),
                                    QString::number(int(MsgIcon::None)), QStringLiteral("1")}));
         QVERIFY(!w_->messageBoxOpen());
     }
@@ -607,7 +607,7 @@ class tst_frmmain : public QObject {
                     check(c, combo->itemText(i));
             }
         }
-        check(w_.get(), appTitle());
+        check(w_.get(), msg::appTitle());
         QVERIFY(chinese > 150);
     }
 
@@ -713,10 +713,10 @@ class tst_frmmain : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         QTest::mouseClick(ctl<QPushButton>(QStringLiteral("cmdOneM")), Qt::LeftButton);
         QCOMPARE(w_->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
-        QVERIFY(w_->logic().Timer2().isActive());
-        QCOMPARE(w_->logic().Timer2().interval(), 1000);
+        QVERIFY(w_->logic().polling().Timer2().isActive());
+        QCOMPARE(w_->logic().polling().Timer2().interval(), 1000);
         QTest::mouseClick(ctl<QPushButton>(QStringLiteral("cmdStopOnce")), Qt::LeftButton);
-        QVERIFY(!w_->logic().Timer2().isActive());
+        QVERIFY(!w_->logic().polling().Timer2().isActive());
     }
 
     // Choosing a port in the list runs the port list's handler; choosing a rate runs none.

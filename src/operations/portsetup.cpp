@@ -1,28 +1,28 @@
-#include "startup.h"
+#include "portsetup.h"
 
 #include "commset.h"
+#include "controls.h"
 #include "portmap.h"
 
 namespace phcom {
 
-namespace {
-const QString kPorts = QStringLiteral("Combo1");
-const QString kRates = QStringLiteral("Combo2");
-} // namespace
+QString portToolTip(const PortMap::Description& port) {
+    return port.present ? port.text : msg::noDevice(port.text);
+}
 
 PortSetup::PortSetup(FormState& state, FormView& view, MSComm& comm)
     : st_(state), view_(view), comm_(comm) {}
 
 void PortSetup::refreshPortToolTips() {
-    for (int i = 0; i < view_.listCount(kPorts); ++i)
-        view_.setListItemToolTip(kPorts, i, PortMap::describe(i + 1));
+    for (int i = 0; i < view_.listCount(ctl::Combo1); ++i)
+        view_.setListItemToolTip(ctl::Combo1, i, portToolTip(PortMap::describe(i + 1)));
 }
 
 void PortSetup::Form_Load() {
     const CommSet::Contents saved = CommSet::read(CommSet::readPath());
     st_.CommNum = saved.port;
     st_.CommRate = saved.rate;
-    view_.setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+    view_.setText(ctl::txtStationID, QStringLiteral("1"));
     refreshPortToolTips();
 
     bool usable = saved.status == CommSet::Status::Ok && saved.rate >= 0;
@@ -39,8 +39,8 @@ void PortSetup::Form_Load() {
         // No usable settings: the window opens with no port chosen, at 9600 baud until the
         // operator saves a rate. A missing file is the first run and needs no message.
         if (saved.status != CommSet::Status::Missing)
-            view_.messageBox(QStringLiteral("请检查串口端口,串口端口%1无法打开!").arg(st_.CommNum),
-                             QStringLiteral("KRVO系统出错提示"), MsgIcon::None);
+            view_.messageBox(msg::portCannotOpen(st_.CommNum), msg::titleStartupError(),
+                             MsgIcon::None);
         st_.CommRate = 9600;
         applySettings();
         st_.CommOK = false;
@@ -50,14 +50,14 @@ void PortSetup::Form_Load() {
     if (st_.CommRate == 0)
         st_.CommRate = 9600;
     applySettings();
-    for (int k = 0; k < view_.listCount(kRates); ++k) {
-        if (view_.listItem(kRates, k).toInt() == st_.CommRate)
-            view_.setListIndex(kRates, k);
+    for (int k = 0; k < view_.listCount(ctl::Combo2); ++k) {
+        if (view_.listItem(ctl::Combo2, k).toInt() == st_.CommRate)
+            view_.setListIndex(ctl::Combo2, k);
     }
     const QString wanted = QStringLiteral("COM%1").arg(st_.CommNum);
     for (int i = 0; i < 25; ++i) {
-        if (view_.listItem(kPorts, i) == wanted) {
-            view_.setListIndex(kPorts, i);
+        if (view_.listItem(ctl::Combo1, i) == wanted) {
+            view_.setListIndex(ctl::Combo1, i);
             Combo1_Click();
             break;
         }
@@ -71,9 +71,9 @@ bool PortSetup::applySettings() {
 bool PortSetup::takeSelectedPort() {
     if (comm_.PortOpen())
         comm_.setPortOpen(false);
-    const int index = view_.listIndex(kPorts);
+    const int index = view_.listIndex(ctl::Combo1);
     if (index < 0) {
-        view_.messageBox(QStringLiteral("请选择端口"));
+        view_.messageBox(msg::choosePort());
         return false;
     }
     comm_.setCommPort(index + 1);
@@ -104,12 +104,11 @@ void PortSetup::Combo1_Click() {
 void PortSetup::cmdCom_Click() {
     if (!takeSelectedPort())
         return;
-    const int rateIndex = view_.listIndex(kRates);
-    st_.CommRate = qint16(view_.listItem(kRates, rateIndex < 0 ? 0 : rateIndex).toInt());
+    const int rateIndex = view_.listIndex(ctl::Combo2);
+    st_.CommRate = qint16(view_.listItem(ctl::Combo2, rateIndex < 0 ? 0 : rateIndex).toInt());
     applySettings();
     if (comm_.PortOpen()) {
-        view_.messageBox(QStringLiteral("所选的串行端口已被其他设备所使用!"),
-                         QStringLiteral("系统信息"), MsgIcon::Exclamation);
+        view_.messageBox(msg::portInUse(), msg::titleSystemInfo(), MsgIcon::Exclamation);
         return;
     }
     openPort();
@@ -117,11 +116,11 @@ void PortSetup::cmdCom_Click() {
     // A file that cannot be written is reported as such, and the old one stays as it was.
     QString error;
     if (!CommSet::write(CommSet::writePath(), st_.CommNum, st_.CommRate, &error)) {
-        view_.messageBox(QStringLiteral("串口设置保存失败: %1").arg(error),
-                         QStringLiteral("系统提示"), MsgIcon::Exclamation);
+        view_.messageBox(msg::settingsNotSaved(error), msg::titleSystemNotice(),
+                         MsgIcon::Exclamation);
         return;
     }
-    view_.messageBox(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None);
+    view_.messageBox(msg::settingsSaved(), msg::titleSystemNotice(), MsgIcon::None);
 }
 
 } // namespace phcom

@@ -1,7 +1,7 @@
 #include "commset.h"
 #include "mapview.h"
+#include "portsetup.h"
 #include "ptyline.h"
-#include "startup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,7 +173,7 @@ class tst_startup : public QObject {
         rig.setup.cmdCom_Click();
         QCOMPARE(rig.view.messageTexts(),
                  (QStringList{QStringLiteral("请选择端口"), QStringLiteral("请选择端口")}));
-        QCOMPARE(rig.view.messages[0].title, appTitle());
+        QCOMPARE(rig.view.messages[0].title, msg::appTitle());
         QVERIFY(!rig.st.CommOK);
         QCOMPARE(rig.settings(), QByteArray("<missing>"));
     }
@@ -248,4 +248,4 @@ class tst_startup : public QObject {
 };
 
 QTEST_GUILESS_MAIN(tst_startup)
-#include "tst_startup.moc"
+#include "tst_portsetup.moc"

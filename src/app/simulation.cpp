@@ -1,9 +1,11 @@
 #include "simulation.h"
 
 #include "commset.h"
+#include "controls.h"
 #include "frmmain.h"
 #include "virtualsensor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace phcom {
@@ -40,12 +42,14 @@ bool Simulation::start(QString* error) {
 
 void Simulation::attach(frmMain& window) {
     if (!window.comm().PortOpen()) {
-        window.setListIndex(QStringLiteral("Combo1"), port_ - 1);
-        window.logic().Combo1_Click();
+        window.setListIndex(ctl::Combo1, port_ - 1);
+        window.logic().ports().Combo1_Click();
     }
-    window.setWindowTitle(window.windowTitle() +
-                          QStringLiteral(" — 已连接虚拟传感器 (virtual sensor, COM%1)").arg(port_));
-    window.logic().cmdOneM_Click();
+    window.setWindowTitle(
+        window.windowTitle() +
+        QCoreApplication::translate("Simulation", " — 已连接虚拟传感器 (virtual sensor, COM%1)")
+            .arg(port_));
+    window.logic().polling().cmdOneM_Click();
 }
 
 } // namespace phcom

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,12 +16,9 @@ enum class Lamp {
 
 enum class MsgIcon { None, Exclamation };
 
-// Title of every message box that has no title of its own.
-QString appTitle();
-
 // What the request operations, the reply handler and start-up need of the window.
 // frmMain implements it over its widgets; unit tests implement it over a plain map.
-// Controls are addressed by their object names, array members as "txtValue(0)".
+// Controls are addressed by their object names (controls.h), array members as "txtValue(0)".
 class FormView {
   public:
     virtual ~FormView() = default;
@@ -34,7 +33,7 @@ class FormView {
 
     // A modal box with an OK button. Returns when the operator has closed it.
     virtual void messageBox(const QString& text, const QString& title, MsgIcon icon) = 0;
-    void messageBox(const QString& text) { messageBox(text, appTitle(), MsgIcon::None); }
+    void messageBox(const QString& text) { messageBox(text, msg::appTitle(), MsgIcon::None); }
     // True while a message box opened through messageBox() is on screen.
     virtual bool messageBoxOpen() const = 0;
 

@@ -3,8 +3,12 @@
 #include "formstate.h"
 #include "formview.h"
 #include "mscomm.h"
+#include "portmap.h"
 
 namespace phcom {
+
+// The tooltip of a port list item: the device it stands for, or that none is present.
+QString portToolTip(const PortMap::Description& port);
 
 // Start-up and the choice of port and rate: the port list (Combo1), the rate list (Combo2),
 // the save button (cmdCom) and comm.set.

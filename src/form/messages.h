@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// Every text the tool shows the operator in a message box, written once: the operations use
+// these, and the tests compare against them. Chinese is the source language; a translation
+// installed on the application replaces them.
+namespace phcom::msg {
+
+// Titles.
+QString appTitle(); // every box without a title of its own
+QString titleStartupError();
+QString titleSystemInfo();
+QString titleSystemNotice();
+
+// The port and comm.set.
+QString portClosed(); // a read with the port closed
+QString portCannotOpen(int port);
+QString choosePort();
+QString portInUse();
+QString settingsSaved();
+QString settingsNotSaved(const QString& reason);
+QString noDevice(const QString& port); // tooltip of a port item without a device
+
+// Box checks of the measurement read.
+QString stationIdFormat();
+QString functionFormat();
+QString dataLengthFormat();
+QString startAddressFormat();
+QString dataLengthRange();
+
+// Cyclic reading.
+QString timerFormat();
+QString timerRange();
+
+// Calibration.
+QString valueWrong();
+
+// Device address.
+QString currentAddressFormat();
+QString targetAddressFormat();
+QString currentAddressRange();
+QString targetAddressRange();
+
+} // namespace phcom::msg
