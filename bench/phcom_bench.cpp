@@ -686,6 +686,7 @@ class PollMeter : public QObject {
             finish();
     }
 
+    // The tick's distance from the one before, and whether it came late.
     void timeTick() {
         if (r_.keepSamples && lastTick_ != 0)
             r_.tickMs.push_back(double(tickAt_ - lastTick_) / 1e6);
@@ -917,6 +918,8 @@ void printPollFigures(const PollOptions& o, const PollLine& line, const PollReco
         printFaultLedger(o.name, line, r, *r.sensorCounters);
 }
 
+// The line and its sensor, the window on it, the polling watched, then the figures read and
+// printed.
 int poll(const Args& a) {
     const PollOptions o = PollOptions::parse(a);
     PollLine line;

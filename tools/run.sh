@@ -4,14 +4,19 @@
 # to use real ports. Without a desktop it runs under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup-debian.sh
+# Without a desktop the window is shown on Xvfb, which is installed then.
+role=run
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    role=headless
+fi
+tools/setup-debian.sh "$role"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j2 --target phcom phcom-sim
 args=("$@")
 if [ ${#args[@]} -eq 0 ] && [ -z "${PHCOM_HARDWARE:-}" ]; then
     args=(--simulate)
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+if [ "$role" = headless ]; then
     exec xvfb-run -a build-release/src/app/phcom "${args[@]}"
 fi
 exec build-release/src/app/phcom "${args[@]}"

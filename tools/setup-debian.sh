@@ -1,20 +1,54 @@
 #!/usr/bin/env bash
-# Installs what phcom needs to build, run and test on Debian 12, as root (or with sudo).
+# Installs the Debian 12 packages that one use of phcom needs, as root (or with sudo).
 # Installs nothing when everything is there already.
+#
+#   tools/setup-debian.sh ROLE...
+#
+#   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font
+#   headless  run, and Xvfb to show the window where there is no desktop
+#   test      run, and mbpoll for the test suite
+#   fuzz      run, and clang with its runtimes for the fuzz targets
+#   ci        test and fuzz, for .ci/run
+#   bench     run, and libmodbus with pkg-config for the benchmarks' peer
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config
+usage() {
+    sed -n '5,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+run=(
+    g++ cmake ninja-build
     qt6-base-dev qt6-serialport-dev libgl-dev # Qt 6 Widgets and Serial Port
+    qt6-charts-dev                            # the trend chart
+    qt6-l10n-tools qt6-tools-dev              # translations: lupdate, lrelease, Qt6LinguistTools
     fonts-noto-cjk                            # the window's Chinese texts
-    xvfb xauth                                # running the window without a desktop
-    mbpoll                                    # a Modbus master that is not ours, for tests
-    libmodbus-dev                             # the peer in the benchmarks
-    clang libclang-rt-14-dev                  # fuzz targets and sanitizers
 )
+headless=("${run[@]}" xvfb xauth)            # xvfb-run
+test=("${run[@]}" mbpoll)                    # a Modbus master that is not ours
+fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
+ci=("${test[@]}" "${fuzz[@]}")
+bench=("${run[@]}" pkg-config libmodbus-dev) # the peer the benchmarks measure against
+
+[ $# -gt 0 ] || usage
+packages=()
+for role in "$@"; do
+    case "$role" in
+    run) packages+=("${run[@]}") ;;
+    headless) packages+=("${headless[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    ci) packages+=("${ci[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    *)
+        echo "setup-debian.sh: unknown role $role" >&2
+        usage
+        ;;
+    esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
