@@ -1,0 +1,68 @@
+#pragma once
+
+#include "sample.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace phcom::analysis {
+
+// At most this many points are kept for each pixel column.
+inline constexpr std::size_t kPointsPerColumn = 4;
+
+// Chooses the points of a series to draw across `columns` pixel columns. The time range from
+// the first to the last point is cut into `columns` equal columns; each column keeps its first,
+// smallest, largest and last point (a point kept once when it is several of these), so a spike
+// of a single sample stays visible and the line still joins the columns where it did.
+//
+// timeOf(i) and valueOf(i) give point i of `count`; times must be ascending. Returns the
+// indices kept, ascending: all of them when count <= kPointsPerColumn * columns, none when
+// columns <= 0, else at most kPointsPerColumn * columns.
+template <class TimeOf, class ValueOf>
+std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf timeOf,
+                                         ValueOf valueOf) {
+    std::vector<std::size_t> kept;
+    if (columns <= 0 || count == 0)
+        return kept;
+    const auto width = std::size_t(columns);
+    if (count <= kPointsPerColumn * width) {
+        kept.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            kept[i] = i;
+        return kept;
+    }
+    kept.reserve(kPointsPerColumn * width);
+    const double t0 = double(timeOf(0));
+    const double range = double(timeOf(count - 1)) - t0;
+    const double scale = range > 0.0 ? double(width) / range : 0.0;
+    const auto columnOf = [&](std::size_t i) {
+        return std::min(width - 1, std::size_t((double(timeOf(i)) - t0) * scale));
+    };
+
+    std::size_t begin = 0;
+    while (begin < count) {
+        const std::size_t column = columnOf(begin);
+        std::size_t low = begin;
+        std::size_t high = begin;
+        std::size_t end = begin + 1;
+        for (; end < count && columnOf(end) == column; ++end) {
+            if (valueOf(end) < valueOf(low))
+                low = end;
+            if (valueOf(end) > valueOf(high))
+                high = end;
+        }
+        std::size_t picks[] = {begin, low, high, end - 1};
+        std::ranges::sort(picks);
+        const auto unique = std::ranges::unique(picks);
+        kept.insert(kept.end(), std::ranges::begin(picks), unique.begin());
+        begin = end;
+    }
+    return kept;
+}
+
+// The points of `points` chosen by decimateIndices.
+std::vector<Sample> decimate(std::span<const Sample> points, int columns);
+
+} // namespace phcom::analysis
