@@ -1,0 +1,403 @@
+#include "commissioningrecord.h"
+#include "linewriter.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <utility>
+
+namespace phcom::commissioning {
+
+namespace {
+
+// Each enumeration once: the stable lowercase key it travels under in JSON (never a number)
+// and the text shown for it.
+template <typename E> struct Named {
+    E value;
+    const char* key;
+    const char* label; // translated in the "Record" context
+};
+template <typename E, std::size_t N> using Names = std::array<Named<E>, N>;
+
+constexpr Names<Parameter, 4> kParameters{{
+    {Parameter::RangeScaling, "range-scaling", QT_TRANSLATE_NOOP("Record", "量程缩放系数")},
+    {Parameter::NeutralOffset, "neutral-offset", QT_TRANSLATE_NOOP("Record", "中性偏移量")},
+    {Parameter::AlkalineScaling, "alkaline-scaling",
+     QT_TRANSLATE_NOOP("Record", "碱性量程缩放系数")},
+    {Parameter::Address, "address", QT_TRANSLATE_NOOP("Record", "设备地址")},
+}};
+constexpr Names<ReplyVerdict, 7> kReplies{{
+    {ReplyVerdict::Confirmed, "confirmed", QT_TRANSLATE_NOOP("Record", "已确认")},
+    {ReplyVerdict::Mismatch, "mismatch", QT_TRANSLATE_NOOP("Record", "应答不符")},
+    {ReplyVerdict::Exception, "exception", QT_TRANSLATE_NOOP("Record", "异常应答")},
+    {ReplyVerdict::BadCrc, "bad-crc", QT_TRANSLATE_NOOP("Record", "CRC 错误")},
+    {ReplyVerdict::WrongAddress, "wrong-address", QT_TRANSLATE_NOOP("Record", "地址不符")},
+    {ReplyVerdict::NoReply, "no-reply", QT_TRANSLATE_NOOP("Record", "无应答")},
+    {ReplyVerdict::NotSent, "not-sent", QT_TRANSLATE_NOOP("Record", "未发送（串口未打开）")},
+}};
+constexpr Names<Verdict, 3> kVerdicts{{
+    {Verdict::Good, "good", QT_TRANSLATE_NOOP("Record", "良好")},
+    {Verdict::CleanOrCheck, "clean-or-check", QT_TRANSLATE_NOOP("Record", "需清洗或检查")},
+    {Verdict::Replace, "replace", QT_TRANSLATE_NOOP("Record", "需更换")},
+}};
+constexpr Names<Refusal, 6> kRefusals{{
+    {Refusal::TooFewBuffers, "too-few-buffers", QT_TRANSLATE_NOOP("Record", "至少需要两种缓冲液")},
+    {Refusal::NotANumber, "not-a-number", QT_TRANSLATE_NOOP("Record", "读数或温度不是有效数字")},
+    {Refusal::PhOutOfRange, "ph-out-of-range",
+     QT_TRANSLATE_NOOP("Record", "缓冲液的 pH 须在 0 至 14 之间")},
+    {Refusal::SamePh, "same-ph", QT_TRANSLATE_NOOP("Record", "两种缓冲液的 pH 相同")},
+    {Refusal::BuffersTooClose, "buffers-too-close",
+     QT_TRANSLATE_NOOP("Record", "缓冲液的 pH 相差不足 1")},
+    {Refusal::TemperatureOutOfRange, "temperature-out-of-range",
+     QT_TRANSLATE_NOOP("Record", "温度须在 0 至 100 °C 之间")},
+}};
+
+template <typename E, std::size_t N> const Named<E>& named(const Names<E, N>& table, E value) {
+    for (const Named<E>& entry : table) {
+        if (entry.value == value)
+            return entry;
+    }
+    return table.front(); // not reached: every table lists all its values
+}
+
+template <typename E, std::size_t N> QString keyOf(const Names<E, N>& table, E value) {
+    return QString::fromLatin1(named(table, value).key);
+}
+
+template <typename E, std::size_t N> QString labelOf(const Names<E, N>& table, E value) {
+    return QCoreApplication::translate("Record", named(table, value).label);
+}
+
+template <typename E, std::size_t N>
+std::optional<E> valueOf(const Names<E, N>& table, const QJsonValue& key) {
+    for (const Named<E>& entry : table) {
+        if (key.toString() == QLatin1String(entry.key))
+            return entry.value;
+    }
+    return std::nullopt;
+}
+
+// Plain numeric members of a struct, listed once for both directions.
+template <typename S, typename M, std::size_t N>
+using FieldTable = std::array<std::pair<const char*, M S::*>, N>;
+
+constexpr FieldTable<Thresholds, double, 5> kThresholdFields{{
+    {"goodMinSlopePercent", &Thresholds::goodMinSlopePercent},
+    {"goodMaxSlopePercent", &Thresholds::goodMaxSlopePercent},
+    {"goodMaxOffsetMv", &Thresholds::goodMaxOffsetMv},
+    {"replaceBelowSlopePercent", &Thresholds::replaceBelowSlopePercent},
+    {"replaceAboveOffsetMv", &Thresholds::replaceAboveOffsetMv},
+}};
+constexpr FieldTable<ElectrodeResult, double, 5> kResultFields{{
+    {"slopeMvPerPh", &ElectrodeResult::slopeMvPerPh},
+    {"nernstMvPerPh", &ElectrodeResult::nernstMvPerPh},
+    {"slopePercent", &ElectrodeResult::slopePercent},
+    {"offsetMv", &ElectrodeResult::offsetMv},
+    {"maxResidualMv", &ElectrodeResult::maxResidualMv},
+}};
+constexpr FieldTable<LinkStatistics, qint64, 7> kStatisticsFields{{
+    {"requests", &LinkStatistics::requests},
+    {"validReplies", &LinkStatistics::validReplies},
+    {"crcErrors", &LinkStatistics::crcErrors},
+    {"wrongAddress", &LinkStatistics::wrongAddress},
+    {"exceptions", &LinkStatistics::exceptions},
+    {"noReply", &LinkStatistics::noReply},
+    {"lineErrors", &LinkStatistics::lineErrors},
+}};
+
+template <typename S, typename M, std::size_t N>
+void putFields(QJsonObject& object, const S& s, const FieldTable<S, M, N>& fields) {
+    for (const auto& [key, member] : fields)
+        object.insert(QLatin1String(key), QJsonValue(s.*member));
+}
+
+// False when a field is missing or not a number.
+template <typename S, typename M, std::size_t N>
+bool takeFields(const QJsonObject& object, S& s, const FieldTable<S, M, N>& fields) {
+    for (const auto& [key, member] : fields) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (!v.isDouble())
+            return false;
+        s.*member = static_cast<M>(v.toDouble());
+    }
+    return true;
+}
+
+template <typename T>
+void putOptional(QJsonObject& object, const char* key, const std::optional<T>& value) {
+    if (value)
+        object.insert(QLatin1String(key), QJsonValue(*value));
+}
+
+template <typename T> std::optional<T> takeOptional(const QJsonObject& object, const char* key) {
+    const QJsonValue v = object.value(QLatin1String(key));
+    if (!v.isDouble())
+        return std::nullopt;
+    return static_cast<T>(v.toDouble());
+}
+
+QJsonObject toJson(const Calibration& calibration) {
+    QJsonObject object;
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const auto reg = calibration.registers[row];
+        if (!reg)
+            continue;
+        const auto parameter = static_cast<Parameter>(row);
+        object.insert(keyOf(kParameters, parameter),
+                      QJsonObject{{"register", *reg}, {"value", parameterValue(parameter, *reg)}});
+    }
+    return object;
+}
+
+Calibration calibrationFromJson(const QJsonObject& object) {
+    Calibration calibration;
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const QJsonObject entry =
+            object.value(keyOf(kParameters, static_cast<Parameter>(row))).toObject();
+        calibration.registers[row] = takeOptional<int>(entry, "register");
+    }
+    return calibration;
+}
+
+QJsonObject toJson(const ElectrodeOutcome& outcome) {
+    QJsonObject object;
+    if (outcome.result) {
+        putFields(object, *outcome.result, kResultFields);
+        object.insert("verdict", keyOf(kVerdicts, outcome.result->verdict));
+    }
+    if (outcome.refusal)
+        object.insert("refusal", keyOf(kRefusals, *outcome.refusal));
+    return object;
+}
+
+std::optional<ElectrodeOutcome> outcomeFromJson(const QJsonObject& object) {
+    ElectrodeOutcome outcome;
+    if (object.contains("refusal")) {
+        outcome.refusal = valueOf(kRefusals, object.value("refusal"));
+        if (!outcome.refusal)
+            return std::nullopt;
+    }
+    if (object.contains("verdict")) {
+        ElectrodeResult result;
+        const auto verdict = valueOf(kVerdicts, object.value("verdict"));
+        if (!verdict || !takeFields(object, result, kResultFields))
+            return std::nullopt;
+        result.verdict = *verdict;
+        outcome.result = result;
+    }
+    return outcome;
+}
+
+} // namespace
+
+ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
+                                        double temperatureC, const Thresholds& thresholds) {
+    std::vector<BufferPoint> points;
+    for (const BufferReading& b : buffers)
+        points.push_back(b.point);
+    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, {}};
+    check.outcome = checkElectrode(points, temperatureC, thresholds);
+    return check;
+}
+
+QString parameterLabel(Parameter parameter) {
+    return labelOf(kParameters, parameter);
+}
+
+QString replyLabel(ReplyVerdict reply) {
+    return labelOf(kReplies, reply);
+}
+
+QString verdictLabel(Verdict verdict) {
+    return labelOf(kVerdicts, verdict);
+}
+
+QString verdictKey(Verdict verdict) {
+    return keyOf(kVerdicts, verdict);
+}
+
+QString refusalLabel(Refusal refusal) {
+    return labelOf(kRefusals, refusal);
+}
+
+static bool isCoefficient(Parameter parameter) {
+    return parameter == Parameter::RangeScaling || parameter == Parameter::AlkalineScaling;
+}
+
+double parameterValue(Parameter parameter, int registerValue) {
+    return isCoefficient(parameter) ? registerValue / 10000.0 : registerValue;
+}
+
+QString parameterText(Parameter parameter, int registerValue) {
+    if (isCoefficient(parameter))
+        return QString::number(registerValue / 10000.0, 'f', 4);
+    return QString::number(registerValue);
+}
+
+QString timeToJson(const QDateTime& time) {
+    return time.isValid() ? QString::fromLatin1(recording::utcStamp(time)) : QString();
+}
+
+QDateTime timeFromJson(const QJsonValue& value) {
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+QJsonObject toJson(const WriteEntry& entry) {
+    return {{"time", timeToJson(entry.time)},
+            {"parameter", keyOf(kParameters, entry.parameter)},
+            {"register", entry.registerValue},
+            {"value", parameterValue(entry.parameter, entry.registerValue)},
+            {"reply", keyOf(kReplies, entry.reply)}};
+}
+
+std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
+    const auto parameter = valueOf(kParameters, object.value("parameter"));
+    const auto reply = valueOf(kReplies, object.value("reply"));
+    const auto reg = takeOptional<int>(object, "register");
+    if (!parameter || !reply || !reg)
+        return std::nullopt;
+    return WriteEntry{timeFromJson(object.value("time")), *parameter, *reg, *reply};
+}
+
+QJsonObject toJson(const ElectrodeCheckRecord& check) {
+    QJsonArray buffers;
+    for (const BufferReading& b : check.buffers) {
+        buffers.append(QJsonObject{
+            {"ph", b.point.ph}, {"mv", b.point.mv}, {"acceptedEarly", b.acceptedEarly}});
+    }
+    QJsonObject thresholds;
+    putFields(thresholds, check.thresholds, kThresholdFields);
+    return {{"time", timeToJson(check.time)},
+            {"temperatureC", check.temperatureC},
+            {"buffers", buffers},
+            {"thresholds", thresholds},
+            {"outcome", toJson(check.outcome)}};
+}
+
+std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& object) {
+    ElectrodeCheckRecord check;
+    check.time = timeFromJson(object.value("time"));
+    const auto temperature = takeOptional<double>(object, "temperatureC");
+    const auto outcome = outcomeFromJson(object.value("outcome").toObject());
+    if (!temperature || !outcome ||
+        !takeFields(object.value("thresholds").toObject(), check.thresholds, kThresholdFields))
+        return std::nullopt;
+    check.temperatureC = *temperature;
+    check.outcome = *outcome;
+    for (const QJsonValue& v : object.value("buffers").toArray()) {
+        const QJsonObject b = v.toObject();
+        const auto ph = takeOptional<double>(b, "ph");
+        const auto mv = takeOptional<double>(b, "mv");
+        if (!ph || !mv)
+            return std::nullopt;
+        check.buffers.push_back({{*ph, *mv}, b.value("acceptedEarly").toBool()});
+    }
+    return check;
+}
+
+QJsonObject toJson(const LinkStatistics& statistics) {
+    QJsonObject object;
+    putFields(object, statistics, kStatisticsFields);
+    putOptional(object, "responseMedianMs", statistics.responseMedianMs);
+    putOptional(object, "responseMaxMs", statistics.responseMaxMs);
+    return object;
+}
+
+std::optional<LinkStatistics> statisticsFromJson(const QJsonObject& object) {
+    LinkStatistics statistics;
+    if (!takeFields(object, statistics, kStatisticsFields))
+        return std::nullopt;
+    statistics.responseMedianMs = takeOptional<double>(object, "responseMedianMs");
+    statistics.responseMaxMs = takeOptional<double>(object, "responseMaxMs");
+    return statistics;
+}
+
+static constexpr auto kFormat = "phcom-commissioning-record";
+static constexpr int kFormatVersion = 1;
+
+QByteArray recordToJson(const Record& record) {
+    QJsonObject address;
+    putOptional(address, "before", record.addressBefore);
+    putOptional(address, "after", record.addressAfter);
+    QJsonArray writes;
+    for (const WriteEntry& w : record.writes)
+        writes.append(toJson(w));
+    QJsonArray checks;
+    for (const ElectrodeCheckRecord& c : record.electrodeChecks)
+        checks.append(toJson(c));
+
+    QJsonObject object{
+        {"format", kFormat},
+        {"version", kFormatVersion},
+        {"startedAt", timeToJson(record.startedAt)},
+        {"endedAt", timeToJson(record.endedAt)},
+        {"toolVersion", record.toolVersion},
+        {"port", record.port},
+        {"baudRate", record.baudRate},
+        {"address", address},
+        {"calibration", QJsonObject{{"start", toJson(record.calibrationStart)},
+                                    {"end", toJson(record.calibrationEnd)}}},
+        {"writes", writes},
+        {"electrodeChecks", checks},
+        {"note", record.note},
+    };
+    if (record.statistics)
+        object.insert("statistics", toJson(*record.statistics));
+    if (!record.trendPng.isEmpty())
+        object.insert("trendPng", QString::fromLatin1(record.trendPng.toBase64()));
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
+    const auto fail = [error](const QString& why) -> std::optional<Record> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(parseError.errorString());
+    const QJsonObject object = document.object();
+    if (object.value("format").toString() != QLatin1String(kFormat))
+        return fail(QStringLiteral("not a commissioning record"));
+    if (object.value("version").toInt() > kFormatVersion)
+        return fail(QStringLiteral("record format %1 is newer than this tool reads")
+                        .arg(object.value("version").toInt()));
+
+    Record record;
+    record.startedAt = timeFromJson(object.value("startedAt"));
+    record.endedAt = timeFromJson(object.value("endedAt"));
+    record.toolVersion = object.value("toolVersion").toString();
+    record.port = object.value("port").toString();
+    record.baudRate = object.value("baudRate").toInt();
+    const QJsonObject address = object.value("address").toObject();
+    record.addressBefore = takeOptional<int>(address, "before");
+    record.addressAfter = takeOptional<int>(address, "after");
+    const QJsonObject calibration = object.value("calibration").toObject();
+    record.calibrationStart = calibrationFromJson(calibration.value("start").toObject());
+    record.calibrationEnd = calibrationFromJson(calibration.value("end").toObject());
+    for (const QJsonValue& v : object.value("writes").toArray()) {
+        const auto entry = writeEntryFromJson(v.toObject());
+        if (!entry)
+            return fail(QStringLiteral("unreadable write entry"));
+        record.writes.push_back(*entry);
+    }
+    for (const QJsonValue& v : object.value("electrodeChecks").toArray()) {
+        const auto check = electrodeCheckFromJson(v.toObject());
+        if (!check)
+            return fail(QStringLiteral("unreadable electrode check"));
+        record.electrodeChecks.push_back(*check);
+    }
+    if (object.contains("statistics")) {
+        record.statistics = statisticsFromJson(object.value("statistics").toObject());
+        if (!record.statistics)
+            return fail(QStringLiteral("unreadable link statistics"));
+    }
+    record.trendPng = QByteArray::fromBase64(object.value("trendPng").toString().toLatin1());
+    record.note = object.value("note").toString();
+    return record;
+}
+
+} // namespace phcom::commissioning

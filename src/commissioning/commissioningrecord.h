@@ -1,0 +1,132 @@
+#pragma once
+
+#include "electrode.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The commissioning record of one session with the sensor: where and when, the calibration
+// before and after, every write, the electrode checks, the link's figures and a trend picture.
+// Written as JSON (to be read back) and as an HTML page (to be printed); both carry the same
+// content.
+namespace phcom::commissioning {
+
+// The sensor's writable settings: the three calibration rows (in their row order) and the bus
+// address.
+enum class Parameter { RangeScaling, NeutralOffset, AlkalineScaling, Address };
+inline constexpr int kCalibrationRows = 3;
+
+// Register values of the calibration rows as read; a row not read is empty. Rows 0 and 2 hold
+// the coefficient x 10000, row 1 the offset itself.
+struct Calibration {
+    std::array<std::optional<int>, kCalibrationRows> registers;
+    bool operator==(const Calibration&) const = default;
+};
+
+// What came back for a write.
+enum class ReplyVerdict {
+    Confirmed,    // the sensor echoed the write
+    Mismatch,     // a valid reply that is not the echo of the write
+    Exception,    // an exception reply
+    BadCrc,       // a reply with a wrong CRC
+    WrongAddress, // a reply from another address
+    NoReply,      // nothing within the timeout
+    NotSent,      // the port was closed, nothing went out
+};
+
+struct WriteEntry {
+    QDateTime time;
+    Parameter parameter = Parameter::RangeScaling;
+    int registerValue = 0; // as sent; the address itself for Parameter::Address
+    ReplyVerdict reply = ReplyVerdict::Confirmed;
+    bool operator==(const WriteEntry&) const = default;
+};
+
+struct BufferReading {
+    BufferPoint point;
+    bool acceptedEarly = false; // taken by the operator before the reading had settled
+    bool operator==(const BufferReading&) const = default;
+};
+
+struct ElectrodeCheckRecord {
+    QDateTime time;
+    std::vector<BufferReading> buffers;
+    double temperatureC = 25;
+    Thresholds thresholds;
+    ElectrodeOutcome outcome; // as computed at the time of the check
+    bool operator==(const ElectrodeCheckRecord&) const = default;
+};
+
+// A check of `buffers` at `temperatureC`, judged now with `thresholds`.
+ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
+                                        double temperatureC, const Thresholds& thresholds = {});
+
+struct LinkStatistics {
+    qint64 requests = 0;
+    qint64 validReplies = 0;
+    qint64 crcErrors = 0;
+    qint64 wrongAddress = 0;
+    qint64 exceptions = 0;
+    qint64 noReply = 0;
+    qint64 lineErrors = 0;
+    std::optional<double> responseMedianMs; // empty before the first reply
+    std::optional<double> responseMaxMs;
+    bool operator==(const LinkStatistics&) const = default;
+};
+
+struct Record {
+    QDateTime startedAt;
+    QDateTime endedAt; // invalid when the session did not end normally
+    QString toolVersion;
+    QString port;
+    int baudRate = 0;
+    std::optional<int> addressBefore; // the sensor's address when first known
+    std::optional<int> addressAfter;  // after an address change; empty when none was made
+    Calibration calibrationStart;     // the first read of each row
+    Calibration calibrationEnd;       // the last read of each row
+    std::vector<WriteEntry> writes;
+    std::vector<ElectrodeCheckRecord> electrodeChecks;
+    std::optional<LinkStatistics> statistics;
+    QByteArray trendPng; // empty when no picture was taken
+    QString note;
+    bool operator==(const Record&) const = default;
+};
+
+// The names and texts shown for the values above (translatable, Chinese by default).
+QString parameterLabel(Parameter parameter);
+QString replyLabel(ReplyVerdict reply);
+QString verdictLabel(Verdict verdict);
+// The verdict's key in JSON ("good", "clean-or-check", "replace"), also a style class.
+QString verdictKey(Verdict verdict);
+QString refusalLabel(Refusal refusal);
+
+// A register value in the parameter's own units: the coefficient rows divided by 10000.
+double parameterValue(Parameter parameter, int registerValue);
+// The same as the window shows it: "1.0000" for the coefficient rows, plain digits otherwise.
+QString parameterText(Parameter parameter, int registerValue);
+
+// JSON of the parts that the journal also writes line by line.
+QJsonObject toJson(const WriteEntry& entry);
+QJsonObject toJson(const ElectrodeCheckRecord& check);
+QJsonObject toJson(const LinkStatistics& statistics);
+// Each returns nothing when the object lacks a field the part needs or names an unknown value.
+std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object);
+std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& object);
+std::optional<LinkStatistics> statisticsFromJson(const QJsonObject& object);
+
+// Times travel as UTC with milliseconds ("2025-03-14T01:30:05.000Z"); invalid as "".
+QString timeToJson(const QDateTime& time);
+QDateTime timeFromJson(const QJsonValue& value);
+
+// The whole record as a JSON document, and read back. Reading returns nothing, with the
+// reason in *error when given, for text that is not such a document.
+QByteArray recordToJson(const Record& record);
+std::optional<Record> recordFromJson(const QByteArray& json, QString* error = nullptr);
+
+} // namespace phcom::commissioning

@@ -1,0 +1,290 @@
+#include "recordhtml.h"
+
+#include <QCoreApplication>
+
+namespace phcom::commissioning {
+
+namespace {
+
+const char* const kStyle = R"css(
+@page { size: A4; margin: 14mm 12mm; }
+* { box-sizing: border-box; }
+body { font-family: "Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei", "PingFang SC",
+       sans-serif; font-size: 10.5pt; line-height: 1.45; color: #222; background: #fff;
+       max-width: 190mm; margin: 0 auto; padding: 18px 16px; }
+h1 { font-size: 17pt; margin: 0; }
+.subtitle { color: #555; margin: 2px 0 0; }
+header { border-bottom: 2px solid #2a5d8f; padding-bottom: 6px; margin-bottom: 4px; }
+h2 { font-size: 12.5pt; color: #2a5d8f; margin: 16px 0 6px; padding-bottom: 2px;
+     border-bottom: 1px solid #c8d6e5; }
+h3 { font-size: 11pt; margin: 10px 0 4px; }
+table { border-collapse: collapse; width: 100%; margin: 4px 0 6px; }
+th, td { border: 1px solid #c8d0d8; padding: 3px 8px; text-align: left; vertical-align: top; }
+thead th { background: #eef3f8; font-weight: 600; }
+table.facts th { width: 8.5em; background: #f5f7fa; font-weight: normal; color: #555; }
+td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+tr.changed td { background: #fffbe6; }
+.verdict { display: inline-block; padding: 0 10px; border-radius: 3px; font-weight: bold; }
+.verdict.good { background: #dff3e0; color: #1e6b2a; }
+.verdict.clean-or-check { background: #fff3cd; color: #7a5b00; }
+.verdict.replace, .refusal { background: #f8d7da; color: #8a1c24; }
+.early { color: #8a5a00; }
+.muted { color: #777; }
+.thresholds { color: #555; font-size: 9.5pt; margin: 2px 0 0; }
+.columns { display: flex; gap: 12px; align-items: flex-start; margin: 4px 0 6px; }
+.columns > * { flex: 1 1 0; margin: 0; }
+figure { margin: 4px 0; }
+figure img { display: block; width: 100%; border: 1px solid #c8d0d8; }
+footer { margin-top: 18px; padding-top: 4px; border-top: 1px solid #c8d6e5; color: #777;
+         font-size: 9pt; }
+@media print {
+  body { max-width: none; padding: 0; font-size: 10pt; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  h2, h3 { break-after: avoid; page-break-after: avoid; }
+  tr, .keep { break-inside: avoid; page-break-inside: avoid; }
+}
+)css";
+
+QString esc(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+QString num(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+QString timeText(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss") : QString();
+}
+
+QString cell(const QString& text, const char* cls = nullptr) {
+    return cls ? QString("<td class=\"%1\">%2</td>").arg(cls, esc(text))
+               : QString("<td>%1</td>").arg(esc(text));
+}
+
+QString headRow(const QStringList& heads) {
+    QString row;
+    for (const QString& h : heads)
+        row += "<th>" + esc(h) + "</th>";
+    return "<thead><tr>" + row + "</tr></thead>";
+}
+
+// A table of labelled facts, `perRow` label and value pairs to a row.
+QString facts(const QList<std::pair<QString, QString>>& items, int perRow = 1) {
+    QString html = "<table class=\"facts\">";
+    for (qsizetype i = 0; i < items.size(); i += perRow) {
+        html += "<tr>";
+        for (const auto& [label, value] : items.mid(i, perRow))
+            html += "<th>" + esc(label) + "</th>" + cell(value, perRow > 1 ? "num" : nullptr);
+        html += "</tr>";
+    }
+    return html + "</table>";
+}
+
+QString muted(const QString& text) {
+    return "<p class=\"muted\">" + esc(text) + "</p>";
+}
+
+QString section(const QString& title, const QString& body) {
+    return "<section><h2>" + esc(title) + "</h2>" + body + "</section>\n";
+}
+
+QString addressText(const Record& r) {
+    const QString none = QCoreApplication::translate("Record", "—");
+    if (!r.addressBefore)
+        return r.addressAfter ? QString::number(*r.addressAfter) : none;
+    if (!r.addressAfter)
+        return QCoreApplication::translate("Record", "%1（未修改）").arg(*r.addressBefore);
+    return QCoreApplication::translate("Record", "%1 → %2（已修改）")
+        .arg(*r.addressBefore)
+        .arg(*r.addressAfter);
+}
+
+QString overview(const Record& r) {
+    const QString notEnded = QCoreApplication::translate("Record", "未正常结束（由日志恢复）");
+    return section(QCoreApplication::translate("Record", "概况"),
+                   facts({
+                       {QCoreApplication::translate("Record", "开始时间"), timeText(r.startedAt)},
+                       {QCoreApplication::translate("Record", "结束时间"),
+                        r.endedAt.isValid() ? timeText(r.endedAt) : notEnded},
+                       {QCoreApplication::translate("Record", "工具版本"), r.toolVersion},
+                       {QCoreApplication::translate("Record", "串口"), r.port},
+                       {QCoreApplication::translate("Record", "波特率"),
+                        r.baudRate > 0 ? QString::number(r.baudRate) : QString()},
+                       {QCoreApplication::translate("Record", "设备地址"), addressText(r)},
+                       {QCoreApplication::translate("Record", "备注"), r.note},
+                   }));
+}
+
+QString calibration(const Record& r) {
+    QString rows;
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const auto parameter = static_cast<Parameter>(row);
+        const auto text = [parameter](const std::optional<int>& reg) {
+            return reg ? parameterText(parameter, *reg)
+                       : QCoreApplication::translate("Record", "未读出");
+        };
+        const auto& start = r.calibrationStart.registers[row];
+        const auto& end = r.calibrationEnd.registers[row];
+        const bool changed = start && end && *start != *end;
+        rows += changed ? "<tr class=\"changed\">" : "<tr>";
+        rows +=
+            cell(parameterLabel(parameter)) + cell(text(start), "num") + cell(text(end), "num") +
+            cell(changed ? QCoreApplication::translate("Record", "已修改") : QString()) + "</tr>";
+    }
+    return section(QCoreApplication::translate("Record", "校准参数"),
+                   "<table>" +
+                       headRow({QCoreApplication::translate("Record", "参数"),
+                                QCoreApplication::translate("Record", "开始时读出"),
+                                QCoreApplication::translate("Record", "结束时读出"),
+                                QCoreApplication::translate("Record", "变化")}) +
+                       "<tbody>" + rows + "</tbody></table>");
+}
+
+QString writes(const Record& r) {
+    const QString title = QCoreApplication::translate("Record", "写入记录");
+    if (r.writes.empty())
+        return section(title, muted(QCoreApplication::translate("Record", "本次未写入。")));
+    QString rows;
+    for (const WriteEntry& w : r.writes) {
+        rows += "<tr>" + cell(timeText(w.time)) + cell(parameterLabel(w.parameter)) +
+                cell(parameterText(w.parameter, w.registerValue), "num") +
+                cell(QString::number(w.registerValue), "num") + cell(replyLabel(w.reply)) + "</tr>";
+    }
+    return section(title, "<table>" +
+                              headRow({QCoreApplication::translate("Record", "时间"),
+                                       QCoreApplication::translate("Record", "参数"),
+                                       QCoreApplication::translate("Record", "写入值"),
+                                       QCoreApplication::translate("Record", "寄存器值"),
+                                       QCoreApplication::translate("Record", "应答")}) +
+                              "<tbody>" + rows + "</tbody></table>");
+}
+
+QString verdictBadge(Verdict verdict) {
+    return QString("<span class=\"verdict %1\">%2</span>")
+        .arg(verdictKey(verdict), esc(verdictLabel(verdict)));
+}
+
+QString thresholdsText(const Thresholds& t) {
+    const QString which = t == Thresholds{}
+                              ? QCoreApplication::translate("Record", "默认值，可调整")
+                              : QCoreApplication::translate("Record", "已调整");
+    return QCoreApplication::translate("Record",
+                                       "判定阈值（%1）：良好 斜率 %2–%3 %、|零点| ≤ %4 mV；"
+                                       "需更换 斜率 < %5 % 或 |零点| > %6 mV；其余需清洗或检查。")
+        .arg(which, num(t.goodMinSlopePercent, 0), num(t.goodMaxSlopePercent, 0),
+             num(t.goodMaxOffsetMv, 0), num(t.replaceBelowSlopePercent, 0),
+             num(t.replaceAboveOffsetMv, 0));
+}
+
+QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
+    QString html = "<div class=\"keep\"><h3>" +
+                   esc(QCoreApplication::translate("Record", "第 %1 次检查　%2　温度 %3 °C")
+                           .arg(index)
+                           .arg(timeText(c.time), num(c.temperatureC, 1))) +
+                   "</h3>";
+    QString rows;
+    for (const BufferReading& b : c.buffers) {
+        rows +=
+            "<tr>" + cell(num(b.point.ph, 2), "num") + cell(num(b.point.mv, 1), "num") +
+            (b.acceptedEarly ? cell(QCoreApplication::translate("Record", "未稳定即接受"), "early")
+                             : cell(QCoreApplication::translate("Record", "稳定"))) +
+            "</tr>";
+    }
+    html += "<div class=\"columns\"><table>" +
+            headRow({QCoreApplication::translate("Record", "缓冲液 pH"),
+                     QCoreApplication::translate("Record", "电极电压 (mV)"),
+                     QCoreApplication::translate("Record", "读数")}) +
+            "<tbody>" + rows + "</tbody></table>";
+
+    if (const auto& r = c.outcome.result) {
+        const auto figure = [](const QString& label, const QString& value) {
+            return "<tr><th>" + esc(label) + "</th>" + cell(value, "num") + "</tr>";
+        };
+        html += "<table class=\"facts\">" +
+                figure(QCoreApplication::translate("Record", "斜率"),
+                       num(r->slopeMvPerPh, 2) + " mV/pH") +
+                figure(QCoreApplication::translate("Record", "理论斜率"),
+                       num(r->nernstMvPerPh, 2) + " mV/pH") +
+                figure(QCoreApplication::translate("Record", "斜率百分比"),
+                       num(r->slopePercent, 1) + " %") +
+                figure(QCoreApplication::translate("Record", "零点（pH 7）"),
+                       num(r->offsetMv, 1) + " mV") +
+                figure(QCoreApplication::translate("Record", "最大偏差"),
+                       num(r->maxResidualMv, 1) + " mV") +
+                "<tr><th>" + esc(QCoreApplication::translate("Record", "结论")) + "</th><td>" +
+                verdictBadge(r->verdict) + "</td></tr></table>";
+    } else if (c.outcome.refusal) {
+        html += "<p><span class=\"verdict refusal\">" +
+                esc(QCoreApplication::translate("Record", "无法计算：%1")
+                        .arg(refusalLabel(*c.outcome.refusal))) +
+                "</span></p>";
+    }
+    return html + "</div><p class=\"thresholds\">" + esc(thresholdsText(c.thresholds)) +
+           "</p></div>";
+}
+
+QString electrodeChecks(const Record& r) {
+    const QString title = QCoreApplication::translate("Record", "电极检查");
+    if (r.electrodeChecks.empty())
+        return section(title, muted(QCoreApplication::translate("Record", "本次未做电极检查。")));
+    QString body;
+    for (size_t i = 0; i < r.electrodeChecks.size(); ++i)
+        body += electrodeCheck(r.electrodeChecks[i], static_cast<int>(i + 1));
+    return section(title, body);
+}
+
+QString statistics(const Record& r) {
+    const QString title = QCoreApplication::translate("Record", "通信统计");
+    if (!r.statistics)
+        return section(title, muted(QCoreApplication::translate("Record", "无统计数据。")));
+    const LinkStatistics& s = *r.statistics;
+    const auto ms = [](const std::optional<double>& v) {
+        return v ? num(*v, 1) + " ms" : QCoreApplication::translate("Record", "—");
+    };
+    return section(
+        title,
+        facts(
+            {
+                {QCoreApplication::translate("Record", "请求"), QString::number(s.requests)},
+                {QCoreApplication::translate("Record", "有效应答"),
+                 QString::number(s.validReplies)},
+                {QCoreApplication::translate("Record", "CRC 错误"), QString::number(s.crcErrors)},
+                {QCoreApplication::translate("Record", "地址不符"),
+                 QString::number(s.wrongAddress)},
+                {QCoreApplication::translate("Record", "异常应答"), QString::number(s.exceptions)},
+                {QCoreApplication::translate("Record", "无应答"), QString::number(s.noReply)},
+                {QCoreApplication::translate("Record", "线路错误"), QString::number(s.lineErrors)},
+                {QCoreApplication::translate("Record", "应答时间中位数"), ms(s.responseMedianMs)},
+                {QCoreApplication::translate("Record", "应答时间最大值"), ms(s.responseMaxMs)},
+            },
+            3));
+}
+
+QString trend(const Record& r) {
+    const QString title = QCoreApplication::translate("Record", "趋势图");
+    if (r.trendPng.isEmpty())
+        return section(title, muted(QCoreApplication::translate("Record", "未附趋势图。")));
+    return section(title, "<figure class=\"keep\"><img alt=\"" + esc(title) +
+                              "\" src=\"data:image/png;base64," +
+                              QString::fromLatin1(r.trendPng.toBase64()) + "\"></figure>");
+}
+
+} // namespace
+
+QString recordToHtml(const Record& record) {
+    const QString title = QCoreApplication::translate("Record", "pH 传感器调试记录");
+    const QString subtitle = QStringList{record.port, timeText(record.startedAt)}.join("　");
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           esc(title + "　" + subtitle) + "</title>\n<style>" + kStyle +
+           "</style>\n</head>\n<body>\n<header><h1>" + esc(title) + "</h1><p class=\"subtitle\">" +
+           esc(subtitle) + "</p></header>\n" + overview(record) + calibration(record) +
+           writes(record) + electrodeChecks(record) + statistics(record) + trend(record) +
+           "<footer>" +
+           esc(QCoreApplication::translate("Record", "本记录由 phcom %1 生成。")
+                   .arg(record.toolVersion)) +
+           "</footer>\n</body>\n</html>\n";
+}
+
+} // namespace phcom::commissioning

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "commissioningrecord.h"
+#include "linewriter.h"
+
+// The session journal: every event of a session appended to a file as it happens, one JSON
+// object a line, each line handed to the system before the call returns (LineWriter). When
+// the tool is closed or killed mid-session the record is rebuilt from the file; at most the
+// line being written is lost.
+namespace phcom::commissioning {
+
+class SessionJournal : public recording::LineWriter {
+  public:
+    explicit SessionJournal(const QString& toolVersion);
+
+    // Opens `path` for appending, creating it when missing. The events an existing journal
+    // holds are taken into record() first, so a journal reopened after a crash carries on
+    // where it stopped. False, with errorString(), when the file cannot be written or is not
+    // a journal; events are then still kept in record().
+    bool open(const QString& path);
+
+    // The record as the events so far make it.
+    const Record& record() const { return record_; }
+
+    // Each stamps the event with the current time, adds it to record() and appends it to the
+    // file. Returns false when the line could not be written.
+    bool sessionStarted(); // with the tool version given at construction
+    bool portOpened(const QString& port, int baudRate);
+    bool addressRead(int address);
+    bool addressChanged(int from, int to);
+    bool parameterRead(Parameter row, int registerValue); // a calibration row, not the address
+    bool parameterWritten(Parameter parameter, int registerValue, ReplyVerdict reply);
+    bool electrodeChecked(const ElectrodeCheckRecord& check);
+    bool statisticsUpdated(const LinkStatistics& statistics);
+    bool trendPictureTaken(const QByteArray& png);
+    bool noteSet(const QString& note);
+    bool sessionEnded();
+
+    // The record that the journal at `path` describes, or nothing when it cannot be read.
+    // Lines that do not parse (a last line cut short) are passed over and counted in
+    // *skippedLines when given.
+    static std::optional<Record> rebuild(const QString& path, int* skippedLines = nullptr);
+
+  private:
+    bool append(const QString& event, QJsonObject fields);
+
+    QString toolVersion_;
+    Record record_;
+};
+
+} // namespace phcom::commissioning

@@ -1,0 +1,242 @@
+#include "recordhtml.h"
+#include "samplerecord.h"
+#include "sessionjournal.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace phcom::commissioning;
+
+Q_DECLARE_METATYPE(Record)
+
+namespace {
+
+// A record with the gaps a short session leaves: one row read, a check refused, no
+// statistics, no picture, no end.
+Record sparseRecord() {
+    Record r;
+    r.startedAt = QDateTime(QDate(2025, 6, 1), QTime(14, 0), Qt::UTC);
+    r.toolVersion = "1.0";
+    r.port = "COM1";
+    r.baudRate = 19200;
+    r.calibrationEnd.registers[1] = 65535;
+    r.calibrationStart.registers[1] = 65535;
+    r.electrodeChecks.push_back(makeElectrodeCheck(
+        r.startedAt.addSecs(60), {{{6.86, 10.0}, true}, {{7.00, 2.0}, false}}, 25.0));
+    return r;
+}
+
+void appendTo(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestRecord : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void journalSurvivesClosingMidSession();
+    void jsonRoundTrip_data();
+    void jsonRoundTrip();
+    void jsonRefusesOtherText_data();
+    void jsonRefusesOtherText();
+    void htmlEscapesOutsideText();
+    void htmlCarriesKeyFigures();
+    void htmlShowsGapsAndRefusals();
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// A session journalled event by event, the tool gone before its end (no close, no end event,
+// then a line cut short), rebuilt from the file alone, and carried on after a restart.
+void TestRecord::journalSurvivesClosingMidSession() {
+    const QString path = dir_.filePath("session.jsonl");
+    const QByteArray png = sampleTrendPng();
+    LinkStatistics early;
+    early.requests = 10;
+    early.validReplies = 9;
+    early.noReply = 1;
+    early.responseMedianMs = 20;
+    early.responseMaxMs = 35;
+    LinkStatistics later = early;
+    later.requests = 250;
+    later.validReplies = 247;
+    later.crcErrors = 2;
+
+    auto journal = std::make_unique<SessionJournal>("1.0");
+    QVERIFY2(journal->open(path), qPrintable(journal->errorString()));
+    QVERIFY(journal->sessionStarted());
+    QVERIFY(journal->portOpened("COM3", 9600));
+    QVERIFY(journal->addressRead(1));
+    QVERIFY(journal->parameterRead(Parameter::RangeScaling, 10000));
+    QVERIFY(journal->parameterRead(Parameter::NeutralOffset, 0));
+    QVERIFY(journal->statisticsUpdated(early));
+    QVERIFY(journal->parameterWritten(Parameter::RangeScaling, 10250, ReplyVerdict::NoReply));
+    QVERIFY(journal->parameterWritten(Parameter::RangeScaling, 10250, ReplyVerdict::Confirmed));
+    QVERIFY(journal->parameterRead(Parameter::RangeScaling, 10250));
+    QVERIFY(journal->electrodeChecked(makeElectrodeCheck(
+        QDateTime::currentDateTime(), {{{4.01, 171.2}, false}, {{9.18, -128.4}, true}}, 24.8)));
+    QVERIFY(journal->addressChanged(1, 5));
+    QVERIFY(journal->parameterWritten(Parameter::Address, 5, ReplyVerdict::Confirmed));
+    QVERIFY(journal->trendPictureTaken(png));
+    QVERIFY(journal->noteSet("清洗后复查 <ok>"));
+    QVERIFY(journal->statisticsUpdated(later));
+    const Record live = journal->record();
+
+    // Read while the journal is still open: every line is in the file already.
+    int skipped = -1;
+    const auto rebuilt = SessionJournal::rebuild(path, &skipped);
+    QVERIFY(rebuilt);
+    QCOMPARE(skipped, 0);
+    QVERIFY(*rebuilt == live);
+
+    // What the events mean, not only that they come back.
+    QCOMPARE(rebuilt->toolVersion, QString("1.0"));
+    QCOMPARE(rebuilt->port, QString("COM3"));
+    QCOMPARE(rebuilt->addressBefore, std::optional<int>(1));
+    QCOMPARE(rebuilt->addressAfter, std::optional<int>(5));
+    QCOMPARE(rebuilt->calibrationStart.registers[0], std::optional<int>(10000));
+    QCOMPARE(rebuilt->calibrationEnd.registers[0], std::optional<int>(10250));
+    QCOMPARE(rebuilt->calibrationEnd.registers[1], std::optional<int>(0));
+    QVERIFY(!rebuilt->calibrationEnd.registers[2]);
+    QCOMPARE(rebuilt->writes.size(), size_t(3));
+    QCOMPARE(rebuilt->writes[0].reply, ReplyVerdict::NoReply);
+    QCOMPARE(rebuilt->writes[2].parameter, Parameter::Address);
+    QCOMPARE(rebuilt->electrodeChecks.size(), size_t(1));
+    QVERIFY(rebuilt->electrodeChecks[0].buffers[1].acceptedEarly);
+    QVERIFY(rebuilt->statistics == later);
+    QCOMPARE(rebuilt->trendPng, png);
+    QVERIFY(rebuilt->startedAt.isValid());
+    QVERIFY(!rebuilt->endedAt.isValid());
+
+    // Killed in the middle of writing a line.
+    journal.reset();
+    appendTo(path, R"({"event":"parameter","t":"2025-03-14T01:)");
+    const auto afterCrash = SessionJournal::rebuild(path, &skipped);
+    QVERIFY(afterCrash);
+    QCOMPARE(skipped, 1);
+    QVERIFY(*afterCrash == live);
+
+    // Restarted: the journal picks up the session and goes on after the cut line.
+    SessionJournal resumed("1.0");
+    QVERIFY2(resumed.open(path), qPrintable(resumed.errorString()));
+    QVERIFY(resumed.record() == live);
+    QVERIFY(resumed.parameterRead(Parameter::NeutralOffset, 3));
+    QVERIFY(resumed.sessionEnded());
+    const auto finished = SessionJournal::rebuild(path, &skipped);
+    QVERIFY(finished);
+    QCOMPARE(skipped, 1);
+    QVERIFY(*finished == resumed.record());
+    QCOMPARE(finished->calibrationStart.registers[1], std::optional<int>(0));
+    QCOMPARE(finished->calibrationEnd.registers[1], std::optional<int>(3));
+    QCOMPARE(finished->startedAt, live.startedAt);
+    QVERIFY(finished->endedAt.isValid());
+}
+
+void TestRecord::jsonRoundTrip_data() {
+    QTest::addColumn<Record>("record");
+    QTest::newRow("full session") << sampleRecord();
+    QTest::newRow("short session with gaps") << sparseRecord();
+    QTest::newRow("empty") << Record{};
+}
+
+void TestRecord::jsonRoundTrip() {
+    QFETCH(Record, record);
+    const QByteArray json = recordToJson(record);
+    QString error;
+    const auto back = recordFromJson(json, &error);
+    QVERIFY2(back, qPrintable(error));
+    QVERIFY(*back == record);
+}
+
+void TestRecord::jsonRefusesOtherText_data() {
+    QTest::addColumn<QByteArray>("json");
+    QJsonObject record = QJsonDocument::fromJson(recordToJson(sampleRecord())).object();
+    const auto variant = [&record](const QString& key, const QJsonValue& value) {
+        QJsonObject changed = record;
+        changed.insert(key, value);
+        return QJsonDocument(changed).toJson();
+    };
+    QTest::newRow("not JSON") << QByteArray("<html>");
+    QTest::newRow("another kind of document") << variant("format", "phcom-trend");
+    QTest::newRow("a newer format") << variant("version", 2);
+    QTest::newRow("an unknown reply") << variant(
+        "writes",
+        QJsonArray{QJsonObject{{"parameter", "address"}, {"register", 5}, {"reply", "maybe"}}});
+    QTest::newRow("a check without its figures")
+        << variant("electrodeChecks", QJsonArray{QJsonObject{{"temperatureC", 25}}});
+}
+
+void TestRecord::jsonRefusesOtherText() {
+    QFETCH(QByteArray, json);
+    QString error;
+    QVERIFY(!recordFromJson(json, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestRecord::htmlEscapesOutsideText() {
+    Record r = sampleRecord();
+    r.port = R"(COM3"><script>alert(1)</script>)";
+    r.note = "<img src=x onerror=alert(1)> & </td></table>";
+    r.toolVersion = "1.0<b>";
+    const QString html = recordToHtml(r);
+
+    QVERIFY(!html.contains("<script"));
+    QVERIFY(!html.contains("<img src=x"));
+    QVERIFY(!html.contains("<b>"));
+    QCOMPARE(html.count("<img"), 1); // the trend picture only
+    QCOMPARE(html.count("</table>"), qsizetype(r.electrodeChecks.size() * 2 + 4));
+    QVERIFY(html.contains("COM3&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    QVERIFY(html.contains("&lt;img src=x onerror=alert(1)&gt; &amp; &lt;/td&gt;&lt;/table&gt;"));
+    QVERIFY(html.contains("1.0&lt;b&gt;"));
+}
+
+void TestRecord::htmlCarriesKeyFigures() {
+    const Record r = sampleRecord();
+    const QString html = recordToHtml(r);
+
+    for (const char* figure : {
+             "COM3",         "9600",
+             "1 → 5",        "2025-03-14 09:30:05", // overview
+             "量程缩放系数", "1.0000",
+             "1.0250",       "已修改", // calibration start and end
+             "无应答",       "已确认", // write replies
+             "53.68 mV/pH",  "90.9 %",
+             "9.5 mV",       "需清洗或检查", // first check, two buffers
+             "57.95 mV/pH",  "98.0 %",
+             "-2.0 mV",      "0.2 mV",
+             "良好",                           // second check, three
+             "未稳定即接受", "默认值，可调整", // early reading, thresholds
+             "1482",         "1476",
+             "18.4 ms",      "61.0 ms", // link statistics
+         })
+        QVERIFY2(html.contains(QString::fromUtf8(figure)), figure);
+    QVERIFY(html.contains("data:image/png;base64," + QString::fromLatin1(r.trendPng.toBase64())));
+    QVERIFY(html.contains("@media print"));
+    QVERIFY(html.contains("size: A4"));
+    // Self-contained: nothing to fetch.
+    QVERIFY(!html.contains("http:"));
+    QVERIFY(!html.contains("https:"));
+    QVERIFY(!html.contains("<link"));
+}
+
+void TestRecord::htmlShowsGapsAndRefusals() {
+    Record r = sparseRecord();
+    r.electrodeChecks[0].thresholds.goodMaxOffsetMv = 20;
+    const QString html = recordToHtml(r);
+    for (const char* text : {"未正常结束", "未读出", "65535", "无法计算：缓冲液的 pH 相差不足 1",
+                             "已调整", "本次未写入", "无统计数据", "未附趋势图"})
+        QVERIFY2(html.contains(QString::fromUtf8(text)), text);
+    QVERIFY(!html.contains("<img"));
+}
+
+QTEST_MAIN(TestRecord)
+#include "tst_record.moc"
