@@ -1,5 +1,6 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
+#include "hextext.h"
 #include "virtualsensor.h"
 
 #include <cerrno>
@@ -86,18 +87,6 @@ template <typename T> T number(const char* option, std::string_view text, T lo, 
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < lo || v > hi)
         usage(std::string("bad value for ") + option + ": '" + std::string(text) + "'");
     return v;
-}
-
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        if (!s.empty())
-            s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
 }
 
 std::mutex outMutex;
@@ -266,14 +255,14 @@ int main(int argc, char** argv) {
             std::string line("#");
             line += std::to_string(ex.index);
             line += " rx ";
-            line += hex(ex.request);
+            line += phcom::modbus::hexText(ex.request);
             line += " (";
             line += dispositionName(ex.disposition);
             line += ")";
             if (ex.fault != Fault::None)
                 line += std::string(" fault ") + faultName(ex.fault);
             if (!ex.reply.empty())
-                line += " tx " + hex(ex.reply);
+                line += " tx " + phcom::modbus::hexText(ex.reply);
             say(line);
         });
     }

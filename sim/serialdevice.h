@@ -9,7 +9,4 @@ namespace phcom::sim {
 // Returns the descriptor, or -1 with errno set.
 int openSerialDevice(const std::string& path, int baud);
 
-// Sets input and output rate of a terminal to `baud`, standard or not. False on failure.
-bool setLineRate(int fd, int baud);
-
 } // namespace phcom::sim

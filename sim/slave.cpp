@@ -1,8 +1,11 @@
 #include "slave.h"
 
-#include <algorithm>
+#include "crc16.h"
+#include "rtureply.h"
 
 namespace phcom::sim {
+
+using namespace modbus;
 
 namespace {
 
@@ -36,30 +39,6 @@ std::size_t requestLength(std::span<const std::uint8_t> f) {
 
 } // namespace
 
-std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
-    std::uint16_t crc = 0xFFFF;
-    for (std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                            : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
-void appendCrc(Bytes& frame) {
-    std::uint16_t crc = crc16(frame);
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
-
-bool crcOk(std::span<const std::uint8_t> frame) {
-    if (frame.size() < 3)
-        return false;
-    std::uint16_t crc = crc16(frame.first(frame.size() - 2));
-    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
-}
-
 const char* dispositionName(Disposition d) {
     switch (d) {
     case Disposition::Answered:
@@ -77,7 +56,7 @@ const char* dispositionName(Disposition d) {
 }
 
 Bytes exceptionReply(std::uint8_t address, std::uint8_t function, std::uint8_t code) {
-    return finish({address, static_cast<std::uint8_t>(function | 0x80), code});
+    return finish({address, static_cast<std::uint8_t>(function | kExceptionBit), code});
 }
 
 std::array<std::uint16_t, kRegisterCount> SensorState::registers() const {
@@ -120,7 +99,7 @@ Response respond(SensorState& state, std::span<const std::uint8_t> frame) {
     const std::uint8_t fn = frame[1];
     const auto own = static_cast<std::uint8_t>(state.address);
 
-    if (to == kAddressQuery && fn == kFnReadAddress)
+    if (to == kAddressQueryTarget && fn == kFnReadAddress)
         return {Disposition::Answered, addressReply(own, kFnReadAddress)};
     const bool broadcast = to == 0;
     if (to != own && !broadcast)
@@ -176,11 +155,6 @@ Response respond(SensorState& state, std::span<const std::uint8_t> frame) {
     if (broadcast)
         return {Disposition::Broadcast, {}};
     return r;
-}
-
-std::chrono::microseconds frameSilence(int baud, std::chrono::microseconds minimum) {
-    std::chrono::microseconds t{baud > 0 ? 35'000'000LL / baud : 0};
-    return std::max(t, minimum);
 }
 
 void FrameSplitter::feed(std::span<const std::uint8_t> bytes, Clock::time_point now) {

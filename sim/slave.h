@@ -13,24 +13,8 @@ namespace phcom::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// CRC-16/MODBUS (reflected polynomial 0xA001, initial 0xFFFF), bit by bit.
-std::uint16_t crc16(std::span<const std::uint8_t> bytes);
-// Appends the CRC of `frame`, low-order byte first.
-void appendCrc(Bytes& frame);
-// True when the last two bytes of `frame` are the CRC of the bytes before them.
-bool crcOk(std::span<const std::uint8_t> frame);
-
 constexpr int kRegisterCount = 7;                  // holding registers 0 to 6
 constexpr std::uint16_t kCalibrationBase = 0x0A04; // writes of registers 4..6 go to 0x0A04..6
-constexpr std::uint16_t kAddressRegister = 0x0B00;
-constexpr std::uint8_t kAddressQuery = 0xFA; // address of the "who is there" request
-constexpr std::uint8_t kFnReadHolding = 0x03;
-constexpr std::uint8_t kFnWriteSingle = 0x06;
-constexpr std::uint8_t kFnReadAddress = 0x25;
-constexpr std::uint8_t kIllegalFunction = 0x01;
-constexpr std::uint8_t kIllegalDataAddress = 0x02;
-constexpr std::uint8_t kIllegalDataValue = 0x03;
-constexpr std::uint8_t kDeviceFailure = 0x04;
 
 // What the sensor made of one received frame.
 enum class Disposition {
@@ -102,8 +86,5 @@ class FrameSplitter {
     Bytes buffer_;
     Clock::time_point lastByte_{};
 };
-
-// The silence that ends a frame at `baud`: 3.5 characters of 10 bits, at least `minimum`.
-std::chrono::microseconds frameSilence(int baud, std::chrono::microseconds minimum);
 
 } // namespace phcom::sim

@@ -1,6 +1,8 @@
 #include "virtualsensor.h"
 
 #include "serialdevice.h"
+#include "termios2.h"
+#include "wiretime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,11 +26,6 @@ constexpr std::size_t kLogLimit = 10000;
 // reply is dropped (nobody reads the other side).
 constexpr int kWriteStallMs = 100;
 
-const char* const kFaultNames[kFaultKinds] = {
-    "none",        "bad-crc", "wrong-address", "exception", "truncated",
-    "extra-bytes", "noise",   "no-reply",      "split",     "hang-up",
-};
-
 timespec toTimespec(nanoseconds d) {
     if (d < nanoseconds::zero())
         d = nanoseconds::zero();
@@ -49,18 +46,6 @@ std::string errnoText(const std::string& what) {
 }
 
 } // namespace
-
-const char* faultName(Fault f) {
-    int i = static_cast<int>(f);
-    return i >= 0 && i < kFaultKinds ? kFaultNames[i] : "?";
-}
-
-std::optional<Fault> faultFromName(std::string_view name) {
-    for (int i = 0; i < kFaultKinds; ++i)
-        if (name == kFaultNames[i])
-            return static_cast<Fault>(i);
-    return std::nullopt;
-}
 
 VirtualSensor::VirtualSensor(SensorOptions options)
     : options_(std::move(options)), faultRng_(options_.seed ^ 0xFA17FA17FA17FA17ULL) {
@@ -376,7 +361,7 @@ bool VirtualSensor::openLine(bool adoptedPty, bool notify) {
     splitter_.clear();
     {
         std::lock_guard lock(mutex_);
-        splitter_.setSilence(frameSilence(o.baud, minimumSilence()));
+        splitter_.setSilence(modbus::frameSilence(o.baud, minimumSilence()));
     }
     if (!updateLink(path)) {
         closeLine(false);
@@ -462,7 +447,7 @@ bool VirtualSensor::transmit(const Bytes& bytes, bool pacing, int baud, Bytes& s
     }
     // Byte i leaves at t0 + i character times (10 bits each: start, 8 data, stop). Bytes that
     // fell due during a late wake-up go out together, so the average rate stays the line's.
-    const nanoseconds charTime(10'000'000'000LL / baud);
+    const nanoseconds charTime = modbus::characterTime(baud);
     const auto t0 = Clock::now();
     while (done < bytes.size()) {
         const auto elapsed = Clock::now() - t0;
@@ -484,102 +469,52 @@ bool VirtualSensor::transmit(const Bytes& bytes, bool pacing, int baud, Bytes& s
     return sleepFor(t0 + charTime * std::int64_t(bytes.size()) - Clock::now());
 }
 
-Fault VirtualSensor::chooseFault() {
-    FaultPlan& plan = options_.fault;
-    if (plan.kind == Fault::None)
-        return Fault::None;
-    ++repliesSincePlan_;
-    const Fault kind = plan.kind;
-    switch (plan.rate) {
-    case FaultPlan::Rate::Once:
-        plan = {};
-        return kind;
-    case FaultPlan::Rate::Every:
-        return plan.every <= 1 || repliesSincePlan_ % std::uint64_t(plan.every) == 0 ? kind
-                                                                                     : Fault::None;
-    case FaultPlan::Rate::Probability:
-        return faultRng_.uniform() < plan.probability ? kind : Fault::None;
-    }
-    return Fault::None;
+Fault VirtualSensor::nextFault() {
+    const FaultChoice choice = chooseFault(options_.fault, ++repliesSincePlan_, faultRng_);
+    if (choice.planUsedUp)
+        options_.fault = {};
+    return choice.fault;
 }
 
 void VirtualSensor::handle(Bytes chunk) {
     Response response;
     Fault fault = Fault::None;
-    Bytes first, second; // what goes on the line, with a pause between them (SplitReply)
-    int baud = 0, turnaroundMs = 0, pauseMs = 0;
-    bool pacing = true;
+    ShapedReply out;
+    Pace pace;
     {
         std::lock_guard lock(mutex_);
         response = respond(state_, chunk);
-        baud = options_.baud;
-        pacing = options_.pacing;
-        turnaroundMs = options_.turnaroundMs;
-        pauseMs = options_.splitPauseMs;
-        Bytes reply = response.reply;
-        if (!reply.empty())
-            fault = chooseFault();
-        auto garbage = [&] {
-            Bytes g(3);
-            for (auto& b : g)
-                b = static_cast<std::uint8_t>(faultRng_.next());
-            return g;
-        };
-        switch (fault) {
-        case Fault::None:
-            break;
-        case Fault::BadCrc:
-            reply[reply.size() - 2] ^= 0xFF;
-            reply[reply.size() - 1] ^= 0xFF;
-            break;
-        case Fault::WrongAddress:
-            reply.resize(reply.size() - 2);
-            reply[0] = static_cast<std::uint8_t>(reply[0] % 247 + 1);
-            appendCrc(reply);
-            break;
-        case Fault::Exception:
-            reply = exceptionReply(reply[0], chunk[1], kDeviceFailure);
-            break;
-        case Fault::Truncated:
-            reply.resize(std::max<std::size_t>(1, reply.size() - 3));
-            break;
-        case Fault::ExtraBytes: {
-            Bytes g = garbage();
-            reply.insert(reply.end(), g.begin(), g.end());
-            break;
-        }
-        case Fault::Noise: {
-            Bytes g = garbage();
-            reply.insert(reply.begin(), g.begin(), g.end());
-            break;
-        }
-        case Fault::NoReply:
-        case Fault::HangUp:
-            reply.clear();
-            break;
-        case Fault::SplitReply:
-            second.assign(reply.begin() + std::ptrdiff_t(reply.size() / 2), reply.end());
-            reply.resize(reply.size() / 2);
-            break;
-        }
-        first = std::move(reply);
+        if (!response.reply.empty())
+            fault = nextFault();
+        out = shapeReply(fault, response.reply, chunk, Ms(options_.splitPauseMs), faultRng_);
+        pace = {options_.baud, options_.pacing, Ms(options_.turnaroundMs)};
     }
+    Bytes sent = send(out, pace);
+    if (out.hangUp)
+        hangUpAfterFault();
+    record(std::move(chunk), response, fault, std::move(sent));
+}
 
+Bytes VirtualSensor::send(const ShapedReply& out, const Pace& pace) {
     Bytes sent;
-    if (!first.empty() && sleepFor(std::chrono::milliseconds(turnaroundMs)) &&
-        transmit(first, pacing, baud, sent) && !second.empty() &&
-        sleepFor(std::chrono::milliseconds(pauseMs))) {
-        transmit(second, pacing, baud, sent);
+    if (!out.first.empty() && sleepFor(pace.turnaround) &&
+        transmit(out.first, pace.pacing, pace.baud, sent) && !out.second.empty() &&
+        sleepFor(out.pause)) {
+        transmit(out.second, pace.pacing, pace.baud, sent);
     }
-    if (fault == Fault::HangUp) {
-        closeLine(true);
-        std::lock_guard lock(mutex_);
-        if (options_.reconnectMs >= 0)
-            reopenAt_ = Clock::now() + std::chrono::milliseconds(options_.reconnectMs);
-    }
+    return sent;
+}
 
+void VirtualSensor::hangUpAfterFault() {
+    closeLine(true);
+    std::lock_guard lock(mutex_);
+    if (options_.reconnectMs >= 0)
+        reopenAt_ = Clock::now() + Ms(options_.reconnectMs);
+}
+
+void VirtualSensor::record(Bytes request, const Response& response, Fault fault, Bytes sent) {
     Exchange ex;
-    ex.request = std::move(chunk);
+    ex.request = std::move(request);
     ex.disposition = response.disposition;
     ex.fault = fault;
     ex.reply = std::move(sent);
@@ -621,9 +556,9 @@ void VirtualSensor::run() {
         if (baud != appliedBaud) {
             appliedBaud = baud;
             if (deviceFd_ >= 0)
-                setLineRate(deviceFd_, baud);
+                setTerminalRate(deviceFd_, baud);
             std::lock_guard lock(mutex_);
-            splitter_.setSilence(frameSilence(baud, minimumSilence()));
+            splitter_.setSilence(modbus::frameSilence(baud, minimumSilence()));
         }
         if (hangUp || reconnect) {
             if (lineFd_ >= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "faults.h"
 #include "model.h"
 #include "pty.h"
 #include "slave.h"
@@ -13,44 +14,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace phcom::sim {
-
-// Faults the sensor can put into a reply (or in place of it).
-enum class Fault {
-    None,
-    BadCrc,       // the reply with both CRC bytes inverted
-    WrongAddress, // the reply as if sent by the next address up (valid CRC)
-    Exception,    // exception 04 (device failure) in place of the reply
-    Truncated,    // the reply without its last three bytes (at least one byte is sent)
-    ExtraBytes,   // three bytes of garbage after the reply
-    Noise,        // three bytes of garbage before the reply
-    NoReply,      // nothing at all
-    SplitReply,   // the first half, a pause (splitPauseMs), then the rest
-    HangUp,       // no reply; the line goes away (the pseudo-terminal's master side closes)
-};
-constexpr int kFaultKinds = 10;
-
-// Names as used on the command line: "none", "bad-crc", "wrong-address", "exception",
-// "truncated", "extra-bytes", "noise", "no-reply", "split", "hang-up".
-const char* faultName(Fault f);
-std::optional<Fault> faultFromName(std::string_view name);
-
-// Which replies get a fault. Only frames the sensor would answer count as replies.
-struct FaultPlan {
-    enum class Rate { Once, Every, Probability };
-    Fault kind = Fault::None;
-    Rate rate = Rate::Once;
-    int every = 1;            // Rate::Every: the Nth, 2Nth, ... reply from the time it is set
-    double probability = 0.0; // Rate::Probability: each reply with this chance (seeded)
-
-    static FaultPlan once(Fault f) { return {f, Rate::Once, 1, 0.0}; }
-    static FaultPlan everyNth(Fault f, int n) { return {f, Rate::Every, n, 0.0}; }
-    static FaultPlan withProbability(Fault f, double p) { return {f, Rate::Probability, 1, p}; }
-};
 
 struct SensorOptions {
     int address = 1;      // 1..247
@@ -170,14 +137,29 @@ class VirtualSensor {
     // without the lock held; `notify` calls the line callback.
     bool openLine(bool adoptedPty, bool notify);
     void closeLine(bool notify);
+    // One received frame (or discarded chunk): respond, choose a fault, shape the reply,
+    // transmit it, log the exchange.
     void handle(Bytes chunk);
+    // The plan's fault for the next reply; a once-plan that fires is dropped. Lock held.
+    Fault nextFault();
+    // How replies go out, as the options say when a frame is handled.
+    struct Pace {
+        int baud = 0;
+        bool pacing = true;
+        std::chrono::milliseconds turnaround{0};
+    };
+    // Sends the shaped reply after the turnaround; returns the bytes that went out.
+    Bytes send(const ShapedReply& out, const Pace& pace);
+    // The line goes away after a HangUp fault; it comes back after reconnectMs, if set.
+    void hangUpAfterFault();
+    // Counts and logs the exchange, then hands it to the exchange callback.
+    void record(Bytes request, const Response& response, Fault fault, Bytes sent);
     bool sleepFor(std::chrono::nanoseconds d); // false when stopping
     bool transmit(const Bytes& bytes, bool pacing, int baud, Bytes& sent);
     bool writeSome(const std::uint8_t* data, std::size_t n, std::size_t& written);
     void wake();
     bool updateLink(const std::string& target);
     void removeLink();
-    Fault chooseFault(); // lock held
     std::chrono::microseconds minimumSilence() const;
 
     mutable std::mutex mutex_;

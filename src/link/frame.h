@@ -2,19 +2,24 @@
 
 #include "formstate.h"
 
+#include "crc16.h"
+#include "rturequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 namespace phcom {
 
 // An 8-byte Modbus RTU request: address, function, two data words high byte first, then
 // the CRC low byte first. Every request starts from eight zero bytes.
-using Frame = std::array<quint8, 8>;
+using Frame = modbus::Request;
+static_assert(std::is_same_v<Frame, std::array<quint8, 8>>);
 
-// CRC-16/MODBUS (reflected polynomial 0xA001, initial 0xFFFF, no final XOR), bit by bit.
-quint16 crc16(const quint8* data, std::size_t length);
+// The CRC over raw bytes, for callers that check frames of their own.
+using modbus::crc16;
 
 // CRC of cmdstring[0..j] into state.HiByte (low-order byte, sent first) and state.LoByte
 // (high-order byte, sent second). j must be smaller than the length of cmdstring. Also

@@ -1,32 +1,28 @@
 #pragma once
 
-#include <QtGlobal>
+// The line rate of a terminal as a number, through the kernel's termios2 (Linux). Unlike the
+// Bnnn constants of <termios.h>, it sets and reads any rate, such as 14400. Plain C++ with
+// no Qt, shared by the serial control and the virtual sensor.
 
-#ifdef Q_OS_LINUX
-#include <sys/ioctl.h>
-#include <termios.h>
+#include <cstdint>
 
 namespace phcom {
 
-// The kernel's struct termios2 (glibc does not declare it). It holds the line rate as a
-// number, so that a rate without a Bxxx constant, such as 14400, can be read back.
-struct Termios2 {
-    tcflag_t c_iflag;
-    tcflag_t c_oflag;
-    tcflag_t c_cflag;
-    tcflag_t c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-    speed_t c_ispeed;
-    speed_t c_ospeed;
+// What the kernel holds for a terminal: the control flags (CSIZE, CSTOPB, PARENB, ... as
+// <termios.h> names them) and the input and output rates in bits per second.
+struct TerminalLine {
+    std::uint32_t cflag = 0;
+    std::uint32_t inputRate = 0;
+    std::uint32_t outputRate = 0;
 };
-static_assert(sizeof(Termios2) == 44, "struct termios2 of the kernel");
 
-// Reads the terminal settings of fd; false when the driver refuses (errno tells why).
-inline bool readTermios2(int fd, Termios2& out) {
-    constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, Termios2);
-    return ::ioctl(fd, kGetTermios2, &out) == 0;
-}
+// Reads the settings of terminal `fd` into `out`. Returns true; on failure (not a terminal,
+// or not Linux) returns false with errno set.
+bool readTerminalLine(int fd, TerminalLine& out);
+
+// Sets the input and output rate of terminal `fd` to `baud`, a standard rate or not, leaving
+// its other settings alone. Returns true; on failure (`baud` 0 or less, a driver that
+// refuses, or not Linux) returns false with errno set.
+bool setTerminalRate(int fd, int baud);
 
 } // namespace phcom
-#endif

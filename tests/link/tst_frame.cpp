@@ -15,11 +15,11 @@ QByteArray bytes(const Frame& f) {
 class tst_frame : public QObject {
     Q_OBJECT
   private slots:
+    // Crc16 covers bytes 0 to j and splits the CRC into HiByte (low-order byte) and LoByte.
     void crcCheckValue() {
         const QByteArray text("123456789");
-        QCOMPARE(crc16(reinterpret_cast<const quint8*>(text.constData()), 9), quint16(0x4B37));
         FormState st;
-        Crc16(reinterpret_cast<const quint8*>(text.constData()), 8, st);
+        QCOMPARE(Crc16(reinterpret_cast<const quint8*>(text.constData()), 8, st), quint16(0x4B37));
         QCOMPARE(st.HiByte, 0x37);
         QCOMPARE(st.LoByte, quint8(0x4B));
     }

@@ -110,7 +110,7 @@ void TestSimPeers::mbpollReadsRegisters() {
     const auto log = sensor.log();
     QCOMPARE(log.size(), std::size_t(1));
     Bytes request{static_cast<std::uint8_t>(address), 3, 0, 0, 0, 7};
-    appendCrc(request);
+    phcom::modbus::appendCrc(request);
     QCOMPARE(hexOf(log[0].request), hexOf(request));
 }
 

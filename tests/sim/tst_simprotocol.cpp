@@ -34,8 +34,6 @@ class TestSimProtocol : public QObject {
     Q_OBJECT
 
   private slots:
-    void crcMatchesKnownFrames_data();
-    void crcMatchesKnownFrames();
     void replies_data();
     void replies();
     void writesAreReadBack_data();
@@ -55,34 +53,6 @@ class TestSimProtocol : public QObject {
     void calibrationMovesReportedPh_data();
     void calibrationMovesReportedPh();
 };
-
-void TestSimProtocol::crcMatchesKnownFrames_data() {
-    QTest::addColumn<QString>("frame");
-    QTest::addColumn<QString>("crc");
-    QTest::newRow("measurement read") << "01 03 00 00 00 03"
-                                      << "05 CB";
-    QTest::newRow("parameter read row 0") << "01 03 00 04 00 01"
-                                          << "C5 CB";
-    QTest::newRow("parameter write 10000") << "01 06 0A 04 27 10"
-                                           << "D1 EF";
-    QTest::newRow("address change 1 to 2") << "01 06 0B 00 00 02"
-                                           << "0A 2F";
-    QTest::newRow("address read") << "FA 25 02 00 00 01"
-                                  << "99 FE";
-    QTest::newRow("check value") << "31 32 33 34 35 36 37 38 39"
-                                 << "37 4B";
-}
-
-void TestSimProtocol::crcMatchesKnownFrames() {
-    QFETCH(QString, frame);
-    QFETCH(QString, crc);
-    const Bytes f = frameOf(frame);
-    QCOMPARE(hexOf(Bytes(f.end() - 2, f.end())), crc);
-    QVERIFY(crcOk(f));
-    Bytes damaged = f;
-    damaged[1] ^= 0x01;
-    QVERIFY(!crcOk(damaged));
-}
 
 void TestSimProtocol::replies_data() {
     QTest::addColumn<int>("address");
@@ -164,7 +134,7 @@ void TestSimProtocol::writesAreReadBack() {
                                     .arg(value & 0xFF, 2, 16, QLatin1Char('0')));
     QCOMPARE(hexOf(respond(s, write).reply), hexOf(write));
     Bytes read{1, 3, 0, static_cast<std::uint8_t>(4 + row), 0, 1};
-    appendCrc(read);
+    phcom::modbus::appendCrc(read);
     const Bytes reply = respond(s, read).reply;
     QCOMPARE(reply.size(), std::size_t(7));
     QCOMPARE(reply[3] << 8 | reply[4], value);
@@ -201,7 +171,7 @@ void TestSimProtocol::addressQueryAnswersWhateverTheAddress() {
     const Response r = respond(s, frameOf("FA 25 02 00 00 01"));
     const auto a = static_cast<std::uint8_t>(address);
     Bytes expected{a, 0x25, 0x01, a};
-    appendCrc(expected);
+    phcom::modbus::appendCrc(expected);
     QCOMPARE(hexOf(r.reply), hexOf(expected));
 }
 

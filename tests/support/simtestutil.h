@@ -3,13 +3,15 @@
 // Small helpers shared by the virtual sensor's tests: hex text and byte frames, and the
 // serial program's side of a line (what the tool opens).
 
+#include "crc16.h"
+#include "hextext.h"
 #include "slave.h"
 
 #include <QString>
-#include <QStringList>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -18,27 +20,23 @@ namespace phcom::simtest {
 
 using sim::Bytes;
 
-// "01 03 0A" -> bytes.
+// "01 03 0A" -> bytes. Text that is not hexadecimal is a mistake in the test: it stops.
 inline Bytes bytesOf(const QString& hex) {
-    Bytes out;
-    const QStringList parts = hex.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& p : parts)
-        out.push_back(static_cast<std::uint8_t>(p.toUInt(nullptr, 16)));
-    return out;
+    const std::optional<Bytes> bytes = modbus::parseHex(hex.toStdString());
+    if (!bytes)
+        qFatal("not hexadecimal: \"%s\"", qPrintable(hex));
+    return *bytes;
 }
 
 // bytes -> "01 03 0A", for comparisons that print readably.
 inline QString hexOf(const Bytes& bytes) {
-    QStringList parts;
-    for (std::uint8_t b : bytes)
-        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
+    return QString::fromStdString(modbus::hexText(bytes));
 }
 
 // The bytes of `hex` with their CRC appended.
 inline Bytes frameOf(const QString& hex) {
     Bytes f = bytesOf(hex);
-    sim::appendCrc(f);
+    modbus::appendCrc(f);
     return f;
 }
 
