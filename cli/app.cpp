@@ -1,0 +1,611 @@
+#include "app.h"
+
+#include "calibration.h"
+#include "commset.h"
+#include "crc16.h"
+#include "csvrecord.h"
+#include "finder.h"
+#include "hextext.h"
+#include "interrupt.h"
+#include "numeric.h"
+#include "options.h"
+#include "pollsummary.h"
+#include "portmap.h"
+#include "sensorclient.h"
+#include "sensormap.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace phcom::cli {
+
+namespace {
+
+using client::Result;
+using client::SensorClient;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("phcom-cli", text);
+}
+
+QString hex(const QByteArray& b) {
+    return QString::fromStdString(modbus::hexText(
+        {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())}));
+}
+
+QString timeOfDay() {
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString ms(double v) {
+    return QString::number(v, 'f', 1);
+}
+
+// The exit code a single result ends a command with.
+int exitOf(const Result& r) {
+    if (r.usable())
+        return kDone;
+    if (r.portError)
+        return kPortError;
+    if (r.received.isEmpty())
+        return kNoReply;
+    return kBadReply;
+}
+
+// /dev/serial/by-id names by the device they stand for.
+QHash<QString, QString> usbNames() {
+    QHash<QString, QString> names;
+    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(fi.canonicalFilePath(), fi.fileName());
+    return names;
+}
+
+class Runner {
+  public:
+    Runner(Options o, QTextStream& out, QTextStream& err)
+        : o_(std::move(o)), out_(out), err_(err) {}
+
+    int exec() {
+        const QString& c = o_.command;
+        if (c == QLatin1String("ports"))
+            return ports();
+        if (c == QLatin1String("scan"))
+            return scan();
+        if (const int e = openLine(); e != kDone)
+            return e;
+        if (c == QLatin1String("read"))
+            return read();
+        if (c == QLatin1String("poll"))
+            return poll();
+        if (c == QLatin1String("param"))
+            return param();
+        if (c == QLatin1String("address"))
+            return address();
+        return raw();
+    }
+
+  private:
+    // One line on stderr, prefixed with the program's name.
+    int fail(int code, const QString& message) {
+        err_ << "phcom-cli: " << message << Qt::endl;
+        return code;
+    }
+
+    void emitJson(const QJsonObject& o) {
+        out_ << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
+    }
+
+    // The port and rate: from the options, else from comm.set as the window saved them.
+    bool lineSettings(QString& port, int& baud) {
+        const QString path = CommSet::readPath();
+        const CommSet::Contents saved = path.isEmpty() ? CommSet::Contents{} : CommSet::read(path);
+        const bool ok = saved.status == CommSet::Status::Ok;
+        if (o_.port)
+            port = *o_.port;
+        else if (ok && saved.port > 0)
+            port = QStringLiteral("COM%1").arg(saved.port);
+        else {
+            fail(kUsage, tr("no --port given and none saved in %1: give --port COMn or a "
+                            "device (see 'phcom-cli ports')")
+                             .arg(path.isEmpty() ? QStringLiteral("comm.set") : path));
+            return false;
+        }
+        baud = o_.baud ? *o_.baud : ok && saved.rate > 0 ? saved.rate : 9600;
+        return true;
+    }
+
+    void trace(bool sent, const QByteArray& bytes) {
+        err_ << timeOfDay() << (sent ? " TX " : " RX ") << hex(bytes) << Qt::endl;
+    }
+
+    int openLine() {
+        if (!lineSettings(port_, baud_))
+            return kUsage;
+        if (!client_.open(port_, baud_))
+            return fail(kPortError, client_.errorString() +
+                                        tr(": check the port with 'phcom-cli ports' and that "
+                                           "no other program holds it"));
+        SensorClient::Settings s;
+        s.retries = o_.retries;
+        if (o_.timeoutMs)
+            s.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
+        client_.setSettings(s);
+        if (o_.verbose)
+            QObject::connect(&client_, &SensorClient::traffic,
+                             [this](bool sent, const QByteArray& b) { trace(sent, b); });
+        return kDone;
+    }
+
+    // Runs one operation; nothing when the client refused its arguments (reported).
+    std::optional<Result> once(const std::function<bool()>& start) {
+        auto r = client::runBlocking(client_, start);
+        if (!r)
+            fail(kUsage, client_.errorString());
+        return r;
+    }
+
+    // The common fields of a result's JSON object.
+    QJsonObject resultJson(const Result& r) const {
+        QJsonObject o{{"port", port_},    {"baud", baud_},       {"verdict", r.word()},
+                      {"tries", r.tries}, {"sent", hex(r.sent)}, {"reply", hex(r.received)}};
+        if (const auto t = r.responseMs())
+            o.insert("ms", *t);
+        if (r.portError)
+            o.insert("error", r.error);
+        return o;
+    }
+
+    QString verdictText(const Result& r) const {
+        if (const auto t = r.responseMs())
+            return QStringLiteral("(%1, %2 ms)").arg(r.word(), ms(*t));
+        return QStringLiteral("(%1)").arg(r.word());
+    }
+
+    // Says on stderr why a result is not usable, and what to do; returns its exit code.
+    int explain(const Result& r) {
+        const int code = exitOf(r);
+        if (code == kDone)
+            return code;
+        const QString where = tr("%1 at %2 baud").arg(port_).arg(baud_);
+        if (r.portError)
+            return fail(code, r.error + tr(": check the cable and the adapter"));
+        if (code == kNoReply)
+            return fail(code, tr("no reply from address %1 on %2 within %3 ms (tries: %4): "
+                                 "check wiring and power, or find the sensor's rate and "
+                                 "address with 'phcom-cli scan'")
+                                  .arg(r.request[0])
+                                  .arg(where)
+                                  .arg(r.timeout.count())
+                                  .arg(r.tries));
+        if (r.view.verdict == modbus::ReplyView::Verdict::Exception) {
+            const auto name = modbus::exceptionName(r.view.exceptionCode);
+            return fail(code, tr("the sensor answered exception %1 (%2): it does not take "
+                                 "this function, register or value")
+                                  .arg(r.view.exceptionCode, 2, 16, QLatin1Char('0'))
+                                  .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
+        }
+        return fail(code, tr("bad reply (%1) on %2: %3; check for noise or a second device on "
+                             "the line, or try --retries")
+                              .arg(r.word(), where, hex(r.received)));
+    }
+
+    // --- ports -----------------------------------------------------------------------
+    int ports() {
+        const auto usb = usbNames();
+        for (int n = 1; n <= 16; ++n) {
+            const QString device = PortMap::devicePath(n);
+            const QString real =
+                device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
+            const bool present = PortMap::describe(n).present;
+            const QString name = usb.value(real);
+            if (o_.json) {
+                QJsonObject j{{"port", QStringLiteral("COM%1").arg(n)},
+                              {"device", device},
+                              {"present", present}};
+                if (!real.isEmpty() && real != device)
+                    j.insert("target", real);
+                if (!name.isEmpty())
+                    j.insert("usb", name);
+                emitJson(j);
+                continue;
+            }
+            QString line = QStringLiteral("COM%1").arg(n).leftJustified(7) +
+                           (device.isEmpty() ? QStringLiteral("-") : device);
+            if (!real.isEmpty() && real != device)
+                line += QStringLiteral(" -> ") + real;
+            line += present ? tr("  present") : tr("  absent");
+            if (!name.isEmpty())
+                line += QStringLiteral("  ") + name;
+            out_ << line << Qt::endl;
+        }
+        return kDone;
+    }
+
+    // --- read, poll --------------------------------------------------------------------
+    QString readingsText(const Result& r) const {
+        QStringList parts;
+        for (const auto& reading : client::readingsOf(r))
+            parts << reading.name + QLatin1Char('=') + reading.text;
+        return parts.join(QLatin1Char(' '));
+    }
+
+    QJsonObject readingsJson(const Result& r) const {
+        QJsonObject o = resultJson(r);
+        o.insert("address", int(r.request[0]));
+        for (const auto& reading : client::readingsOf(r))
+            o.insert(reading.name, reading.value);
+        return o;
+    }
+
+    bool startRead() { return client_.readMeasurement(o_.address, o_.start, o_.registers); }
+
+    int read() {
+        const auto r = once([this] { return startRead(); });
+        if (!r)
+            return kUsage;
+        if (o_.json)
+            emitJson(readingsJson(*r));
+        else if (r->usable())
+            out_ << readingsText(*r) << ' ' << verdictText(*r) << Qt::endl;
+        return explain(*r);
+    }
+
+    recording::RecordRow recordOf(const Result& r) const {
+        recording::RecordRow row;
+        row.time = QDateTime::currentDateTimeUtc();
+        row.port = port_;
+        row.rate = baud_;
+        row.address = r.request[0];
+        for (const auto& reading : client::readingsOf(r)) {
+            std::optional<double>* fields[] = {&row.ph, &row.mv, &row.ad, &row.fourth};
+            if (reading.reg < sensor::kMeasurementRegisters)
+                *fields[reading.reg] = reading.value;
+        }
+        row.verdict = r.word();
+        if (const auto t = r.responseMs())
+            row.responseMs = int(std::lround(*t));
+        row.raw = r.received;
+        return row;
+    }
+
+    int poll() {
+        std::optional<recording::CsvRecorder> csv;
+        if (!o_.csv.isEmpty()) {
+            csv.emplace(QStringLiteral(PHCOM_VERSION));
+            if (!csv->open(o_.csv))
+                return fail(kUsage,
+                            tr("cannot record into %1: %2").arg(o_.csv, csv->errorString()));
+        }
+        const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
+        PollSummary summary;
+        QEventLoop loop;
+        QTimer next;
+        next.setSingleShot(true);
+        next.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer clock;
+        qint64 started = 0;
+        bool stopping = false;
+        int code = -1;
+
+        const auto stop = [&] {
+            stopping = true;
+            next.stop();
+            loop.quit();
+        };
+        const auto send = [&] {
+            if (stopping)
+                return;
+            ++started;
+            if (!startRead()) {
+                code = fail(client_.isOpen() ? kUsage : kPortError, client_.errorString());
+                stop();
+            }
+        };
+        QObject::connect(&next, &QTimer::timeout, send);
+        QObject::connect(&client_, &SensorClient::finished, &loop, [&](const Result& r) {
+            if (r.cancelled)
+                return;
+            summary.add(r);
+            if (o_.json) {
+                QJsonObject j = readingsJson(r);
+                j.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+                emitJson(j);
+            } else {
+                const QString values = r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
+                out_ << timeOfDay() << ' ' << values << verdictText(r) << Qt::endl;
+            }
+            if (csv && csv->isOpen() && !csv->append(recordOf(r))) {
+                code = fail(kUsage,
+                            tr("recording into %1 stopped: %2").arg(o_.csv, csv->errorString()));
+                stop();
+                return;
+            }
+            if (r.portError) {
+                err_ << "phcom-cli: " << r.error << Qt::endl;
+                stop();
+                return;
+            }
+            if (o_.count && started >= *o_.count) {
+                stop();
+                return;
+            }
+            // Requests keep their pace from the first one; a late one goes at once.
+            const qint64 due = started * interval - clock.elapsed();
+            next.start(int(std::max<qint64>(0, due)));
+        });
+        Interrupt interrupt;
+        QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
+            client_.cancel();
+            stop();
+        });
+        clock.start();
+        QTimer::singleShot(0, &loop, send);
+        loop.exec();
+        client_.cancel();
+
+        if (o_.json)
+            emitJson({{"summary", summary.json()}});
+        else
+            out_ << tr("--- %1 at %2 baud, address %3: poll summary ---")
+                        .arg(port_)
+                        .arg(baud_)
+                        .arg(o_.address)
+                 << '\n'
+                 << summary.text() << Qt::endl;
+        return code >= 0 ? code : summary.exitCode();
+    }
+
+    // --- param -------------------------------------------------------------------------
+    int param() {
+        const QString name = o_.args.value(1);
+        const int row = client::parameterRow(name);
+        if (row < 0)
+            return fail(kUsage, tr("no parameter '%1' (scale, offset, alkaline-scale)").arg(name));
+        const bool set = o_.args.value(0) == QLatin1String("set");
+        std::optional<double> value;
+        if (set) {
+            value = numeric::value(o_.args.value(2));
+            if (!value)
+                return fail(kUsage, tr("'%1' is not a number").arg(o_.args.value(2)));
+            const auto range = calibration::printedRange(row);
+            const int decimals = calibration::isScaled(row) ? calibration::kDecimals : 0;
+            if (!range.contains(*value) && calibration::registerValue(row, *value))
+                err_ << "phcom-cli: "
+                     << tr("warning: %1 lies outside the range %2-%3 printed for %4")
+                            .arg(o_.args.value(2))
+                            .arg(range.low, 0, 'f', decimals)
+                            .arg(range.high, 0, 'f', decimals)
+                            .arg(name)
+                     << Qt::endl;
+        }
+        const auto r = once([&] {
+            return set ? client_.writeParameter(o_.address, row, *value)
+                       : client_.readParameter(o_.address, row);
+        });
+        if (!r)
+            return kUsage;
+        const auto reg = client::parameterRegister(*r);
+        if (o_.json) {
+            QJsonObject j = resultJson(*r);
+            j.insert("address", o_.address);
+            j.insert("param", name);
+            if (reg) {
+                j.insert("value", calibration::displayValue(row, *reg));
+                j.insert("register", int(*reg));
+            }
+            emitJson(j);
+        } else if (reg) {
+            out_ << name << '=' << *calibration::displayText(row, *reg)
+                 << (set ? tr(" written ") : QStringLiteral(" ")) << verdictText(*r) << Qt::endl;
+        }
+        return explain(*r);
+    }
+
+    // --- address -----------------------------------------------------------------------
+    int address() {
+        const bool set = o_.args.value(0) == QLatin1String("set");
+        std::optional<int> target;
+        if (set) {
+            const auto v = numeric::value(o_.args.value(1));
+            target = v ? numeric::toInt(*v, INT_MIN, INT_MAX) : std::nullopt;
+            if (!target)
+                return fail(kUsage, tr("'%1' is not a whole number").arg(o_.args.value(1)));
+        }
+        const auto r = once([&] {
+            return set ? client_.changeAddress(o_.address, *target) : client_.readAddress();
+        });
+        if (!r)
+            return kUsage;
+        const auto reported = client::reportedAddress(*r);
+        if (o_.json) {
+            QJsonObject j = resultJson(*r);
+            if (reported)
+                j.insert("address", *reported);
+            emitJson(j);
+        } else if (reported) {
+            out_ << "address=" << *reported << ' ' << verdictText(*r) << Qt::endl;
+        }
+        return explain(*r);
+    }
+
+    // --- raw ---------------------------------------------------------------------------
+    int raw() {
+        const auto bytes = modbus::parseHex(o_.args.join(QLatin1Char(' ')).toStdString());
+        if (!bytes || bytes->empty())
+            return fail(kUsage,
+                        tr("'%1' is not a frame in hex").arg(o_.args.join(QLatin1Char(' '))));
+        std::vector<std::uint8_t> frame = *bytes;
+        if (o_.fixCrc) {
+            if (frame.size() < 3)
+                return fail(kUsage, tr("--fix-crc needs at least 3 bytes"));
+            frame.resize(frame.size() - 2);
+        }
+        if (o_.appendCrc || o_.fixCrc)
+            modbus::appendCrc(frame);
+        const QByteArray sent(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+        const auto r = once([&] { return client_.sendRaw(sent); });
+        if (!r)
+            return kUsage;
+        QJsonArray values;
+        for (quint16 v : r->view.values)
+            values.append(int(v));
+        if (o_.json) {
+            QJsonObject j = resultJson(*r);
+            if (!values.isEmpty())
+                j.insert("values", values);
+            if (r->view.reportedAddress)
+                j.insert("address", int(*r->view.reportedAddress));
+            emitJson(j);
+        } else {
+            out_ << "sent:  " << hex(r->sent) << '\n'
+                 << "reply: " << (r->received.isEmpty() ? tr("(none)") : hex(r->received)) << ' '
+                 << verdictText(*r) << Qt::endl;
+            if (!values.isEmpty()) {
+                QStringList v;
+                for (quint16 x : r->view.values)
+                    v << QString::number(x);
+                out_ << "registers: " << v.join(QLatin1Char(' ')) << Qt::endl;
+            }
+        }
+        return explain(*r);
+    }
+
+    // --- scan --------------------------------------------------------------------------
+    int scan() {
+        QString port;
+        int baud = 0;
+        if (!lineSettings(port, baud))
+            return kUsage;
+        client::Finder finder;
+        client::Finder::Options fo;
+        fo.port = port;
+        fo.rates = o_.rates;
+        fo.allRates = o_.allRates;
+        fo.findAll = o_.findAll;
+        fo.first = o_.from;
+        fo.last = o_.to;
+        if (o_.timeoutMs)
+            fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
+        if (o_.verbose)
+            QObject::connect(&finder.client(), &SensorClient::traffic,
+                             [this](bool sent, const QByteArray& b) { trace(sent, b); });
+        QElapsedTimer sinceProgress;
+        int lastRate = 0;
+        QObject::connect(
+            &finder, &client::Finder::progress, [&](const client::Finder::Progress& p) {
+                if (p.rate == lastRate && sinceProgress.isValid() && sinceProgress.elapsed() < 500)
+                    return;
+                lastRate = p.rate;
+                sinceProgress.start();
+                err_ << tr("scan: %1 baud, %2, %3 s, found %4")
+                            .arg(p.rate)
+                            .arg(p.address == 0 ? tr("address query")
+                                                : tr("address %1").arg(p.address))
+                            .arg(double(p.elapsedMs) / 1000.0, 0, 'f', 1)
+                            .arg(p.found)
+                     << Qt::endl;
+            });
+        QObject::connect(&finder, &client::Finder::found, [&](const client::Finder::Found& f) {
+            if (o_.json) {
+                QJsonObject j{{"found", true},
+                              {"port", port},
+                              {"rate", f.rate},
+                              {"address", f.address},
+                              {"by", f.byQuery ? "query" : "read"},
+                              {"verdict", f.word},
+                              {"elapsed_ms", f.elapsedMs}};
+                for (const auto& reading : f.readings)
+                    j.insert(reading.name, reading.value);
+                emitJson(j);
+                return;
+            }
+            QStringList values;
+            for (const auto& reading : f.readings)
+                values << reading.name + QLatin1Char('=') + reading.text;
+            out_ << tr("found: %1 baud, address %2 (%3)")
+                        .arg(f.rate)
+                        .arg(f.address)
+                        .arg(f.byQuery ? tr("address query") : tr("read"))
+                 << (values.isEmpty() ? QString() : QStringLiteral(": ") + values.join(u' '))
+                 << Qt::endl;
+        });
+        QObject::connect(&finder, &client::Finder::somethingThere,
+                         [&](const client::Finder::Activity& a) {
+                             if (o_.json) {
+                                 emitJson({{"found", false},
+                                           {"port", port},
+                                           {"rate", a.rate},
+                                           {"bytes", hex(a.bytes)},
+                                           {"verdict", a.word}});
+                                 return;
+                             }
+                             out_ << tr("something at %1 baud: %2 (%3) but no valid answer: a "
+                                        "device may be there with other line settings")
+                                         .arg(a.rate)
+                                         .arg(hex(a.bytes), a.word)
+                                  << Qt::endl;
+                         });
+        QEventLoop loop;
+        QObject::connect(&finder, &client::Finder::finished, &loop, &QEventLoop::quit);
+        Interrupt interrupt;
+        QObject::connect(&interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
+        QElapsedTimer clock;
+        clock.start();
+        if (!finder.start(fo))
+            return fail(kPortError, finder.errorString());
+        loop.exec();
+        if (!finder.errorString().isEmpty())
+            return fail(kPortError, finder.errorString());
+        const qsizetype found = finder.results().size();
+        err_ << tr("scan: %1 found in %2 s")
+                    .arg(found)
+                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+             << Qt::endl;
+        if (found > 0)
+            return kDone;
+        if (!finder.activity().isEmpty())
+            return fail(kBadReply, tr("no sensor answered, but bytes came: check parity and "
+                                      "stop bits, or try --all-rates"));
+        return fail(kNoReply, tr("no sensor answered: check wiring and power, or try "
+                                 "--all-rates"));
+    }
+
+    Options o_;
+    QTextStream& out_;
+    QTextStream& err_;
+    SensorClient client_;
+    QString port_;
+    int baud_ = 0;
+};
+
+} // namespace
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const Parsed p = parseArguments(args);
+    if (!p.error.isEmpty()) {
+        err << "phcom-cli: " << p.error << Qt::endl;
+        return kUsage;
+    }
+    if (p.options.version) {
+        out << "phcom-cli " << PHCOM_VERSION << Qt::endl;
+        return kDone;
+    }
+    if (p.options.help) {
+        out << helpText(p.options.command) << Qt::flush;
+        return kDone;
+    }
+    Runner runner(p.options, out, err);
+    return runner.exec();
+}
+
+} // namespace phcom::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace phcom::cli {
+
+// phcom-cli: runs the command `args` names (the arguments after the program name), with
+// results on `out` and progress, traces and errors on `err`. Returns the exit code
+// (options.h). Needs a QCoreApplication; runs its event loop while it waits.
+int run(const QStringList& args, QTextStream& out, QTextStream& err);
+
+} // namespace phcom::cli

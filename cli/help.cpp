@@ -1,0 +1,122 @@
+#include "options.h"
+
+#include <QCoreApplication>
+
+namespace phcom::cli {
+
+namespace {
+
+const char* const kCommon = R"(
+Line options:
+  --port COMn|DEVICE  the serial port: COMn as the window numbers it (see 'ports'),
+                      or a device path (default: the port saved in comm.set)
+  --baud N            line rate, 8N1 (default: the rate saved in comm.set, else 9600)
+  --address N         the sensor's bus address, 1 to 247 (default 1)
+  --timeout MS        wait this long for each reply (default: by the line rate and the
+                      length of the reply, as the window waits)
+  --retries N         try again up to N times after a try without a valid reply
+                      (default 0; an exception reply is an answer, not tried again)
+  --json              one JSON object per reading or result, one a line
+  --verbose           every frame sent and received on stderr, in hex with its time
+  --help              this help
+)";
+
+const char* const kExit = R"(
+Exit status: 0 done, 1 usage (bad arguments, a file that cannot be written), 2 no reply,
+3 a bad or exception reply, 4 a port error. Errors go to stderr in one line.
+)";
+
+} // namespace
+
+QString helpText(const QString& command) {
+    const auto t = [](const char* text) { return QCoreApplication::translate("phcom-cli", text); };
+    const QString common = t(kCommon) + t(kExit);
+    if (command == QLatin1String("ports"))
+        return t(R"(Usage: phcom-cli ports [--json]
+Lists COM1 to COM16 as the window numbers them: the device each stands for, whether it is
+present, and the USB device's name where the system has one (/dev/serial/by-id).
+With PHCOM_PORTS set to a folder, COMn is the entry COMn in it.
+)") + t(kExit);
+    if (command == QLatin1String("read"))
+        return t(R"(Usage: phcom-cli read [--start N] [--registers N] [line options]
+Reads the measurement once (function 3): by default 3 registers from register 0, shown
+as the window shows them: ph (register 0 / 100), mv (1), ad (2), fourth (3 / 100).
+  --start N       first register, 0 to 65535 (default 0)
+  --registers N   how many registers, 1 to 7 (default 3)
+)") + common;
+    if (command == QLatin1String("poll"))
+        return t(R"(Usage: phcom-cli poll [--interval MS | --fast] [--count N] [--csv FILE]
+                      [--start N] [--registers N] [line options]
+Reads the measurement again and again, one line per reading, until Ctrl-C or --count
+readings; then prints a summary: requests sent, answered, errors by kind, loss, and the
+response time's median, 99th percentile and maximum.
+  --interval MS   one request every MS milliseconds (default 1000)
+  --fast          the next request as soon as the last is answered or timed out
+  --count N       stop after N requests
+  --csv FILE      also record every reading in FILE, as the window records (appended)
+  --start N, --registers N   as for read
+Exit status: 4 when the port went away; else 0 when any request was answered, 2 when
+nothing came, 3 when only bad replies came.
+)") + common;
+    if (command == QLatin1String("param"))
+        return t(R"(Usage: phcom-cli param get NAME [line options]
+       phcom-cli param set NAME VALUE [line options]
+Reads or writes a calibration value, scaled as the window scales it:
+  scale            range scaling coefficient (register 4, written at 0x0A04) x 10000,
+                   printed range 0.2000-5.0000
+  offset           neutral offset (register 5, written at 0x0A05), printed range 0-250
+  alkaline-scale   alkaline range scaling coefficient (register 6, at 0x0A06) x 10000
+A VALUE is refused when it does not fit its register (above 65535 as entered, or
+6.5536 and more on a coefficient); negative values go as their two's complement. A
+value outside the printed range is written, with a warning.
+)") + common;
+    if (command == QLatin1String("address"))
+        return t(R"(Usage: phcom-cli address get [line options]
+       phcom-cli address set NEW [--address CURRENT] [line options]
+get sends the address query (FA 25 02 00 00 01 99 FE), which the sensor answers whatever
+its address; set writes NEW (1 to 35) into register 0x0B00 of the sensor at --address.
+Both print the address the sensor reports.
+)") + common;
+    if (command == QLatin1String("scan"))
+        return t(R"(Usage: phcom-cli scan [--all-rates] [--all] [--rates LIST] [--from A] [--to A]
+                      [--port COMn|DEVICE] [--timeout MS] [--json] [--verbose]
+Finds the sensor on a line whose rate and address are unknown. First the address query
+at 4800, 9600, 14400 and 19200 baud; where that finds nothing, a measurement read at
+each address from --from to --to (1 to 247) at each rate. Each try waits only as long
+as the line needs. Stops at the first sensor found unless --all. Bytes that come
+without a valid answer (a device at another rate or with other line settings) are
+reported as well. Progress goes to stderr, results to stdout.
+  --all-rates     then also 2400, 38400, 57600 and 115200 baud
+  --rates LIST    only these rates, in this order, such as 9600,19200
+  --all           go on after the first sensor found
+  --from A, --to A   the addresses read (default 1 to 247)
+  --timeout MS    wait this long for each answer (default: what the line needs, about
+                  30 ms a try at 19200 baud; more for an adapter slow to hand bytes over)
+Exit status: 0 found, 2 nothing there, 3 only bytes without a valid answer, 4 port error.
+)") + t(kExit);
+    if (command == QLatin1String("raw"))
+        return t(R"(Usage: phcom-cli raw HEX [--crc | --fix-crc] [line options]
+Sends any frame, byte for byte, and prints the reply judged against it (CRC, address,
+function, exception, length), for sensor commands this tool does not know.
+HEX is the frame's bytes, such as "01 03 00 00 00 01" or 010300000001.
+  --crc       append the CRC
+  --fix-crc   replace the last two bytes with the CRC of the bytes before them
+)") + common;
+    return t(R"(Usage: phcom-cli COMMAND [OPTION]...
+The pH sensor's operations from the command line, on the serial port and rate the
+window uses (comm.set).
+
+Commands:
+  ports                        the COM port map
+  read                         read the measurement once
+  poll                         read again and again, with a summary
+  param get|set NAME [VALUE]   a calibration value: scale, offset, alkaline-scale
+  address get | address set NEW   the sensor's bus address
+  scan                         find the sensor's rate and address
+  raw HEX                      send any frame and judge the reply
+
+'phcom-cli COMMAND --help' tells more of each. --version prints the version.
+)") + common;
+}
+
+} // namespace phcom::cli

@@ -1,0 +1,279 @@
+#include "options.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+namespace phcom::cli {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("phcom-cli", text);
+}
+
+const QStringList kCommands = {QStringLiteral("ports"),   QStringLiteral("read"),
+                               QStringLiteral("poll"),    QStringLiteral("param"),
+                               QStringLiteral("address"), QStringLiteral("scan"),
+                               QStringLiteral("raw")};
+
+// An option, the commands it belongs to ("" for every command) and how it is stored.
+struct Spec {
+    const char* name;
+    const char* commands;
+    std::function<QString(Options&, const QString&)> set; // null: a flag
+    std::function<void(Options&)> flag;
+};
+
+// Reads a whole number in [lo, hi] into `out`; returns an error text otherwise.
+template <typename T>
+QString whole(const QString& name, const QString& text, qint64 lo, qint64 hi, T& out) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < lo || v > hi)
+        return tr("--%1 takes a whole number from %2 to %3, not '%4'")
+            .arg(name)
+            .arg(lo)
+            .arg(hi)
+            .arg(text);
+    out = T(v);
+    return {};
+}
+
+// Stores a whole number in [lo, hi] into `field` (a number or an optional one).
+template <typename T = int, typename Field>
+std::function<QString(Options&, const QString&)> number(const char* name, Field Options::*field,
+                                                        qint64 lo, qint64 hi) {
+    return [=](Options& o, const QString& v) {
+        T value{};
+        const QString e = whole(QLatin1String(name), v, lo, hi, value);
+        if (e.isEmpty())
+            o.*field = value;
+        return e;
+    };
+}
+
+const char* const kLinked = "read poll param address raw";
+
+const std::vector<Spec>& specs() {
+    static const std::vector<Spec> all = {
+        {"port",
+         "read poll param address scan raw",
+         [](Options& o, const QString& v) {
+             o.port = v;
+             return QString();
+         },
+         {}},
+        {"baud", kLinked, number("baud", &Options::baud, 50, 4000000), {}},
+        {"address", kLinked, number("address", &Options::address, 1, 247), {}},
+        {"timeout",
+         "read poll param address scan raw",
+         number("timeout", &Options::timeoutMs, 1, 60000),
+         {}},
+        {"retries", kLinked, number("retries", &Options::retries, 0, 10), {}},
+        {"json", "", {}, [](Options& o) { o.json = true; }},
+        {"verbose", "read poll param address scan raw", {}, [](Options& o) { o.verbose = true; }},
+        {"help", "", {}, [](Options& o) { o.help = true; }},
+        {"version", "", {}, [](Options& o) { o.version = true; }},
+        {"start", "read poll", number("start", &Options::start, 0, 65535), {}},
+        {"registers", "read poll", number("registers", &Options::registers, 1, 7), {}},
+        {"interval", "poll", number("interval", &Options::intervalMs, 1, 3600000), {}},
+        {"fast", "poll", {}, [](Options& o) { o.fast = true; }},
+        {"count", "poll", number<qint64>("count", &Options::count, 1, 1000000000), {}},
+        {"csv",
+         "poll",
+         [](Options& o, const QString& v) {
+             o.csv = v;
+             return v.isEmpty() ? tr("--csv takes a file name") : QString();
+         },
+         {}},
+        {"crc", "raw", {}, [](Options& o) { o.appendCrc = true; }},
+        {"fix-crc", "raw", {}, [](Options& o) { o.fixCrc = true; }},
+        {"all-rates", "scan", {}, [](Options& o) { o.allRates = true; }},
+        {"all", "scan", {}, [](Options& o) { o.findAll = true; }},
+        {"rates",
+         "scan",
+         [](Options& o, const QString& v) {
+             o.rates.clear();
+             for (const QString& part : v.split(QLatin1Char(','))) {
+                 int rate = 0;
+                 const QString e = whole(QStringLiteral("rates"), part, 50, 4000000, rate);
+                 if (!e.isEmpty())
+                     return e;
+                 o.rates << rate;
+             }
+             return QString();
+         },
+         {}},
+        {"from", "scan", number("from", &Options::from, 1, 247), {}},
+        {"to", "scan", number("to", &Options::to, 1, 247), {}},
+    };
+    return all;
+}
+
+const Spec* findSpec(const QString& name) {
+    for (const Spec& s : specs())
+        if (name == QLatin1String(s.name))
+            return &s;
+    return nullptr;
+}
+
+bool belongs(const Spec& s, const QString& command) {
+    const QString commands = QLatin1String(s.commands);
+    return commands.isEmpty() || command.isEmpty() ||
+           commands.split(QLatin1Char(' ')).contains(command);
+}
+
+// "-1", "-.5", "-3e2": a value, not an option.
+bool looksNegative(const QString& word) {
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    return negative.match(word).hasMatch();
+}
+
+// The words each command takes, checked once the options are read.
+QString checkWords(const Options& o) {
+    const QString& c = o.command;
+    const QStringList& a = o.args;
+    const auto none = [&]() {
+        return a.isEmpty() ? QString() : tr("%1 takes no further words ('%2')").arg(c, a.first());
+    };
+    if (c == QLatin1String("ports") || c == QLatin1String("read") || c == QLatin1String("poll") ||
+        c == QLatin1String("scan"))
+        return none();
+    if (c == QLatin1String("param")) {
+        if (a.size() == 2 && a[0] == QLatin1String("get"))
+            return {};
+        if (a.size() == 3 && a[0] == QLatin1String("set"))
+            return {};
+        return tr("param wants 'get NAME' or 'set NAME VALUE'");
+    }
+    if (c == QLatin1String("address")) {
+        if (a.size() == 1 && a[0] == QLatin1String("get"))
+            return {};
+        if (a.size() == 2 && a[0] == QLatin1String("set"))
+            return {};
+        return tr("address wants 'get' or 'set NEW'");
+    }
+    if (c == QLatin1String("raw"))
+        return a.isEmpty()
+                   ? tr("raw wants the bytes of a frame in hex, such as '01 03 00 00 00 01'")
+                   : QString();
+    return {};
+}
+
+} // namespace
+
+Parsed parseArguments(const QStringList& args) {
+    Parsed p;
+    Options& o = p.options;
+    // First the command word, so that each option can be checked against it.
+    QStringList words;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& w = args[i];
+        if (w.startsWith(QLatin1String("--")) && w.size() > 2) {
+            const QString name = w.mid(2).section(QLatin1Char('='), 0, 0);
+            const Spec* s = findSpec(name);
+            if (s && s->set && !w.contains(QLatin1Char('=')))
+                ++i; // its value
+            continue;
+        }
+        if (o.command.isEmpty() && !(w.startsWith(QLatin1Char('-')) && !looksNegative(w)))
+            o.command = w;
+    }
+    if (!o.command.isEmpty() && o.command != QLatin1String("help") &&
+        !kCommands.contains(o.command)) {
+        p.error = tr("unknown command '%1' (commands: %2)").arg(o.command, kCommands.join(u", "));
+        return p;
+    }
+    bool commandSeen = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& w = args[i];
+        if (w == QLatin1String("--")) {
+            words << args.mid(i + 1);
+            break;
+        }
+        if (!w.startsWith(QLatin1Char('-')) || looksNegative(w) || w == QLatin1String("-")) {
+            if (!commandSeen && w == o.command)
+                commandSeen = true;
+            else
+                words << w;
+            continue;
+        }
+        if (!w.startsWith(QLatin1String("--"))) {
+            if (w == QLatin1String("-h")) {
+                o.help = true;
+                continue;
+            }
+            p.error = tr("unknown option '%1' (see --help)").arg(w);
+            return p;
+        }
+        const qsizetype eq = w.indexOf(QLatin1Char('='));
+        const QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
+        const Spec* s = findSpec(name);
+        if (!s) {
+            p.error = tr("unknown option '--%1' (see --help)").arg(name);
+            return p;
+        }
+        if (!belongs(*s, o.command == QLatin1String("help") ? QString() : o.command)) {
+            p.error = tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
+            return p;
+        }
+        if (!s->set) {
+            if (eq >= 0) {
+                p.error = tr("--%1 takes no value").arg(name);
+                return p;
+            }
+            s->flag(o);
+            continue;
+        }
+        QString value;
+        if (eq >= 0) {
+            value = w.mid(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            p.error = tr("--%1 wants a value").arg(name);
+            return p;
+        }
+        const QString e = s->set(o, value);
+        if (!e.isEmpty()) {
+            p.error = e;
+            return p;
+        }
+    }
+    if (o.command == QLatin1String("help")) {
+        o.help = true;
+        o.command = words.value(0);
+        return p;
+    }
+    o.args = words;
+    if (o.help || o.version)
+        return p;
+    if (o.command.isEmpty()) {
+        p.error = tr("no command given (commands: %1; see --help)").arg(kCommands.join(u", "));
+        return p;
+    }
+    if (o.fast && o.intervalMs) {
+        p.error = tr("poll takes --interval or --fast, not both");
+        return p;
+    }
+    if (o.appendCrc && o.fixCrc) {
+        p.error = tr("raw takes --crc or --fix-crc, not both");
+        return p;
+    }
+    if (o.from > o.to) {
+        p.error = tr("--from %1 lies above --to %2").arg(o.from).arg(o.to);
+        return p;
+    }
+    if (o.start + o.registers > 65536) {
+        p.error = tr("--start %1 with --registers %2 passes register 65535")
+                      .arg(o.start)
+                      .arg(o.registers);
+        return p;
+    }
+    p.error = checkWords(o);
+    return p;
+}
+
+} // namespace phcom::cli

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace phcom::cli {
+
+// Exit codes of phcom-cli.
+enum Exit : int {
+    kDone = 0,
+    kUsage = 1,    // bad arguments, or a file that cannot be written
+    kNoReply = 2,  // nothing came back
+    kBadReply = 3, // a reply came, but not a valid one, or an exception
+    kPortError = 4,
+};
+
+// The commands and options of one call.
+struct Options {
+    QString command; // ports, read, poll, param, address, scan, raw; empty with --version
+    QStringList args;
+
+    // Common.
+    std::optional<QString> port; // COMn or a device; default from comm.set
+    std::optional<int> baud;     // default from comm.set
+    int address = 1;
+    std::optional<int> timeoutMs; // fixed timeout of each try; default by the line rate
+    int retries = 0;
+    bool json = false;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+
+    // read, poll.
+    int start = 0;
+    int registers = 3;
+    // poll.
+    std::optional<int> intervalMs;
+    bool fast = false;
+    std::optional<qint64> count;
+    QString csv;
+    // raw.
+    bool appendCrc = false;
+    bool fixCrc = false;
+    // scan.
+    bool allRates = false;
+    bool findAll = false;
+    QList<int> rates;
+    int from = 1;
+    int to = 247;
+};
+
+struct Parsed {
+    Options options;
+    QString error; // a usage error, in one line; empty when the call is well-formed
+};
+
+// Reads the arguments after the program name. Options may stand before or after the
+// command, as "--name value" or "--name=value"; a word such as "-1" or "-0.5" is a value,
+// not an option. Checks that each option belongs to the command, that numbers are numbers
+// in their range, and that the command has the words it needs.
+Parsed parseArguments(const QStringList& args);
+
+// The help of a command (the program's when `command` is empty or unknown).
+QString helpText(const QString& command);
+
+} // namespace phcom::cli

@@ -1,0 +1,187 @@
+#include "finder.h"
+
+#include "sensormap.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace phcom::client {
+
+namespace {
+// The first readings: pH, mV and AD.
+constexpr int kFirstReadings = 3;
+} // namespace
+
+Finder::Finder(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<Progress>();
+    qRegisterMetaType<Found>();
+    qRegisterMetaType<Activity>();
+    connect(&client_, &SensorClient::finished, this, &Finder::onResult);
+}
+
+QList<int> Finder::ratesOf(const Options& o) {
+    if (!o.rates.isEmpty())
+        return o.rates;
+    QList<int> rates(kRates.begin(), kRates.end());
+    if (o.allRates)
+        rates.append(QList<int>(kMoreRates.begin(), kMoreRates.end()));
+    return rates;
+}
+
+bool Finder::start(const Options& options) {
+    if (running_)
+        cancel();
+    options_ = options;
+    rates_ = ratesOf(options);
+    plan_.clear();
+    at_ = 0;
+    sweepAdded_ = false;
+    pending_.reset();
+    found_.clear();
+    activity_.clear();
+    error_.clear();
+    const bool sweep = options.sweep && options.first <= options.last &&
+                       sensor::isBusAddress(options.first) && sensor::isBusAddress(options.last);
+    if (rates_.isEmpty() || (!options.addressQuery && !sweep)) {
+        error_ = QCoreApplication::translate("phcom-cli", "nothing to search: no rate or address");
+        return false;
+    }
+    options_.sweep = sweep;
+    if (!client_.open(options.port, rates_.first())) {
+        error_ = client_.errorString();
+        return false;
+    }
+    if (options.addressQuery)
+        for (int rate : rates_)
+            plan_.push_back({rate, 0});
+    running_ = true;
+    clock_.start();
+    QMetaObject::invokeMethod(this, &Finder::next, Qt::QueuedConnection);
+    return true;
+}
+
+void Finder::cancel() {
+    if (!running_)
+        return;
+    client_.cancel();
+    end(true);
+}
+
+bool Finder::alreadyFound(int rate, int address) const {
+    for (const Found& f : found_)
+        if (f.rate == rate && f.address == address)
+            return true;
+    return false;
+}
+
+void Finder::next() {
+    if (!running_)
+        return;
+    while (true) {
+        if (at_ >= plan_.size()) {
+            if (sweepAdded_ || !options_.sweep || (!found_.isEmpty() && !options_.findAll)) {
+                end(false);
+                return;
+            }
+            sweepAdded_ = true;
+            for (int rate : rates_)
+                for (int a = options_.first; a <= options_.last; ++a)
+                    plan_.push_back({rate, a});
+            continue;
+        }
+        if (plan_[at_].address != 0 && alreadyFound(plan_[at_].rate, plan_[at_].address)) {
+            ++at_;
+            continue;
+        }
+        break;
+    }
+    const Try t = plan_[at_++];
+    if (client_.baud() != t.rate && !client_.setBaud(t.rate)) {
+        error_ = client_.errorString();
+        end(false);
+        return;
+    }
+    const int queries = options_.addressQuery ? int(rates_.size()) : 0;
+    const int reads =
+        options_.sweep ? int(rates_.size()) * (options_.last - options_.first + 1) : 0;
+    emit progress(
+        {t.rate, t.address, int(at_), queries + reads, clock_.elapsed(), int(found_.size())});
+    // The query is tried twice, as it is one try a rate; the reads once each.
+    client_.setSettings({t.address == 0 ? 1 : 0, options_.policy, options_.fixedTimeout});
+    if (!(t.address == 0 ? client_.readAddress()
+                         : client_.readMeasurement(t.address, 0, kFirstReadings))) {
+        error_ = client_.errorString();
+        end(false);
+    }
+}
+
+void Finder::onResult(const Result& r) {
+    if (!running_ || r.cancelled)
+        return;
+    if (r.portError) {
+        error_ = r.error;
+        end(false);
+        return;
+    }
+    const Try t = plan_[at_ - 1];
+    if (pending_) {
+        // The first readings of a sensor the query found.
+        pending_->readings = readingsOf(r);
+        const Found f = *pending_;
+        pending_.reset();
+        report(f);
+        return;
+    }
+    const bool exception = r.view.verdict == modbus::ReplyView::Verdict::Exception;
+    std::optional<int> address;
+    if (r.usable())
+        address = t.address == 0 ? reportedAddress(r) : std::optional<int>(t.address);
+    else if (exception)
+        address = int(r.view.address);
+    if (address && sensor::isBusAddress(*address)) {
+        Found f{t.rate, *address, t.address == 0, r.word(), readingsOf(r), clock_.elapsed()};
+        if (f.byQuery) {
+            pending_ = f;
+            client_.setSettings({1, options_.policy, options_.fixedTimeout});
+            if (!client_.readMeasurement(*address, 0, kFirstReadings)) {
+                pending_.reset();
+                report(f);
+            }
+            return;
+        }
+        report(f);
+        return;
+    }
+    if (!r.received.isEmpty()) {
+        const bool firstAtRate = std::none_of(activity_.begin(), activity_.end(),
+                                              [&](const Activity& a) { return a.rate == t.rate; });
+        activity_.append({t.rate, t.address, r.received, r.word()});
+        if (firstAtRate)
+            emit somethingThere(activity_.last());
+    }
+    next();
+}
+
+void Finder::report(const Found& f) {
+    if (!alreadyFound(f.rate, f.address)) {
+        found_.append(f);
+        emit found(f);
+    }
+    if (!running_)
+        return;
+    if (options_.findAll)
+        next();
+    else
+        end(false);
+}
+
+void Finder::end(bool cancelled) {
+    if (!running_)
+        return;
+    running_ = false;
+    pending_.reset();
+    client_.close();
+    emit finished(cancelled);
+}
+
+} // namespace phcom::client

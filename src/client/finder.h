@@ -1,0 +1,128 @@
+#pragma once
+
+#include "result.h"
+#include "sensorclient.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <array>
+#include <vector>
+
+namespace phcom::client {
+
+// Finds the sensor on a line whose rate and address are not known.
+//
+// First the address query (function 0x25 to 0xFA, which a sensor answers whatever its
+// address) at each line rate; when that finds nothing, measurement reads at addresses
+// first..last (1 to 247) at each rate in turn. Each try waits only as long as the line
+// needs (modbus::replyTimeout with kPolicy). A valid answer, or an exception reply from the
+// address asked, is a sensor found: its rate, its address and its first readings (pH, mV,
+// AD) are reported, and the search stops unless asked to find all. Bytes that make no valid
+// answer (a device at another rate, other line settings) count as "something is there"
+// and are reported as well.
+//
+// Event-driven, for a dialog as for the command line: start() returns at once, progress()
+// comes with every try, cancel() ends the search, finished() comes last.
+class Finder : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr std::array<int, 4> kRates{4800, 9600, 14400, 19200};
+    static constexpr std::array<int, 4> kMoreRates{2400, 38400, 57600, 115200};
+    // Shorter than the window's: 247 addresses at 19200 take about 8 s with nobody there.
+    static constexpr modbus::TimeoutPolicy kPolicy{std::chrono::milliseconds(25),
+                                                   std::chrono::milliseconds(30)};
+
+    struct Options {
+        QString port;          // "COMn" or a device path
+        QList<int> rates;      // the rates to try, in order; empty: kRates (and kMoreRates)
+        bool allRates = false; // with empty rates: kMoreRates after kRates
+        bool findAll = false;  // go on after the first sensor found
+        bool addressQuery = true;
+        bool sweep = true; // reads at first..last where the query found nothing
+        int first = 1;
+        int last = 247;
+        modbus::TimeoutPolicy policy = kPolicy;
+        std::chrono::milliseconds fixedTimeout{0}; // when above 0, the timeout of every try
+    };
+
+    struct Found {
+        int rate = 0;
+        int address = 0;
+        bool byQuery = false;          // found by the address query, not by a read
+        QString word;                  // the verdict of the answer (ok, noise, exception:04, ...)
+        std::vector<Reading> readings; // the first measurement read, when it answered
+        qint64 elapsedMs = 0;
+    };
+    // Bytes that came at `rate` without a valid answer.
+    struct Activity {
+        int rate = 0;
+        int address = 0; // the address asked; 0 for the address query
+        QByteArray bytes;
+        QString word;
+    };
+    struct Progress {
+        int rate = 0;
+        int address = 0; // 0 while the address query runs
+        int step = 0;    // tries made, this one included
+        int steps = 0;   // tries in all, if nothing stops the search early
+        qint64 elapsedMs = 0;
+        int found = 0;
+    };
+
+    explicit Finder(QObject* parent = nullptr);
+
+    // The rates `o` asks for, in the order they are tried.
+    static QList<int> ratesOf(const Options& o);
+
+    // Opens the port and starts. Returns false, with errorString(), when the port cannot
+    // be opened or the options make no search (no rate, an empty address range).
+    bool start(const Options& options);
+    // Ends the search: finished(true) comes before this returns.
+    void cancel();
+    bool running() const { return running_; }
+
+    QList<Found> results() const { return found_; }
+    QList<Activity> activity() const { return activity_; }
+    // Why start() failed, or why the search ended early (the port went away).
+    QString errorString() const { return error_; }
+    // The traffic of the client underneath (for a verbose trace).
+    const SensorClient& client() const { return client_; }
+
+  signals:
+    void progress(const phcom::client::Finder::Progress& p);
+    void found(const phcom::client::Finder::Found& f);
+    // The first bytes without a valid answer at a rate (once per rate).
+    void somethingThere(const phcom::client::Finder::Activity& a);
+    void finished(bool cancelled);
+
+  private:
+    struct Try {
+        int rate = 0;
+        int address = 0; // 0: the address query
+    };
+    void next();
+    void onResult(const Result& r);
+    void report(const Found& f);
+    void end(bool cancelled);
+    bool alreadyFound(int rate, int address) const;
+
+    SensorClient client_;
+    Options options_;
+    QList<int> rates_;
+    std::vector<Try> plan_;
+    std::size_t at_ = 0;
+    bool sweepAdded_ = false;
+    bool running_ = false;
+    std::optional<Found> pending_; // found by the query, its first readings still to come
+    QElapsedTimer clock_;
+    QList<Found> found_;
+    QList<Activity> activity_;
+    QString error_;
+};
+
+} // namespace phcom::client
+
+Q_DECLARE_METATYPE(phcom::client::Finder::Progress)
+Q_DECLARE_METATYPE(phcom::client::Finder::Found)
+Q_DECLARE_METATYPE(phcom::client::Finder::Activity)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "judgement.h"
+#include "rtureply.h"
+#include "rturequest.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace phcom::client {
+
+// What a request asked of the sensor.
+enum class Operation {
+    Raw,             // a frame given byte for byte
+    ReadMeasurement, // function 3 from a start register
+    ReadParameter,   // one calibration row
+    WriteParameter,
+    ReadAddress,   // the address query to 0xFA
+    ChangeAddress, // a write of register 0x0B00
+};
+
+// One request and what became of it, after any retries.
+struct Result {
+    Operation operation = Operation::Raw;
+    int row = -1;              // ReadParameter, WriteParameter: the calibration row
+    quint16 start = 0;         // ReadMeasurement: the first register asked for
+    QByteArray sent;           // the bytes written (the last try)
+    modbus::Request request{}; // the first eight of them, as the reply is read against them
+    QByteArray received;       // every byte that came in answer (the last try), noise included
+    modbus::ReplyView view;    // `received` read against `request`
+    Judgement judgement;       // the verdict, as the window's status line has it
+    int tries = 0;
+    std::chrono::milliseconds timeout{0}; // of each try
+    bool portError = false;               // the port was closed, could not be written or went away
+    bool cancelled = false;
+    QString error; // portError: why
+
+    // The reply asked for came (noise before it or bytes after it aside): its values can
+    // be used.
+    bool usable() const;
+    // A short word for the verdict: the judgement's (ok, crc, address, function,
+    // exception:02, short, long, noise, no-reply), or port-error, cancelled.
+    QString word() const;
+    // The response time in ms of the last try, when bytes came; nothing otherwise.
+    std::optional<double> responseMs() const;
+};
+
+// A register of a measurement read, by its number counted from register 0.
+struct Reading {
+    int reg = 0;
+    QString name; // ph, mv, ad, fourth, scale, offset, alkaline-scale, or reg<N>
+    quint16 raw = 0;
+    double value = 0; // scaled as the window shows it (pH / 100, coefficients / 10000)
+    QString text;     // as the window shows it: "7.00", "123", "1.0000"
+};
+// The registers of a usable measurement read; none otherwise.
+std::vector<Reading> readingsOf(const Result& r);
+// The name of register `reg` as readingsOf() gives it.
+QString registerName(int reg);
+
+// The calibration rows by name: scale (0), offset (1), alkaline-scale (2); -1 for another.
+int parameterRow(const QString& name);
+QString parameterName(int row);
+
+// A usable parameter read: the value shown (register / 10000 on scaled rows) and its raw
+// register; a usable write: the value echoed back.
+std::optional<double> parameterValue(const Result& r);
+std::optional<quint16> parameterRegister(const Result& r);
+
+// A usable address query or address change: the address the sensor reports (byte 3).
+std::optional<int> reportedAddress(const Result& r);
+
+} // namespace phcom::client
+
+Q_DECLARE_METATYPE(phcom::client::Result)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "rturequest.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+// What the pH sensor holds where, and the rules of its bus address.
+namespace phcom::sensor {
+
+// Holding registers read with function 3. From register 0: pH x 100, electrode voltage in
+// mV, raw AD value, a fourth value x 100 (registers 4 to 6 are the calibration rows).
+enum Measurement : int { Ph = 0, Millivolt = 1, Ad = 2, Fourth = 3 };
+constexpr quint8 kReadFunction = modbus::kFnReadHolding;
+constexpr int kMeasurementRegisters = 4;
+// A read asks for 1 to 7 registers; the reply (2N + 5 bytes) stays within 19 bytes.
+constexpr int kMaxReadCount = 7;
+
+// Register `reg` (counted from 0) as a number: pH and the fourth value are hundredths, the
+// voltage and the AD value whole numbers. Every register is unsigned.
+double measurementValue(int reg, quint16 value);
+// The same as the window shows it: "#0.00" for pH and the fourth value ("7.00"), plain
+// decimal for the others.
+QString measurementText(int reg, quint16 value);
+
+// The bus address. A sensor answers at 1 to 247 (0 is the broadcast, which nobody answers).
+// It reports its own to the address query (function 0x25 sent to 0xFA), whatever it is, and
+// takes a new one as a write of register 0x0B00, answered from the new address.
+constexpr int kMinAddress = 1;
+constexpr int kMaxAddress = 247;
+constexpr quint16 kAddressRegister = modbus::kAddressRegister;
+constexpr quint8 kAddressQueryTarget = modbus::kAddressQueryTarget;
+// A new address is 1 to 35: this is what the sensor's address change is given.
+constexpr int kMaxNewAddress = 35;
+
+constexpr bool isBusAddress(int a) {
+    return a >= kMinAddress && a <= kMaxAddress;
+}
+constexpr bool isNewAddress(int n) {
+    return n >= kMinAddress && n <= kMaxNewAddress;
+}
+
+} // namespace phcom::sensor

@@ -1,0 +1,471 @@
+// phcom-cli as a technician or a script runs it: every command against the virtual sensor
+// on a pseudo-terminal, exit codes, text and JSON output, bad arguments, faults, Ctrl-C.
+
+#include "csvrecord.h"
+#include "rategate.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using namespace phcom;
+using sim::Fault;
+
+namespace {
+
+constexpr int kAddress = 35;
+
+sim::SensorOptions sensor(int baud = 19200) {
+    return test::frozenSensor(baud, kAddress);
+}
+
+// The line options of the sensor above, on COM1, with a wait for each reply long enough
+// for a loaded machine.
+QStringList line() {
+    return {"--port",    "COM1", "--baud", "19200", "--address", QString::number(kAddress),
+            "--timeout", "500"};
+}
+
+// The window's settings beside the program take the place of a test's own.
+bool commSetBesideProgram() {
+    return QFile::exists(QFileInfo(QStringLiteral(PHCOM_CLI_EXE)).dir().filePath("comm.set"));
+}
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+    // The lines of stdout, each read as a JSON object.
+    QList<QJsonObject> json() const {
+        QList<QJsonObject> objects;
+        for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            objects << QJsonDocument::fromJson(l.toUtf8()).object();
+        return objects;
+    }
+};
+
+// phcom-cli with its own configuration folder (no comm.set but the one a test writes).
+class Cli {
+  public:
+    Cli() {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+    }
+    QString configDir() const { return config_.path(); }
+
+    void start(const QStringList& args) {
+        process_.setProcessEnvironment(env_);
+        process_.start(QStringLiteral(PHCOM_CLI_EXE), args);
+    }
+    QProcess& process() { return process_; }
+
+    // Waits on the event loop (the rate gate runs on it) for the program to end.
+    Run finish(int timeoutMs = 30000) {
+        if (process_.state() != QProcess::NotRunning) {
+            QSignalSpy done(&process_, &QProcess::finished);
+            if (!done.wait(timeoutMs))
+                process_.kill();
+        }
+        Run r;
+        r.code = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        r.out = QString::fromUtf8(process_.readAllStandardOutput());
+        r.err = QString::fromUtf8(process_.readAllStandardError());
+        return r;
+    }
+    Run run(const QStringList& args) {
+        start(args);
+        return finish();
+    }
+
+  private:
+    QTemporaryDir config_;
+    QProcessEnvironment env_;
+    QProcess process_;
+};
+
+} // namespace
+
+class tst_cli : public QObject {
+    Q_OBJECT
+  private slots:
+    // Each command and each exit code, by what lands on stdout and stderr.
+    void commands_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // a pattern stdout matches
+        QTest::addColumn<QString>("err"); // a pattern stderr matches ("" : stderr empty)
+        const QStringList l = line();
+        QTest::newRow("read") << QStringList{"read"} + l << 0
+                              << R"(^ph=7\.00 mv=\d+ ad=\d+ \(ok, [\d.]+ ms\)\n$)"
+                              << "";
+        QTest::newRow("read four registers")
+            << QStringList{"read", "--registers", "4"} + l << 0 << R"( fourth=\d+\.\d\d )"
+            << "";
+        QTest::newRow("read, no one at the address")
+            << QStringList{"read", "--port", "COM1", "--baud", "19200", "--address", "3"} << 2
+            << "^$"
+            << R"(^phcom-cli: no reply from address 3 .*phcom-cli scan.*\n$)";
+        QTest::newRow("param get scale")
+            << QStringList{"param", "get", "scale"} + l << 0 << R"(^scale=1\.0000 \(ok)"
+            << "";
+        QTest::newRow("param set offset")
+            << QStringList{"param", "set", "offset", "12"} + l << 0 << R"(^offset=12 written \(ok)"
+            << "";
+        QTest::newRow("param set outside the printed range")
+            << QStringList{"param", "set", "scale", "6"} + l << 0 << R"(^scale=6\.0000 written)"
+            << "warning: 6 lies outside the range 0.2000-5.0000";
+        QTest::newRow("param set, value refused")
+            << QStringList{"param", "set", "scale", "7"} + l << 1 << "^$"
+            << R"(^phcom-cli: 7 does not fit the register of scale\n$)";
+        QTest::newRow("param set, not a number")
+            << QStringList{"param", "set", "offset", "1,5"} + l << 1 << "^$"
+            << "not a number";
+        QTest::newRow("param, unknown name") << QStringList{"param", "get", "gain"} + l << 1 << "^$"
+                                             << "no parameter 'gain'";
+        QTest::newRow("address get")
+            << QStringList{"address", "get"} + l << 0 << R"(^address=35 \(ok)"
+            << "";
+        QTest::newRow("address set out of range")
+            << QStringList{"address", "set", "36"} + l << 1 << "^$"
+            << "1 to 35";
+        QTest::newRow("raw with crc appended")
+            << QStringList{"raw", "23 03 00 00 00 01", "--crc"} + l << 0
+            << R"(^sent:  23 03 00 00 00 01 82 88\nreply: 23 03 02 02 BC [0-9A-F ]+ \(ok, [\d.]+ ms\)\nregisters: 700\n$)"
+            << "";
+        QTest::newRow("raw with crc fixed")
+            << QStringList{"raw", "230300000001FFFF", "--fix-crc"} + l << 0
+            << "sent:  23 03 00 00 00 01 82 88"
+            << "";
+        QTest::newRow("raw, exception")
+            << QStringList{"raw", "23 03 00 09 00 01", "--crc"} + l << 3 << R"(\(exception:02, )"
+            << R"(^phcom-cli: the sensor answered exception 02 \(illegal-data-address\))";
+        QTest::newRow("raw, bad crc: silence")
+            << QStringList{"raw", "23 03 00 00 00 01 00 00", "--timeout", "50"} + l << 2
+            << R"(reply: \(none\) \(no-reply\))"
+            << "no reply";
+        QTest::newRow("raw, not hex") << QStringList{"raw", "0x01"} + l << 1 << "^$"
+                                      << "not a frame in hex";
+        QTest::newRow("port missing") << QStringList{"read", "--port", "COM9"} << 4 << "^$"
+                                      << R"(^phcom-cli: COM9 stands for no device.*ports)";
+        QTest::newRow("device missing")
+            << QStringList{"read", "--port", "/nonexistent/tty"} << 4 << "^$"
+            << "cannot open /nonexistent/tty";
+        QTest::newRow("unknown option")
+            << QStringList{"read", "--frobnicate"} << 1 << "^$"
+            << R"(^phcom-cli: unknown option '--frobnicate' \(see --help\)\n$)";
+        QTest::newRow("option of another command") << QStringList{"read", "--fast"} << 1 << "^$"
+                                                   << "read takes no --fast";
+        QTest::newRow("bad number") << QStringList{"read", "--address", "300"} << 1 << "^$"
+                                    << "--address takes a whole number from 1 to 247";
+        QTest::newRow("unknown command") << QStringList{"calibrate"} << 1 << "^$"
+                                         << "unknown command 'calibrate'";
+        QTest::newRow("no command") << QStringList{} << 1 << "^$"
+                                    << "no command given";
+        QTest::newRow("interval and fast")
+            << QStringList{"poll", "--fast", "--interval", "5"} << 1 << "^$"
+            << "--interval or --fast";
+        QTest::newRow("no port given or saved") << QStringList{"read"} << 1 << "^$"
+                                                << "no --port given";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << R"(^phcom-cli \d+\.\d+)"
+                                 << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Commands:"
+                              << "";
+        for (const char* c : {"ports", "read", "poll", "param", "address", "scan", "raw"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(QLatin1String(c))))
+                << QStringList{QLatin1String(c), "--help"} << 0
+                << QStringLiteral("^Usage: phcom-cli %1").arg(QLatin1String(c)) << "";
+        QTest::newRow("help read") << QStringList{"help", "read"} << 0 << "^Usage: phcom-cli read"
+                                   << "";
+    }
+    void commands() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        if (code == 1 && QString::fromLatin1(QTest::currentDataTag()).startsWith("no port") &&
+            commSetBesideProgram())
+            QSKIP("a comm.set lies beside the program: the test cannot choose its own");
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run(args);
+        QVERIFY2(r.code == code,
+                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+        if (err.isEmpty())
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        else
+            QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
+        // An error is one line.
+        QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+    }
+
+    // A read in JSON gives the sensor's registers, scaled, and the verdict.
+    void readJson() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        const auto regs = gate.sensor().registers();
+        Cli cli;
+        const Run r = cli.run(QStringList{"read", "--json", "--registers", "4"} + line());
+        QCOMPARE(r.code, 0);
+        const auto objects = r.json();
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject o = objects[0];
+        QCOMPARE(o["verdict"].toString(), QStringLiteral("ok"));
+        QCOMPARE(o["address"].toInt(), kAddress);
+        QCOMPARE(o["baud"].toInt(), 19200);
+        QCOMPARE(o["ph"].toDouble(), regs[0] / 100.0);
+        QCOMPARE(o["mv"].toInt(), int(regs[1]));
+        QCOMPARE(o["ad"].toInt(), int(regs[2]));
+        QCOMPARE(o["fourth"].toDouble(), regs[3] / 100.0);
+        QCOMPARE(o["sent"].toString(), QStringLiteral("23 03 00 00 00 04 42 8B"));
+        QVERIFY(o["ms"].toDouble() > 0);
+    }
+
+    // Failures in JSON still give their object on stdout, beside the line on stderr.
+    void faultsJson_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("exception")
+            << int(Fault::Exception) << QStringList{} << 3 << "exception:04" << 1;
+        QTest::newRow("bad crc") << int(Fault::BadCrc) << QStringList{} << 3 << "crc" << 1;
+        QTest::newRow("bad crc, retried")
+            << int(Fault::BadCrc) << QStringList{"--retries", "1"} << 0 << "ok" << 2;
+        QTest::newRow("no reply") << int(Fault::NoReply) << QStringList{} << 2 << "no-reply" << 1;
+        QTest::newRow("noise") << int(Fault::Noise) << QStringList{} << 0 << "noise" << 1;
+    }
+    void faultsJson() {
+        QFETCH(int, fault);
+        QFETCH(QStringList, extra);
+        QFETCH(int, code);
+        QFETCH(QString, verdict);
+        QFETCH(int, tries);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        gate.sensor().injectOnce(Fault(fault));
+        Cli cli;
+        const Run r = cli.run(QStringList{"read", "--json"} + extra + line());
+        QCOMPARE(r.code, code);
+        const auto objects = r.json();
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects[0]["verdict"].toString(), verdict);
+        QCOMPARE(objects[0]["tries"].toInt(), tries);
+        QCOMPARE(objects[0].contains("ph"), code == 0);
+        QCOMPARE(r.err.isEmpty(), code == 0);
+    }
+
+    void addressSetMovesTheSensor() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run(QStringList{"address", "set", "7", "--json"} + line());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json().value(0)["address"].toInt(), 7);
+        QCOMPARE(gate.sensor().address(), 7);
+        Cli again;
+        QCOMPARE(again.run({"address", "get", "--port", "COM1", "--baud", "19200"}).out.left(10),
+                 QStringLiteral("address=7 "));
+    }
+
+    void paramJson() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QVERIFY(gate.sensor().setRegister(6, 12345));
+        Cli cli;
+        const Run r = cli.run(QStringList{"param", "get", "alkaline-scale", "--json"} + line());
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = r.json().value(0);
+        QCOMPARE(o["param"].toString(), QStringLiteral("alkaline-scale"));
+        QCOMPARE(o["value"].toDouble(), 1.2345);
+        QCOMPARE(o["register"].toInt(), 12345);
+        Cli set;
+        QCOMPARE(set.run(QStringList{"param", "set", "offset", "-1"} + line()).code, 0);
+        QCOMPARE(gate.sensor().reg(5), quint16(65535));
+    }
+
+    // Polls to a count, each reading a JSON line, then the summary; recorded as CSV too.
+    void pollCountJsonAndCsv() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 3));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("poll.csv"));
+        Cli cli;
+        const Run r = cli.run(
+            QStringList{"poll", "--count", "6", "--interval", "20", "--json", "--csv", csv} +
+            line());
+        QCOMPARE(r.code, 0);
+        const auto objects = r.json();
+        QCOMPARE(objects.size(), 7);
+        QCOMPARE(objects[2]["verdict"].toString(), QStringLiteral("no-reply"));
+        QCOMPARE(objects[3]["ph"].toDouble(), 7.0);
+        const QJsonObject s = objects[6]["summary"].toObject();
+        QCOMPARE(s["sent"].toInt(), 6);
+        QCOMPARE(s["answered"].toInt(), 4);
+        QCOMPARE(s["errors"].toObject()["no-reply"].toInt(), 2);
+        QCOMPARE(s["loss_percent"].toDouble(), 100.0 * 2 / 6);
+        QVERIFY(s["median_ms"].toDouble() > 0);
+        QVERIFY(s["p99_ms"].toDouble() <= s["max_ms"].toDouble());
+        const auto record = recording::readRecord(csv);
+        QVERIFY2(record.error.isEmpty(), qPrintable(record.error));
+        QCOMPARE(record.rows.size(), std::size_t(6));
+        QCOMPARE(record.rows[0].verdict, QStringLiteral("ok"));
+        QCOMPARE(record.rows[0].ph, std::optional<double>(7.0));
+        QCOMPARE(record.rows[0].address, kAddress);
+        QCOMPARE(record.rows[2].verdict, QStringLiteral("no-reply"));
+        QVERIFY(!record.rows[2].responseMs);
+    }
+
+    // Ctrl-C ends a poll with the summary and exit 0.
+    void pollEndsOnCtrlC() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        cli.start(QStringList{"poll", "--interval", "20"} + line());
+        QTRY_VERIFY_WITH_TIMEOUT(gate.sensor().counters().replies >= 3, 10000);
+        ::kill(pid_t(cli.process().processId()), SIGINT);
+        const Run r = cli.finish();
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QLatin1String("poll summary")), qPrintable(r.out));
+        const auto m =
+            QRegularExpression(R"(sent (\d+), answered (\d+), loss ([\d.]+) %)").match(r.out);
+        QVERIFY(m.hasMatch());
+        QVERIFY(m.captured(1).toInt() >= 3);
+        QVERIFY(m.captured(2).toInt() >= 3);
+        QVERIFY(r.out.contains(QLatin1String("errors: none")));
+        QVERIFY(QRegularExpression(R"(median [\d.]+ ms, p99 [\d.]+ ms, max [\d.]+ ms)")
+                    .match(r.out)
+                    .hasMatch());
+    }
+
+    void pollNothingAnswers() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run({"poll", "--fast", "--count", "3", "--timeout", "30", "--port",
+                               "COM1", "--baud", "19200", "--address", "9"});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.contains(QLatin1String("sent 3, answered 0, loss 100.0 %")));
+        QVERIFY(r.out.contains(QLatin1String("errors: no-reply 3")));
+    }
+
+    // The line goes away under a poll: the summary still comes, and exit 4.
+    void pollPortLost() {
+        sim::VirtualSensor sensor(::sensor());
+        QVERIFY(sensor.start());
+        test::PortsDir ports;
+        QVERIFY(ports.link(1, QString::fromStdString(sensor.devicePath())));
+        sensor.setFault(sim::FaultPlan::everyNth(Fault::HangUp, 3));
+        Cli cli;
+        const Run r = cli.run(QStringList{"poll", "--fast", "--count", "10"} + line());
+        QCOMPARE(r.code, 4);
+        QVERIFY2(r.out.contains(QLatin1String("sent 3, answered 2")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QLatin1String("port-error 1")));
+        QVERIFY2(r.err.contains(QLatin1String("went away")), qPrintable(r.err));
+    }
+
+    void verboseTrace() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run(QStringList{"read", "--verbose"} + line());
+        QCOMPARE(r.code, 0);
+        QVERIFY(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} TX 23 03 00 00 00 03 03 49\n)")
+                    .match(r.err)
+                    .hasMatch());
+        QVERIFY(QRegularExpression(R"(\d\d:\d\d:\d\d\.\d{3} RX 23)").match(r.err).hasMatch());
+    }
+
+    // Without --port and --baud, the port and rate saved for the window are used.
+    void defaultsFromCommSet() {
+        if (commSetBesideProgram())
+            QSKIP("a comm.set lies beside the program: the test cannot choose its own");
+        test::RateGate gate(sensor(9600));
+        QVERIFY(gate.ok());
+        Cli cli;
+        QVERIFY(QDir().mkpath(cli.configDir() + QStringLiteral("/phcom")));
+        QFile f(cli.configDir() + QStringLiteral("/phcom/comm.set"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1,9600\r\n");
+        f.close();
+        const Run r = cli.run({"address", "get", "--json"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.json().value(0)["port"].toString(), QStringLiteral("COM1"));
+        QCOMPARE(r.json().value(0)["baud"].toInt(), 9600);
+    }
+
+    void ports() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run text = cli.run({"ports"});
+        QCOMPARE(text.code, 0);
+        const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 16);
+        QVERIFY2(lines[0].startsWith(QLatin1String("COM1   ") + gate.ports().entry(1)),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[0].endsWith(QLatin1String("present")));
+        QCOMPARE(lines[1], QStringLiteral("COM2   -  absent"));
+        Cli json;
+        const auto objects = json.run({"ports", "--json"}).json();
+        QCOMPARE(objects.size(), 16);
+        QCOMPARE(objects[0]["present"].toBool(), true);
+        QCOMPARE(objects[0]["target"].toString(), QFileInfo(gate.toolPath()).canonicalFilePath());
+        QCOMPARE(objects[15]["present"].toBool(), false);
+    }
+
+    // The finder from the command line: results on stdout, progress on stderr.
+    void scan_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("garble");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("found at 14400") << 14400 << false << QStringList{"--timeout", "200"} << 0;
+        QTest::newRow("one rate asked")
+            << 19200 << false
+            << QStringList{"--rates", "19200", "--from", "30", "--to", "40", "--timeout", "200"}
+            << 0;
+        QTest::newRow("nothing there")
+            << 9600 << false << QStringList{"--rates", "19200", "--from", "1", "--to", "3"} << 2;
+        QTest::newRow("only garbage")
+            << 9600 << true << QStringList{"--rates", "19200", "--from", "1", "--to", "3"} << 3;
+    }
+    void scan() {
+        QFETCH(int, baud);
+        QFETCH(bool, garble);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        test::RateGate gate(sensor(baud));
+        QVERIFY(gate.ok());
+        gate.setGarble(garble);
+        Cli cli;
+        const Run r = cli.run(QStringList{"scan", "--port", "COM1", "--json"} + args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(QLatin1String("scan: ")), qPrintable(r.err));
+        const auto objects = r.json();
+        if (code == 0) {
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects[0]["found"].toBool(), true);
+            QCOMPARE(objects[0]["rate"].toInt(), baud);
+            QCOMPARE(objects[0]["address"].toInt(), kAddress);
+            QCOMPARE(objects[0]["ph"].toDouble(), 7.0);
+        } else if (garble) {
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects[0]["found"].toBool(), false);
+            QCOMPARE(objects[0]["bytes"].toString(), QStringLiteral("00 F8 80"));
+        } else {
+            QVERIFY(objects.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_cli)
+#include "tst_cli.moc"

@@ -1,0 +1,292 @@
+// The sensor client against the virtual sensor on a pseudo-terminal: every operation, its
+// reply judged, retries, the sensor's faults, refused arguments, cancel and a lost line.
+
+#include "calibration.h"
+#include "portsdir.h"
+#include "rategate.h"
+#include "sensorclient.h"
+#include "virtualsensor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace phcom;
+using namespace phcom::client;
+using sim::Fault;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr int kAddress = 35;
+constexpr int kBaud = 19200;
+
+sim::SensorOptions frozenSensor() {
+    return test::frozenSensor(kBaud, kAddress);
+}
+
+// Each try waits long enough for a reply on a loaded machine.
+const SensorClient::Settings kPatient{0, {milliseconds(300), milliseconds(300)}, {}};
+
+// The sensor on COM1, the client open on it.
+struct Line {
+    explicit Line(sim::SensorOptions o = frozenSensor()) : sensor(o) {
+        ok = sensor.start() && ports.link(1, QString::fromStdString(sensor.devicePath())) &&
+             client.open(QStringLiteral("COM1"), kBaud);
+        client.setSettings(kPatient);
+    }
+    ~Line() { sensor.stop(); }
+
+    Result run(const std::function<bool()>& start) {
+        const auto r = runBlocking(client, start);
+        return r ? *r : Result{};
+    }
+
+    sim::VirtualSensor sensor;
+    test::PortsDir ports;
+    SensorClient client;
+    bool ok = false;
+};
+
+} // namespace
+
+class tst_sensorclient : public QObject {
+    Q_OBJECT
+  private slots:
+    void measurementRead() {
+        Line line;
+        QVERIFY2(line.ok, qPrintable(line.client.errorString()));
+        const auto regs = line.sensor.registers();
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress, 0, 4); });
+        QVERIFY(r.usable());
+        QCOMPARE(r.word(), QStringLiteral("ok"));
+        QCOMPARE(r.tries, 1);
+        const auto readings = readingsOf(r);
+        QCOMPARE(readings.size(), std::size_t(4));
+        QCOMPARE(readings[0].name, QStringLiteral("ph"));
+        QCOMPARE(readings[0].value, regs[0] / 100.0);
+        QCOMPARE(readings[0].text, fixedPoint(regs[0], 2));
+        QCOMPARE(readings[1].value, double(regs[1]));
+        QCOMPARE(readings[2].name, QStringLiteral("ad"));
+        QCOMPARE(readings[3].value, regs[3] / 100.0);
+        QVERIFY(r.responseMs().has_value());
+    }
+
+    // Registers 4 to 6 read as part of a measurement are the calibration rows, scaled.
+    void measurementReadOfCalibrationRegisters() {
+        Line line;
+        QVERIFY(line.ok);
+        QVERIFY(line.sensor.setRegister(4, 12345));
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress, 4, 3); });
+        const auto readings = readingsOf(r);
+        QCOMPARE(readings.size(), std::size_t(3));
+        QCOMPARE(readings[0].name, QStringLiteral("scale"));
+        QCOMPARE(readings[0].text, QStringLiteral("1.2345"));
+        QCOMPARE(readings[1].name, QStringLiteral("offset"));
+    }
+
+    // What a write sends is what a read gives back, on the sensor's register as well.
+    void parameterWriteThenRead_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<double>("readBack");
+        QTest::newRow("scale 1.2") << 0 << 1.2 << 12000 << 1.2;
+        QTest::newRow("offset 12") << 1 << 12.0 << 12 << 12.0;
+        QTest::newRow("offset -1 reads back unsigned") << 1 << -1.0 << 65535 << 65535.0;
+        QTest::newRow("alkaline-scale 0.5") << 2 << 0.5 << 5000 << 0.5;
+    }
+    void parameterWriteThenRead() {
+        QFETCH(int, row);
+        QFETCH(double, value);
+        QFETCH(int, reg);
+        QFETCH(double, readBack);
+        Line line;
+        QVERIFY(line.ok);
+        const Result w = line.run([&] { return line.client.writeParameter(kAddress, row, value); });
+        QVERIFY2(w.usable(), qPrintable(w.word()));
+        QCOMPARE(parameterRegister(w), std::optional<quint16>(quint16(reg)));
+        QCOMPARE(int(line.sensor.reg(4 + row)), reg);
+        const Result r = line.run([&] { return line.client.readParameter(kAddress, row); });
+        QCOMPARE(parameterValue(r), std::optional<double>(readBack));
+    }
+
+    void addressQueryAndChange() {
+        Line line;
+        QVERIFY(line.ok);
+        const Result q = line.run([&] { return line.client.readAddress(); });
+        QCOMPARE(reportedAddress(q), std::optional<int>(kAddress));
+        const Result c = line.run([&] { return line.client.changeAddress(kAddress, 7); });
+        QVERIFY2(c.usable(), qPrintable(c.word()));
+        QCOMPARE(reportedAddress(c), std::optional<int>(7));
+        QCOMPARE(line.sensor.address(), 7);
+        // The old address is silent now; the new one answers.
+        line.client.setSettings({0, {}, milliseconds(60)});
+        QCOMPARE(line.run([&] { return line.client.readMeasurement(kAddress); }).word(),
+                 QStringLiteral("no-reply"));
+        line.client.setSettings(kPatient);
+        QVERIFY(line.run([&] { return line.client.readMeasurement(7); }).usable());
+    }
+
+    void rawFrames_data() {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("values");
+        // 23 03 00 00 00 01 with its CRC, then register 9 (unknown), then a bad CRC.
+        QTest::newRow("read one") << QByteArray::fromHex("230300000001 8288") << "ok" << 1;
+        QTest::newRow("unknown register")
+            << QByteArray::fromHex("230300090001 528A") << "exception:02" << 0;
+        QTest::newRow("bad crc: silence")
+            << QByteArray::fromHex("230300000001 0000") << "no-reply" << 0;
+    }
+    void rawFrames() {
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, word);
+        QFETCH(int, values);
+        Line line;
+        QVERIFY(line.ok);
+        line.client.setSettings({0, {}, milliseconds(60)});
+        const Result r = line.run([&] { return line.client.sendRaw(frame); });
+        QCOMPARE(r.sent, frame);
+        QCOMPARE(r.word(), word);
+        QCOMPARE(int(r.view.values.size()), values);
+    }
+
+    // The sensor's faults, each judged; a retry gets past a passing fault but not past an
+    // exception, which is an answer.
+    void faults_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("bad crc") << int(Fault::BadCrc) << 0 << "crc" << false << 1;
+        QTest::newRow("bad crc, retried") << int(Fault::BadCrc) << 1 << "ok" << true << 2;
+        QTest::newRow("no reply") << int(Fault::NoReply) << 0 << "no-reply" << false << 1;
+        QTest::newRow("no reply, retried") << int(Fault::NoReply) << 2 << "ok" << true << 2;
+        QTest::newRow("wrong address") << int(Fault::WrongAddress) << 0 << "address" << false << 1;
+        QTest::newRow("truncated") << int(Fault::Truncated) << 0 << "short" << false << 1;
+        QTest::newRow("exception, not retried")
+            << int(Fault::Exception) << 2 << "exception:04" << false << 1;
+        QTest::newRow("noise before the reply") << int(Fault::Noise) << 0 << "noise" << true << 1;
+        QTest::newRow("split reply") << int(Fault::SplitReply) << 0 << "ok" << true << 1;
+    }
+    void faults() {
+        QFETCH(int, fault);
+        QFETCH(int, retries);
+        QFETCH(QString, word);
+        QFETCH(bool, usable);
+        QFETCH(int, tries);
+        Line line;
+        QVERIFY(line.ok);
+        line.client.setSettings({retries, kPatient.policy, {}});
+        line.sensor.injectOnce(Fault(fault));
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress); });
+        QCOMPARE(r.word(), word);
+        QCOMPARE(r.usable(), usable);
+        QCOMPARE(r.tries, tries);
+        QCOMPARE(readingsOf(r).size(), usable ? std::size_t(3) : std::size_t(0));
+    }
+
+    // Each try waits what the line needs for the request and its reply, or the fixed time.
+    void timeoutOfATry_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("fixedMs");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("expectedMs");
+        // 8 + 11 characters of 10 bits: 39.6 ms at 4800, 9.9 ms at 19200.
+        QTest::newRow("4800") << 4800 << 0 << 20 << 60;
+        QTest::newRow("19200") << 19200 << 0 << 20 << 30;
+        QTest::newRow("fixed") << 19200 << 45 << 20 << 45;
+    }
+    void timeoutOfATry() {
+        QFETCH(int, baud);
+        QFETCH(int, fixedMs);
+        QFETCH(int, margin);
+        QFETCH(int, expectedMs);
+        Line line;
+        QVERIFY(line.ok);
+        QVERIFY(line.client.setBaud(baud));
+        line.client.setSettings(
+            {0, {milliseconds(margin), milliseconds(0)}, milliseconds(fixedMs)});
+        const Result r = line.run([&] { return line.client.readMeasurement(99); });
+        QCOMPARE(r.word(), QStringLiteral("no-reply"));
+        QCOMPARE(int(r.timeout.count()), expectedMs);
+        QVERIFY(r.judgement.elapsed >= milliseconds(expectedMs - 1));
+    }
+
+    // From the request's last byte to the reply's last: at least the sensor's turnaround
+    // and the reply's time on the line (from its first byte to its last of 11 at 4800
+    // baud, 20.8 ms).
+    void responseTimeSpansTheReply() {
+        auto o = frozenSensor();
+        o.baud = 4800;
+        o.turnaroundMs = 20;
+        Line line(o);
+        QVERIFY(line.ok);
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress); });
+        QVERIFY(r.usable());
+        QVERIFY2(*r.responseMs() >= 40.0, qPrintable(QString::number(*r.responseMs())));
+        QVERIFY(*r.responseMs() < double(r.timeout.count()));
+    }
+
+    void refusedArguments() {
+        Line line;
+        QVERIFY(line.ok);
+        QVERIFY(!line.client.readMeasurement(0));
+        QVERIFY(!line.client.readMeasurement(248));
+        QVERIFY(!line.client.readMeasurement(kAddress, 0, 8));
+        QVERIFY(!line.client.readParameter(kAddress, 3));
+        QVERIFY(!line.client.writeParameter(kAddress, 0, 6.5536));
+        QVERIFY(!line.client.changeAddress(kAddress, 36));
+        QVERIFY(!line.client.changeAddress(kAddress, 0));
+        QVERIFY(!line.client.sendRaw(QByteArray(1, '\x01')));
+        QVERIFY(!line.client.errorString().isEmpty());
+        // One exchange at a time.
+        QVERIFY(line.client.readMeasurement(kAddress));
+        QVERIFY(!line.client.readAddress());
+        QSignalSpy done(&line.client, &SensorClient::finished);
+        QVERIFY(done.wait());
+        QVERIFY(line.sensor.waitForRequests(1, std::chrono::seconds(2)));
+        QCOMPARE(line.sensor.counters().requests, 1u);
+    }
+
+    void cancel() {
+        Line line;
+        QVERIFY(line.ok);
+        QSignalSpy done(&line.client, &SensorClient::finished);
+        QVERIFY(line.client.readMeasurement(99));
+        line.client.cancel();
+        QCOMPARE(done.count(), 1);
+        const auto r = done.first().first().value<Result>();
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.word(), QStringLiteral("cancelled"));
+        QVERIFY(!line.client.busy());
+        // Nothing more comes for it, and the client takes the next request.
+        QVERIFY(!done.wait(200));
+        QVERIFY(line.run([&] { return line.client.readMeasurement(kAddress); }).usable());
+    }
+
+    // The line goes away under a request: the result says so, the port is closed.
+    void lineLost() {
+        Line line;
+        QVERIFY(line.ok);
+        line.sensor.injectOnce(Fault::HangUp);
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress); });
+        QVERIFY(r.portError);
+        QCOMPARE(r.word(), QStringLiteral("port-error"));
+        QVERIFY(!line.client.isOpen());
+        QVERIFY(!line.client.readMeasurement(kAddress));
+    }
+
+    void openFailures() {
+        test::PortsDir ports;
+        SensorClient client;
+        QVERIFY(!client.open(QStringLiteral("COM9"), kBaud));
+        QVERIFY(client.errorString().contains(QLatin1String("COM9")));
+        QVERIFY(!client.open(QStringLiteral("/nonexistent/tty"), kBaud));
+        QVERIFY(!client.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_sensorclient)
+#include "tst_sensorclient.moc"
