@@ -3,17 +3,38 @@
 #include "formstate.h"
 #include "formview.h"
 #include "frame.h"
+#include "judgement.h"
 #include "mscomm.h"
+#include "traffic.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 namespace phcom {
+
+// One request and what became of it.
+struct Exchange {
+    qint16 kind = 0; // CmdKind of the request
+    Frame request{};
+    QByteArray reply; // every byte taken in for it, noise included
+    Judgement judgement;
+    QDateTime time; // UTC, when it was judged
+};
 
 // The request/reply cycle: the two orders of the send sequence and the reply handler.
 // Nothing here waits for a reply: a request writes its frame and returns; the reply
 // arrives later through MSComm1's communication event and is handed to the decoder of
 // the pending reply kind CmdKind.
+//
+// Beside that, every request written is judged: its reply is parsed against it (complete,
+// CRC, address, function, exception, length), timed from the request's last byte handed to
+// the driver, and shown in the status line; a request that gets no whole reply within its
+// timeout is judged when the timeout passes (red lamp). An exception reply, which never
+// reaches a read's threshold, is taken as soon as it is whole. Every judgement is counted
+// in the link statistics, written to the traffic log and announced with judged().
 class Cycle : public QObject {
     Q_OBJECT
   public:
@@ -49,17 +70,62 @@ class Cycle : public QObject {
     void MSComm1_OnComm();
 
     // What the reply handler does with the bytes one receive event took: the reply dump,
-    // the decoder of the pending kind, the green lamp.
+    // the decoder of the pending kind, the green lamp; then the judgement, once the reply
+    // is whole.
     void handleReceived(const QByteArray& received);
+
+    // Whether a request written is still waiting for its reply (within its timeout).
+    bool awaiting() const { return awaiting_; }
+    // The request written last (all zero before the first).
+    const Frame& lastRequest() const { return request_; }
+    // How long the pending request waits for its reply, by the line rate and the length of
+    // the reply it asks for (modbus::replyTimeout).
+    std::chrono::milliseconds replyTimeout() const;
+    // The line rate the port is set to (9600 when the settings hold none).
+    int baud() const;
+
+    const LinkStats& stats() const { return stats_; }
+    LinkStats& stats() { return stats_; }
+    void resetStats();
+    const TrafficLog& traffic() const { return traffic_; }
+    void clearTraffic() { traffic_.clear(); }
+
+    // Shows the statistics in the counters' tooltips.
+    void showStats();
+
+  signals:
+    // A request has been judged: its reply taken in, or its timeout passed.
+    void judged(const phcom::Exchange& exchange);
+    // An entry has been added to the traffic log.
+    void trafficAdded(const phcom::TrafficEntry& entry);
 
   private:
     void arm();
     void echo(const Frame& frame);
+    void begin(qint16 kind, const Frame& frame);
+    void onBytesArrived();
+    void onTimeout();
+    // Why a request is judged: its reply is whole, its timeout passed, or the next request
+    // was written while it still waited.
+    enum class End { Reply, Timeout, Cut };
+    void finish(QByteArray bytes, End end);
+    void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
+             double ms = -1);
 
     FormState& st_;
     FormView& view_;
     MSComm& comm_;
     std::array<Decoder, 6> decoders_;
+
+    bool awaiting_ = false;
+    Frame request_{};
+    qint16 pendingKind_ = 0;
+    QByteArray collected_; // bytes the reply handler has taken for the pending request
+    QElapsedTimer sent_;
+    QTimer replyTimer_;
+    int framingRun_ = 0; // framing errors since the last valid reply
+    LinkStats stats_;
+    TrafficLog traffic_;
 };
 
 } // namespace phcom

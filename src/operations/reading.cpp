@@ -1,0 +1,29 @@
+#include "reading.h"
+
+#include "rtureply.h"
+#include "sensormap.h"
+
+namespace phcom {
+
+std::optional<Reading> readingOf(const Exchange& exchange) {
+    if (exchange.kind != Cycle::Measurement || !exchange.judgement.ok())
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
+    const modbus::ReplyView reply =
+        modbus::parseReply({data, std::size_t(exchange.reply.size())}, exchange.request);
+    const int start = modbus::firstWord(exchange.request);
+    Reading r;
+    bool any = false;
+    for (std::size_t i = 0; i < reply.values.size(); ++i) {
+        const int reg = start + int(i);
+        if (reg < 0 || reg >= sensor::kMeasurementRegisters)
+            continue;
+        const double v = sensor::measurementValue(reg, reply.values[i]);
+        std::optional<double>* slot[] = {&r.ph, &r.mv, &r.ad, &r.fourth};
+        *slot[reg] = v;
+        any = true;
+    }
+    return any ? std::optional<Reading>(r) : std::nullopt;
+}
+
+} // namespace phcom

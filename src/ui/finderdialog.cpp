@@ -1,0 +1,186 @@
+#include "finderdialog.h"
+
+#include "controls.h"
+#include "frmmain.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace phcom {
+
+FinderDialog::FinderDialog(frmMain& window) : QDialog(&window), window_(window) {
+    setObjectName(QStringLiteral("frmFinder"));
+    setWindowTitle(tr("查找传感器"));
+    resize(560, 380);
+
+    auto* intro = new QLabel(tr("依次以各波特率发送地址查询（0xFA 功能码 0x25），"
+                                "未找到时再逐个读取地址 1-247。"),
+                             this);
+    intro->setWordWrap(true);
+    allRates_ = new QCheckBox(tr("也试 2400、38400、57600、115200"), this);
+    allRates_->setObjectName(QStringLiteral("chkAllRates"));
+    sweep_ = new QCheckBox(tr("地址查询无应答时逐个读取地址 1-247"), this);
+    sweep_->setObjectName(QStringLiteral("chkSweep"));
+    sweep_->setChecked(true);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("barProgress"));
+    result_ = new QLabel(tr("尚未查找"), this);
+    result_->setObjectName(QStringLiteral("lblResult"));
+    result_->setWordWrap(true);
+    log_ = new QPlainTextEdit(this);
+    log_->setObjectName(QStringLiteral("txtFinderLog"));
+    log_->setReadOnly(true);
+    log_->setMaximumBlockCount(500);
+
+    start_ = new QPushButton(tr("开始查找"), this);
+    start_->setObjectName(QStringLiteral("cmdFind"));
+    cancel_ = new QPushButton(tr("取消"), this);
+    cancel_->setObjectName(QStringLiteral("cmdCancelFind"));
+    cancel_->setEnabled(false);
+    apply_ = new QPushButton(tr("应用到主窗口"), this);
+    apply_->setObjectName(QStringLiteral("cmdApplyFound"));
+    apply_->setEnabled(false);
+    auto* close = new QPushButton(tr("关闭"), this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_);
+    buttons->addWidget(cancel_);
+    buttons->addStretch();
+    buttons->addWidget(apply_);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(allRates_);
+    layout->addWidget(sweep_);
+    layout->addWidget(progress_);
+    layout->addWidget(result_);
+    layout->addWidget(log_, 1);
+    layout->addLayout(buttons);
+
+    connect(start_, &QPushButton::clicked, this, &FinderDialog::startSearch);
+    connect(cancel_, &QPushButton::clicked, &finder_, &client::Finder::cancel);
+    connect(apply_, &QPushButton::clicked, this, &FinderDialog::applyFound);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(&finder_, &client::Finder::progress, this, &FinderDialog::onProgress);
+    connect(&finder_, &client::Finder::found, this, &FinderDialog::onFound);
+    connect(&finder_, &client::Finder::somethingThere, this, &FinderDialog::onSomething);
+    connect(&finder_, &client::Finder::finished, this, &FinderDialog::onFinished);
+}
+
+FinderDialog::~FinderDialog() {
+    if (finder_.running())
+        finder_.cancel();
+}
+
+bool FinderDialog::startSearch() {
+    if (finder_.running())
+        return false;
+    const int port = window_.comm().CommPort();
+    // The finder needs the port to itself: cyclic reading stops, the window lets go of it.
+    window_.logic().polling().cmdStopOnce_Click();
+    reopen_ = window_.comm().PortOpen();
+    window_.comm().setPortOpen(false);
+
+    client::Finder::Options o;
+    o.port = QStringLiteral("COM%1").arg(port);
+    o.allRates = allRates_->isChecked();
+    o.sweep = sweep_->isChecked();
+    log_->clear();
+    apply_->setEnabled(false);
+    result_->setText(tr("正在查找 %1 ...").arg(o.port));
+    if (!finder_.start(o)) {
+        result_->setText(tr("无法开始查找：%1").arg(finder_.errorString()));
+        restorePort();
+        return false;
+    }
+    start_->setEnabled(false);
+    cancel_->setEnabled(true);
+    return true;
+}
+
+void FinderDialog::onProgress(const client::Finder::Progress& p) {
+    progress_->setMaximum(p.steps);
+    progress_->setValue(p.step);
+    progress_->setFormat(p.address == 0
+                             ? tr("%1 波特，地址查询，%2 ms").arg(p.rate).arg(p.elapsedMs)
+                             : tr("%1 波特，地址 %2，%3 ms")
+                                   .arg(p.rate)
+                                   .arg(p.address)
+                                   .arg(p.elapsedMs));
+}
+
+void FinderDialog::onFound(const client::Finder::Found& f) {
+    QString readings;
+    for (const client::Reading& r : f.readings)
+        readings += QStringLiteral(" %1=%2").arg(r.name, r.text);
+    note(tr("找到传感器：%1 波特，地址 %2（%3）%4")
+             .arg(f.rate)
+             .arg(f.address)
+             .arg(f.word, readings));
+}
+
+void FinderDialog::onSomething(const client::Finder::Activity& a) {
+    note(tr("%1 波特时线路上有数据，但不是有效应答（%2）").arg(a.rate).arg(a.word));
+}
+
+void FinderDialog::onFinished(bool cancelled) {
+    start_->setEnabled(true);
+    cancel_->setEnabled(false);
+    const QList<client::Finder::Found> found = finder_.results();
+    if (!found.isEmpty()) {
+        const auto& f = found.first();
+        result_->setText(tr("找到传感器：%1 波特，地址 %2").arg(f.rate).arg(f.address));
+        apply_->setEnabled(true);
+    } else if (cancelled) {
+        result_->setText(tr("查找已取消"));
+    } else if (!finder_.errorString().isEmpty()) {
+        result_->setText(tr("查找中断：%1").arg(finder_.errorString()));
+    } else {
+        result_->setText(finder_.activity().isEmpty()
+                             ? tr("未找到传感器：请检查接线和电源")
+                             : tr("未找到有效应答，但线路上有数据：请检查线路设置"));
+    }
+    restorePort();
+}
+
+void FinderDialog::restorePort() {
+    if (reopen_)
+        window_.comm().setPortOpen(true);
+    reopen_ = false;
+}
+
+void FinderDialog::applyFound() {
+    const QList<client::Finder::Found> found = finder_.results();
+    if (found.isEmpty())
+        return;
+    const auto& f = found.first();
+    FormState& st = window_.state();
+    for (int k = 0; k < window_.listCount(ctl::Combo2); ++k) {
+        if (window_.listItem(ctl::Combo2, k).toInt() == f.rate)
+            window_.setListIndex(ctl::Combo2, k);
+    }
+    if (f.rate <= 32767)
+        st.CommRate = qint16(f.rate);
+    window_.comm().setSettings(QStringLiteral("%1,N,8,1").arg(f.rate));
+    window_.setText(ctl::txtStationID, QString::number(f.address));
+    window_.setText(ctl::txtSetID(0), QString::number(f.address));
+    window_.setStatus(tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
+                          .arg(f.rate)
+                          .arg(f.address),
+                      Tone::Good);
+}
+
+QString FinderDialog::resultText() const {
+    return result_->text();
+}
+
+void FinderDialog::note(const QString& line) {
+    log_->appendPlainText(line);
+}
+
+} // namespace phcom

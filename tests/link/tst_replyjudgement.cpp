@@ -1,0 +1,226 @@
+// Every reply judged beside the decoding: the status line, the lamp, the counters, the value
+// boxes and the traffic log, for each kind of reply a sensor on a noisy bus may give, over a
+// real pseudo-terminal.
+
+#include "logicrig.h"
+#include "sealed.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace phcom;
+using phcom::test::LogicRig;
+
+namespace {
+
+constexpr quint32 kBlack = 0x000000;
+constexpr quint32 kStale = 0x909090;
+
+QByteArray reply(const char* hex) {
+    return test::sealed(QByteArray::fromHex(hex));
+}
+
+// A rig whose far end answers, COM1 open at 19200.
+struct Served : LogicRig {
+    Served() {
+        view.texts[ctl::txtStationID] = QStringLiteral("1"); // as start-up leaves it
+        far.serve();
+        choosePort();
+    }
+    // Sends a measurement read and waits until the cycle has judged it.
+    Exchange readOnce() {
+        QSignalSpy judged(&logic.cycle(), &Cycle::judged);
+        logic.measurement().comDoOnce_Click();
+        if (!judged.wait(2000))
+            return {};
+        return judged.first().first().value<Exchange>();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(phcom::Lamp)
+Q_DECLARE_METATYPE(phcom::Outcome)
+
+class tst_replyjudgement : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { qRegisterMetaType<Exchange>(); }
+
+    void measurementReplies_data() {
+        QTest::addColumn<QByteArray>("answer"); // "split": the sensor's reply split in two
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<Lamp>("lamp");
+        QTest::addColumn<QString>("ph");      // txtValue(0) afterwards ("0" is the default)
+        QTest::addColumn<quint32>("colour");  // of txtValue(0)
+
+        const QByteArray good = test::kReadReply;
+        QByteArray badCrc = good;
+        badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x5A);
+        QTest::newRow("valid") << good << Outcome::Ok << "应答正确" << Lamp::Green << "7.00"
+                               << kBlack;
+        // Decoded as ever, but marked stale: the reading is not to be trusted.
+        QTest::newRow("bad CRC") << badCrc << Outcome::BadCrc << "应答CRC校验错误" << Lamp::Green
+                                 << "7.00" << kStale;
+        QTest::newRow("other address")
+            << reply("02030602BC007B04D2") << Outcome::OtherAddress
+            << "应答来自其他地址 2（应为 1）" << Lamp::Green << "7.00" << kStale;
+        QTest::newRow("other function")
+            << reply("01040602BC007B04D2") << Outcome::OtherFunction << "应答功能码不符 04（应为 03）"
+            << Lamp::Green << "7.00" << kStale;
+        // Five bytes never reach the threshold of 11: taken at once all the same.
+        QTest::newRow("exception 02") << reply("018302") << Outcome::Exception
+                                      << "设备返回异常 02：非法数据地址" << Lamp::Red << "0"
+                                      << kStale;
+        QTest::newRow("exception 04") << reply("018304") << Outcome::Exception
+                                      << "设备返回异常 04：从站设备故障" << Lamp::Red << "0"
+                                      << kStale;
+        QTest::newRow("short") << good.left(5) << Outcome::Short
+                               << "应答过短：收到 5 字节，应为 11 字节" << Lamp::Red << "0" << kStale;
+        QTest::newRow("long") << good + QByteArray::fromHex("55AA") << Outcome::Long
+                              << "应答过长：收到 13 字节，应为 11 字节" << Lamp::Green << "7.00"
+                              << kStale;
+        // The decoder reads by position, so the noise shifts what it shows.
+        QTest::newRow("noise before") << QByteArray::fromHex("FF0013") + good << Outcome::Noise
+                                      << "应答前有 3 个多余字节" << Lamp::Green << "2.59"
+                                      << kStale;
+        QTest::newRow("split") << QByteArray("split") << Outcome::Ok << "应答正确" << Lamp::Green
+                               << "7.00" << kBlack;
+        QTest::newRow("none") << QByteArray() << Outcome::NoReply << "无应答（已等待"
+                              << Lamp::Red << "0" << kStale;
+    }
+    void measurementReplies() {
+        QFETCH(QByteArray, answer);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, status);
+        QFETCH(Lamp, lamp);
+        QFETCH(QString, ph);
+        QFETCH(quint32, colour);
+        Served rig;
+        if (answer == "split")
+            rig.far.inject(sim::Fault::SplitReply);
+        else
+            rig.far.reply(answer);
+        const Exchange e = rig.readOnce();
+        QCOMPARE(e.judgement.outcome, outcome);
+        QVERIFY2(rig.view.status.startsWith(status), qPrintable(rig.view.status));
+        QCOMPARE(rig.view.statusTone, outcome == Outcome::Ok ? Tone::Good : Tone::Bad);
+        QCOMPARE(rig.view.lamp, lamp);
+        QCOMPARE(rig.view.texts[ctl::txtValue(0)], ph);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), colour);
+
+        // The statistics count it, and the traffic log holds the request and what came.
+        const LinkStats& s = rig.logic.cycle().stats();
+        QCOMPARE(s.requests, 1u);
+        QCOMPARE(s.valid, outcome == Outcome::Ok ? 1u : 0u);
+        QCOMPARE(s.noReply, outcome == Outcome::NoReply ? 1u : 0u);
+        QCOMPARE(s.exceptions, outcome == Outcome::Exception ? 1u : 0u);
+        const auto& log = rig.logic.cycle().traffic().entries();
+        QCOMPARE(log.size(), 2u);
+        QCOMPARE(log.front().bytes, QByteArray::fromHex("010300000003"
+                                                        "05CB"));
+        if (outcome != Outcome::NoReply && answer != "split") {
+            QCOMPARE(log.back().bytes, answer);
+            QVERIFY(log.back().responseMs > 0);
+        }
+        QVERIFY(rig.view.toolTipOf[ctl::lblErrCounter].startsWith(QStringLiteral("误码率\n")));
+    }
+
+    // The reply dump of an exception taken below the threshold, and the events counted.
+    void exceptionIsDumpedAndCounted() {
+        Served rig;
+        rig.far.reply(reply("018302"));
+        const qint32 before = rig.st.RecCount;
+        rig.readOnce();
+        QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01 83 02 C0 F1"));
+        QCOMPARE(rig.st.RecCount, before + 1);
+        QCOMPARE(rig.comm.InBufferCount(), 0);
+    }
+
+    // A read that goes unanswered marks the boxes stale; the next valid one makes them black.
+    void staleUntilNextValidReading() {
+        Served rig;
+        rig.far.reply(QByteArray());
+        rig.readOnce();
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(1)), kStale);
+        rig.readOnce();
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(1)), kBlack);
+        QCOMPARE(rig.view.texts[ctl::txtValue(1)], QStringLiteral("123"));
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+    }
+
+    // The timeout follows the line: short at 19200, long enough at 4800 for 7 registers.
+    void timeoutFollowsTheLine_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("19200, 3 registers") << 19200 << 3 << 100; // the floor
+        QTest::newRow("4800, 7 registers") << 4800 << 7 << 107;  // 27 chars = 56.25 ms + 50
+    }
+    void timeoutFollowsTheLine() {
+        QFETCH(int, baud);
+        QFETCH(int, count);
+        QFETCH(int, timeoutMs);
+        Served rig;
+        QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
+        rig.view.texts[ctl::txtDataLength] = QString::number(count);
+        rig.far.reply(QByteArray());
+        const Exchange e = rig.readOnce();
+        QCOMPARE(rig.logic.cycle().replyTimeout().count(), timeoutMs);
+        QCOMPARE(e.judgement.outcome, Outcome::NoReply);
+        QVERIFY(e.judgement.elapsed >= std::chrono::milliseconds(timeoutMs));
+    }
+
+    // After a calibration write, the echo is compared with the request.
+    void writeEchoChecked_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<Tone>("tone");
+        // Row 0, 2.0000: 01 06 0A 04 4E 20.
+        QTest::newRow("echo") << QByteArray("sensor") << "参数已写入：20000" << Tone::Good;
+        QTest::newRow("another value") << reply("01060A044E21")
+                                       << "写入未确认：应答为寄存器 0a04 的值 20001（写入 20000）"
+                                       << Tone::Bad;
+        QTest::newRow("exception") << reply("018603") << "设备返回异常 03：非法数据值"
+                                   << Tone::Bad;
+        QTest::newRow("nothing") << QByteArray() << "写入未确认：无应答" << Tone::Bad;
+    }
+    void writeEchoChecked() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, status);
+        QFETCH(Tone, tone);
+        Served rig;
+        rig.view.texts[ctl::txtsetValue(0)] = QStringLiteral("2.0000");
+        if (answer != "sensor")
+            rig.far.reply(answer);
+        QSignalSpy judged(&rig.logic.cycle(), &Cycle::judged);
+        rig.logic.parameters().cmdSet_Click(0);
+        QVERIFY(judged.wait(2000));
+        QVERIFY2(rig.view.status.startsWith(status), qPrintable(rig.view.status));
+        QCOMPARE(rig.view.statusTone, tone);
+    }
+
+    // A poll tick that falls while a reply is still due is held, not sent over it; the
+    // operator's parameter read during cyclic reading keeps its reply.
+    void pollTickHeldWhileReplyDue() {
+        Served rig;
+        rig.far.reply(QByteArray()); // the parameter read goes unanswered for a while
+        rig.view.texts[ctl::txtsetValue(0)] = QStringLiteral("9");
+        rig.logic.parameters().cmdREAD_Click(0);
+        QTRY_COMPARE(rig.far.requests.size(), 1);
+        rig.st.CommOK = true;
+        rig.logic.polling().Timer2_Timer();
+        QVERIFY(rig.far.silent(30));
+        QCOMPARE(rig.far.requests.size(), 1);
+        QCOMPARE(rig.logic.cycle().stats().held, 1u);
+        QVERIFY2(rig.view.status.contains(QStringLiteral("最短约")), qPrintable(rig.view.status));
+        // Once the read has been judged (its timeout), the next tick polls.
+        QTRY_VERIFY(!rig.logic.cycle().awaiting());
+        rig.logic.polling().Timer2_Timer();
+        QTRY_COMPARE(rig.far.requests.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_replyjudgement)
+#include "tst_replyjudgement.moc"
