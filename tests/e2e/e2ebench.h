@@ -5,21 +5,20 @@
 // started from comm.set. The operator's actions go through QTest (clicks, typing, the port
 // list's popup); message boxes are recorded instead of being shown.
 
-#include "commset.h"
+#include "controls.h"
 #include "frmmain.h"
 #include "portsdir.h"
+#include "settingsdir.h"
 #include "simtestutil.h"
 #include "virtualsensor.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -70,17 +69,13 @@ class Bench {
 
     explicit Bench(sim::SensorOptions options = sensorOptions(),
                    const QByteArray& commSet = "4,19200\r\n") {
-        CommSet::setDirectoryOverride(settings_.path());
-        QFile file(settings_.filePath(QStringLiteral("comm.set")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(commSet);
+        settings_.writeCommSet(commSet);
         options.linkPath = ports.entry(kPort).toStdString();
         sensor = std::make_unique<sim::VirtualSensor>(options);
     }
     ~Bench() {
         window.reset();
         sensor->stop();
-        CommSet::setDirectoryOverride(QString());
     }
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
@@ -127,7 +122,7 @@ class Bench {
 
     // Opens the port list and clicks "COMn" in it.
     bool choosePort(int n) {
-        auto* combo = find<QComboBox>(QStringLiteral("Combo1"));
+        auto* combo = find<QComboBox>(ctl::Combo1);
         if (!combo)
             return false;
         const int index = combo->findText(QStringLiteral("COM%1").arg(n));
@@ -176,7 +171,7 @@ class Bench {
     QList<Message> messages;
 
   private:
-    QTemporaryDir settings_;
+    test::SettingsDirGuard settings_;
 };
 
 } // namespace phcom::e2e

@@ -14,7 +14,6 @@ Q_DECLARE_METATYPE(phcom::sim::Fault)
 namespace {
 
 const Bytes kRead3 = frameOf(QStringLiteral("01 03 00 00 00 03"));
-const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
 using Registers = std::array<int, 3>;
 constexpr Registers kBefore{686, 508, 13324};
@@ -27,8 +26,8 @@ QString hundredths(int v) {
 
 // The four boxes of the measurement panel; box 3 is below the visible area.
 QStringList boxes(const Bench& b) {
-    return {b.text("txtValue(0)"), b.text("txtValue(1)"), b.text("txtValue(2)"),
-            b.text("txtValue(3)")};
+    return {b.text(ctl::txtValue(0)), b.text(ctl::txtValue(1)), b.text(ctl::txtValue(2)),
+            b.text(ctl::txtValue(3))};
 }
 
 // The boxes after a read of registers 0..2 that held `r`; box 3 keeps its text.
@@ -74,7 +73,8 @@ void tst_e2e_faults::faultyReply_data() {
 
     QTest::newRow("bad-crc") << sim::Fault::BadCrc << 1 << "reply";
     QTest::newRow("wrong-address") << sim::Fault::WrongAddress << 1 << "reply";
-    QTest::newRow("exception") << sim::Fault::Exception << 0 << "old";
+    // Five bytes never reach the threshold; the exception is taken (and counted) at once.
+    QTest::newRow("exception") << sim::Fault::Exception << 1 << "old";
     QTest::newRow("truncated") << sim::Fault::Truncated << 0 << "old";
     QTest::newRow("no-reply") << sim::Fault::NoReply << 0 << "old";
     // 14 bytes; the leftover after the event is too short for another one.
@@ -96,7 +96,7 @@ void tst_e2e_faults::faultyReply() {
 
     // A good read first.
     QVERIFY(pin(*b.sensor, kBefore));
-    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.click(ctl::comDoOnce));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     QTRY_COMPARE(onComm.count(), 1);
     QCOMPARE(::boxes(b), shown(kBefore));
@@ -104,33 +104,42 @@ void tst_e2e_faults::faultyReply() {
     // The faulty one.
     QVERIFY(pin(*b.sensor, kFaulty));
     b.sensor->injectOnce(fault);
-    QVERIFY(b.click("comDoOnce"));
-    QCOMPARE(b.text("txtCommand"), echoOf(kRead3));
-    QCOMPARE(b.text("txtState"), QString());
+    QVERIFY(b.click(ctl::comDoOnce));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(kRead3));
+    QCOMPARE(b.text(ctl::txtState), QString());
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
     const sim::Exchange bad = b.lastExchange();
     QCOMPARE(hexOf(bad.request), hexOf(kRead3));
     QCOMPARE(bad.fault, fault);
 
-    if (events > 0) {
+    // The exception is taken without a receive event of the serial control.
+    const int raised = fault == sim::Fault::Exception ? events - 1 : events;
+    if (fault == sim::Fault::Exception) {
+        QTRY_COMPARE(b.state().RecCount, 1 + events);
+        QCOMPARE(b.text(ctl::txtState), dumpOf(bad.reply));
+        QCOMPARE(b.comm().InBufferCount(), 0);
+        QCOMPARE(b.window->lamp(), Lamp::Red);
+        QVERIFY(b.text(ctl::lblStatus).startsWith(QStringLiteral("设备返回异常 04")));
+    } else if (events > 0) {
         QTRY_COMPARE(onComm.count(), 1 + events);
         // The handler took what was there when the 11th byte had come: the reply's first
         // 11 bytes or more of them, as they were sent.
-        const QString dump = b.text("txtState");
+        const QString dump = b.text(ctl::txtState);
         const std::size_t taken = std::size_t(dump.size() / 3);
         QVERIFY2(taken >= 11 && taken <= bad.reply.size(), qPrintable(dump));
         QCOMPARE(dump, dumpOf(prefix(bad.reply, taken)));
         QCOMPARE(b.window->lamp(), Lamp::Green);
     } else {
-        // Shorter than the threshold: the bytes wait in the buffer, nothing is raised.
+        // Shorter than the threshold: the bytes wait in the buffer, nothing is raised; the
+        // lamp stays yellow until the reply's timeout, then turns red.
         QTRY_COMPARE(b.comm().InBufferCount(), int(bad.reply.size()));
-        QCOMPARE(b.text("txtState"), QString());
-        QCOMPARE(b.window->lamp(), Lamp::Yellow);
+        QCOMPARE(b.text(ctl::txtState), QString());
+        QTRY_COMPARE(b.window->lamp(), Lamp::Red);
     }
     Bench::settle();
-    QCOMPARE(onComm.count(), 1 + events);
+    QCOMPARE(onComm.count(), 1 + raised);
     QCOMPARE(b.state().RecCount, 1 + events);
-    QCOMPARE(b.text("lblErrCounter"), QString::number(1 + events));
+    QCOMPARE(b.text(ctl::lblErrCounter), QString::number(1 + events));
     if (boxes == "reply")
         QCOMPARE(::boxes(b), shown(kFaulty));
     else if (boxes == "old")
@@ -141,18 +150,18 @@ void tst_e2e_faults::faultyReply() {
 
     // The next read finds the line clean: what was left of the faulty reply is discarded.
     QVERIFY(pin(*b.sensor, kAfter));
-    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.click(ctl::comDoOnce));
     QVERIFY(b.sensor->waitForRequests(3, kSensorWait));
     const sim::Exchange next = b.lastExchange();
     QCOMPARE(hexOf(next.request), hexOf(kRead3));
     QCOMPARE(next.fault, sim::Fault::None);
     QCOMPARE(next.disposition, sim::Disposition::Answered);
-    QTRY_COMPARE(onComm.count(), 2 + events);
-    QCOMPARE(b.text("txtState"), dumpOf(next.reply));
+    QTRY_COMPARE(onComm.count(), 2 + raised);
+    QCOMPARE(b.text(ctl::txtState), dumpOf(next.reply));
     QCOMPARE(::boxes(b), shown(kAfter, box3));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().RecCount, 2 + events);
-    QCOMPARE(b.text("lblErrCounter"), QString::number(2 + events));
+    QCOMPARE(b.text(ctl::lblErrCounter), QString::number(2 + events));
     QVERIFY(b.state().CommOK);
     QVERIFY(b.comm().PortOpen());
     QCOMPARE(b.messageTexts(), QStringList());
@@ -172,13 +181,13 @@ void tst_e2e_faults::hangUpWhilePolling() {
         kinds << b.comm().CommEvent();
         if (kinds.last() != MSComm::comEvReceive) {
             lampAfterClosing = b.window->lamp();
-            dumpAfterClosing = b.text("txtState");
+            dumpAfterClosing = b.text(ctl::txtState);
         }
     });
-    auto polls = [&] { return b.text("lblCounter").toInt(); };
+    auto polls = [&] { return b.text(ctl::lblCounter).toInt(); };
 
-    QVERIFY(b.type("txtTimerSet", "100"));
-    QVERIFY(b.click("cmdOneM"));
+    QVERIFY(b.type(ctl::txtTimerSet, "100"));
+    QVERIFY(b.click(ctl::cmdOneM));
     QTRY_VERIFY(b.handled() >= 2);
 
     // The line goes away at the next poll.
@@ -190,7 +199,7 @@ void tst_e2e_faults::hangUpWhilePolling() {
 
     // The port closes and that is counted once; the poll after it reports the closed port,
     // turns the lamp red and clears the link flag. Polling is then held, the timer runs on.
-    QTRY_COMPARE(b.messageTexts(), QStringList{kPortClosed});
+    QTRY_COMPARE(b.messageTexts(), QStringList{msg::portClosed()});
     QCOMPARE(b.messages.first().title, msg::appTitle());
     QVERIFY(!b.comm().PortOpen());
     QVERIFY(!b.state().CommOK);
@@ -200,12 +209,12 @@ void tst_e2e_faults::hangUpWhilePolling() {
     // That event changed neither the lamp nor the dump the poll had left: yellow, empty.
     QCOMPARE(lampAfterClosing, Lamp::Yellow);
     QCOMPARE(dumpAfterClosing, QString());
-    QCOMPARE(b.text("txtState"), QString());
-    QCOMPARE(b.text("txtCommand"), echoOf(kRead3));
+    QCOMPARE(b.text(ctl::txtState), QString());
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(kRead3));
     const std::uint64_t sent = b.handled();      // every poll sent, the one that hung up included
     QCOMPARE(b.state().RecCount, 1 + int(sent)); // sent - 1 replies and the closing
     QCOMPARE(polls(), 1 + int(sent) + 1);        // and the poll that found the port closed
-    QCOMPARE(b.text("lblErrCounter"), QString::number(b.state().RecCount));
+    QCOMPARE(b.text(ctl::lblErrCounter), QString::number(b.state().RecCount));
 
     QTimer& timer = b.window->logic().polling().Timer2();
     QVERIFY(timer.isActive());
@@ -228,19 +237,19 @@ void tst_e2e_faults::hangUpWhilePolling() {
     QCOMPARE(b.comm().devicePath(), QString::fromStdString(secondLine));
     QVERIFY(b.state().CommOK);
     QTRY_VERIFY(b.handled() >= sent + 3);
-    QVERIFY(b.click("cmdStopOnce"));
+    QVERIFY(b.click(ctl::cmdStopOnce));
     QVERIFY(!timer.isActive());
 
     // Every poll on the new line is answered: the events stay one behind the polls, for the
     // poll that found the port closed.
     QTRY_COMPARE(b.state().RecCount, polls() - 1);
     QTRY_COMPARE(b.handled(), std::uint64_t(polls() - 2));
-    QCOMPARE(b.text("lblErrCounter"), QString::number(polls() - 1));
+    QCOMPARE(b.text(ctl::lblErrCounter), QString::number(polls() - 1));
     QCOMPARE(kinds.size() - kinds.count(int(MSComm::comEvReceive)), 1);
     const sim::Exchange last = b.lastExchange();
     QCOMPARE(hexOf(last.request), hexOf(kRead3));
     QCOMPARE(last.disposition, sim::Disposition::Answered);
-    QCOMPARE(b.text("txtState"), dumpOf(last.reply));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(last.reply));
     QCOMPARE(boxes(b), shown(kAfter));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messages.size(), 1);

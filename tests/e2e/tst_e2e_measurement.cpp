@@ -21,7 +21,7 @@ QStringList boxesFor(const std::array<std::uint16_t, sim::kRegisterCount>& r) {
 }
 
 QStringList boxes(const Bench& b) {
-    return {b.text("txtValue(0)"), b.text("txtValue(1)"), b.text("txtValue(2)")};
+    return {b.text(ctl::txtValue(0)), b.text(ctl::txtValue(1)), b.text(ctl::txtValue(2))};
 }
 
 } // namespace
@@ -39,10 +39,10 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QVERIFY2(b.start(), b.sensor->lastError().c_str());
 
     // Start-up took COM4 at 19200 baud from comm.set and opened it; the lamp stays red.
-    QCOMPARE(b.find<QComboBox>("Combo1")->currentText(), QStringLiteral("COM4"));
-    QCOMPARE(b.find<QComboBox>("Combo1")->currentIndex(), 3);
-    QCOMPARE(b.find<QComboBox>("Combo2")->currentText(), QStringLiteral("19200"));
-    QCOMPARE(b.find<QComboBox>("Combo2")->currentIndex(), 3);
+    QCOMPARE(b.find<QComboBox>(ctl::Combo1)->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(b.find<QComboBox>(ctl::Combo1)->currentIndex(), 3);
+    QCOMPARE(b.find<QComboBox>(ctl::Combo2)->currentText(), QStringLiteral("19200"));
+    QCOMPARE(b.find<QComboBox>(ctl::Combo2)->currentIndex(), 3);
     QVERIFY(b.comm().PortOpen());
     QCOMPARE(b.comm().devicePath(), QString::fromStdString(b.sensor->devicePath()));
     QCOMPARE(b.comm().Settings(), QStringLiteral("19200,N,8,1"));
@@ -50,14 +50,14 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QCOMPARE(b.state().CommNum, qint16(4));
     QCOMPARE(b.state().CommRate, qint16(19200));
     QCOMPARE(b.window->lamp(), Lamp::Red);
-    QCOMPARE(b.text("txtStationID"), QStringLiteral("1"));
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("1"));
     QCOMPARE(b.messageTexts(), QStringList());
 
     // A single read with the default fields: pH 7 of the frozen model.
     QSignalSpy events(&b.comm(), &MSComm::OnComm);
-    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.click(ctl::comDoOnce));
     QCOMPARE(b.window->lamp(), Lamp::Yellow);
-    QCOMPARE(b.text("txtCommand"), QStringLiteral("01 03 00 00 00 03 05 CB "));
+    QCOMPARE(b.text(ctl::txtCommand), QStringLiteral("01 03 00 00 00 03 05 CB "));
     QCOMPARE(b.state().CmdKind, qint16(1));
     QCOMPARE(b.comm().RThreshold(), 11);
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
@@ -67,25 +67,25 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QCOMPARE(hexOf(ex.reply), hexOf(frameOf("01 03 06 02 BC 01 F4 33 33")));
     QTRY_COMPARE(events.count(), 1);
     QCOMPARE(boxes(b), (QStringList{"7.00", "500", "13107"}));
-    QCOMPARE(b.text("txtValue(3)"), QStringLiteral("0")); // three registers: box 3 untouched
-    QCOMPARE(b.text("txtState"), dumpOf(ex.reply));
+    QCOMPARE(b.text(ctl::txtValue(3)), QStringLiteral("0")); // three registers: box 3 untouched
+    QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().RecCount, 1);
-    QCOMPARE(b.text("lblErrCounter"), QStringLiteral("1"));
+    QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("1"));
 
     // The solution changes: the next read shows what the sensor's registers now hold.
     b.sensor->setSolutionPh(4.25);
     const auto regs = b.sensor->registers();
     QCOMPARE(regs[0], std::uint16_t(425));
-    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.click(ctl::comDoOnce));
     QCOMPARE(b.window->lamp(), Lamp::Yellow);
-    QCOMPARE(b.text("txtState"), QString()); // the previous dump is wiped at once
+    QCOMPARE(b.text(ctl::txtState), QString()); // the previous dump is wiped at once
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
     QCOMPARE(hexOf(b.lastExchange().request), QStringLiteral("01 03 00 00 00 03 05 CB"));
     QTRY_COMPARE(events.count(), 2);
     QCOMPARE(boxes(b), boxesFor(regs));
-    QCOMPARE(b.text("txtState"), dumpOf(b.lastExchange().reply));
-    QCOMPARE(b.text("lblErrCounter"), QStringLiteral("2"));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
+    QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("2"));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messageTexts(), QStringList());
 }
@@ -97,10 +97,10 @@ void tst_e2e_measurement::cyclicReading() {
     QVERIFY(b.sensor->setRegister(1, 508));
     QVERIFY(b.sensor->setRegister(2, 13324));
 
-    QVERIFY(b.type("txtTimerSet", "100"));
-    QVERIFY(b.click("cmdOneM"));
-    QCOMPARE(b.text("lblCounter"), QStringLiteral("1"));
-    QCOMPARE(b.text("lblErrCounter"), QStringLiteral("1"));
+    QVERIFY(b.type(ctl::txtTimerSet, "100"));
+    QVERIFY(b.click(ctl::cmdOneM));
+    QCOMPARE(b.text(ctl::lblCounter), QStringLiteral("1"));
+    QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("1"));
     QCOMPARE(b.state().RecCount, 1);
     QTimer& timer = b.window->logic().polling().Timer2();
     QVERIFY(timer.isActive());
@@ -109,11 +109,11 @@ void tst_e2e_measurement::cyclicReading() {
     // Five polls answered, then stop and let the last reply come in.
     constexpr std::uint64_t kPolls = 5;
     QTRY_VERIFY_WITH_TIMEOUT(b.handled() >= kPolls, 10000);
-    QVERIFY(b.click("cmdStopOnce"));
+    QVERIFY(b.click(ctl::cmdStopOnce));
     QVERIFY(!timer.isActive());
-    const int polls = b.text("lblCounter").toInt() - 1;
-    QVERIFY2(polls >= int(kPolls), qPrintable(b.text("lblCounter")));
-    QTRY_COMPARE(b.text("lblErrCounter"), b.text("lblCounter"));
+    const int polls = b.text(ctl::lblCounter).toInt() - 1;
+    QVERIFY2(polls >= int(kPolls), qPrintable(b.text(ctl::lblCounter)));
+    QTRY_COMPARE(b.text(ctl::lblErrCounter), b.text(ctl::lblCounter));
     QCOMPARE(b.state().RecCount, polls + 1);
     QTRY_COMPARE(b.handled(), std::uint64_t(polls));
 
@@ -123,14 +123,14 @@ void tst_e2e_measurement::cyclicReading() {
         QCOMPARE(hexOf(ex.request), hexOf(request));
         QCOMPARE(ex.disposition, sim::Disposition::Answered);
     }
-    QCOMPARE(b.text("txtCommand"), echoOf(request));
-    QCOMPARE(b.text("txtState"), dumpOf(b.lastExchange().reply));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(request));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
     QCOMPARE(boxes(b), (QStringList{"6.86", "508", "13324"}));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QVERIFY(b.state().CommOK);
     QCOMPARE(b.messageTexts(), QStringList());
     // Stopping leaves the counters as they were.
-    QCOMPARE(b.text("lblCounter"), QString::number(polls + 1));
+    QCOMPARE(b.text(ctl::lblCounter), QString::number(polls + 1));
 }
 
 QTEST_MAIN(tst_e2e_measurement)

@@ -12,7 +12,7 @@ namespace {
 const QStringList kPh7{"7.00", "500", "13107"};
 
 QStringList boxes(const Bench& b) {
-    return {b.text("txtValue(0)"), b.text("txtValue(1)"), b.text("txtValue(2)")};
+    return {b.text(ctl::txtValue(0)), b.text(ctl::txtValue(1)), b.text(ctl::txtValue(2))};
 }
 
 } // namespace
@@ -53,22 +53,30 @@ void tst_e2e_settings::calibrationRoundTrip() {
 
     Bench b;
     QVERIFY2(b.start(), b.sensor->lastError().c_str());
-    const QString box = QStringLiteral("txtsetValue(%1)").arg(row);
-    const QString setButton = QStringLiteral("cmdSet(%1)").arg(row);
-    const QString readButton = QStringLiteral("cmdREAD(%1)").arg(row);
+    const QString box = ctl::txtsetValue(row);
+    const QString setButton = ctl::cmdSet(row);
+    const QString readButton = ctl::cmdREAD(row);
     if (row == 2) {
         for (const QString& name : {box, setButton, readButton})
             b.find<QWidget>(name)->show();
     }
     const int reg = 4 + row;
     QVERIFY(b.sensor->reg(reg) != stored);
+    // A value outside the range printed beside the box (the negative offset) goes out once
+    // the operator confirms it.
+    b.window->setMessageSink(
+        [&b](const QString& text, const QString& title, MsgIcon icon) {
+            if (icon != MsgIcon::Question)
+                b.messages << Message{text, title, icon};
+        },
+        [](const QString&) { return true; });
     QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
 
     // Write: the frame goes out at once with the green lamp; the echo is only shown.
     QVERIFY(b.type(box, entry));
     QVERIFY(b.click(setButton));
     const Bytes writeFrame = frameOf(write);
-    QCOMPARE(b.text("txtCommand"), echoOf(writeFrame));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(writeFrame));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().CmdKind, qint16(3));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
@@ -79,7 +87,7 @@ void tst_e2e_settings::calibrationRoundTrip() {
     QCOMPARE(int(b.sensor->reg(reg)), stored);
     QTRY_COMPARE(onComm.count(), 1);
     // The event comes at the sixth byte of the eight-byte echo.
-    const QString dump = b.text("txtState");
+    const QString dump = b.text(ctl::txtState);
     QVERIFY2(dump.size() >= 6 * 3 && dump.size() <= 8 * 3, qPrintable(dump));
     QCOMPARE(dump, dumpOf(prefix(written.reply, std::size_t(dump.size() / 3))));
     QCOMPARE(b.text(box), entry);
@@ -90,7 +98,7 @@ void tst_e2e_settings::calibrationRoundTrip() {
     QVERIFY(b.click(readButton));
     const Bytes readFrame =
         frameOf(QStringLiteral("01 03 00 %1 00 01").arg(reg, 2, 10, QChar('0')));
-    QCOMPARE(b.text("txtCommand"), echoOf(readFrame));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(readFrame));
     QCOMPARE(b.window->lamp(), Lamp::Yellow);
     QCOMPARE(b.state().ParamIndex, qint16(row));
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
@@ -99,10 +107,10 @@ void tst_e2e_settings::calibrationRoundTrip() {
     QCOMPARE(read.reply.size(), std::size_t(7));
     QCOMPARE(int(read.reply[3] * 256 + read.reply[4]), stored);
     QTRY_COMPARE(b.text(box), readBack);
-    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(onComm.count(), 2);
-    QCOMPARE(b.text("lblErrCounter"), QStringLiteral("2"));
+    QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("2"));
     QCOMPARE(b.messageTexts(), QStringList());
 }
 
@@ -113,27 +121,27 @@ void tst_e2e_settings::addressRead() {
     QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
 
     // The fixed request to 0xFA, whatever the Modbus boxes hold; the reply names address 12.
-    QVERIFY(b.click("cmdReadAdd"));
-    QCOMPARE(b.text("txtCommand"), QStringLiteral("FA 25 02 00 00 01 99 FE "));
+    QVERIFY(b.click(ctl::cmdReadAdd));
+    QCOMPARE(b.text(ctl::txtCommand), QStringLiteral("FA 25 02 00 00 01 99 FE "));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().CmdKind, qint16(5));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     const sim::Exchange ex = b.lastExchange();
     QCOMPARE(hexOf(ex.request), QStringLiteral("FA 25 02 00 00 01 99 FE"));
     QCOMPARE(hexOf(ex.reply), hexOf(frameOf("0C 25 01 0C")));
-    QTRY_COMPARE(b.text("txtStationID"), QStringLiteral("12"));
-    QCOMPARE(b.text("txtSetID(0)"), QStringLiteral("12"));
-    QCOMPARE(b.text("txtState"), dumpOf(ex.reply));
+    QTRY_COMPARE(b.text(ctl::txtStationID), QStringLiteral("12"));
+    QCOMPARE(b.text(ctl::txtSetID(0)), QStringLiteral("12"));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
     QCOMPARE(onComm.count(), 1);
 
     // The next read goes to 12 and is answered.
-    QVERIFY(b.click("comDoOnce"));
+    QVERIFY(b.click(ctl::comDoOnce));
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
     const sim::Exchange read = b.lastExchange();
     QCOMPARE(hexOf(read.request), hexOf(frameOf("0C 03 00 00 00 03")));
     QCOMPARE(read.disposition, sim::Disposition::Answered);
     QTRY_COMPARE(boxes(b), kPh7);
-    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messageTexts(), QStringList());
 }
@@ -143,11 +151,11 @@ void tst_e2e_settings::addressChange() {
     QVERIFY2(b.start(), b.sensor->lastError().c_str());
     QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
 
-    QVERIFY(b.type("txtSetID(0)", "1"));
-    QVERIFY(b.type("txtSetID(1)", "7"));
-    QVERIFY(b.click("cmdChangeID"));
+    QVERIFY(b.type(ctl::txtSetID(0), "1"));
+    QVERIFY(b.type(ctl::txtSetID(1), "7"));
+    QVERIFY(b.click(ctl::cmdChangeID));
     const Bytes change = frameOf(QStringLiteral("01 06 0B 00 00 07"));
-    QCOMPARE(b.text("txtCommand"), echoOf(change));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(change));
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().CmdKind, qint16(5));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
@@ -155,22 +163,22 @@ void tst_e2e_settings::addressChange() {
     QCOMPARE(hexOf(ex.request), hexOf(change));
     QCOMPARE(hexOf(ex.reply), hexOf(frameOf("07 06 01 07")));
     QCOMPARE(b.sensor->address(), 7);
-    QTRY_COMPARE(b.text("txtStationID"), QStringLiteral("7"));
-    QCOMPARE(b.text("txtSetID(0)"), QStringLiteral("7"));
-    QCOMPARE(b.text("txtState"), dumpOf(ex.reply));
+    QTRY_COMPARE(b.text(ctl::txtStationID), QStringLiteral("7"));
+    QCOMPARE(b.text(ctl::txtSetID(0)), QStringLiteral("7"));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
     QCOMPARE(onComm.count(), 1);
 
     // A single read now reaches the sensor at 7.
-    QVERIFY(b.click("comDoOnce"));
-    QCOMPARE(b.text("txtCommand"), echoOf(frameOf("07 03 00 00 00 03")));
+    QVERIFY(b.click(ctl::comDoOnce));
+    QCOMPARE(b.text(ctl::txtCommand), echoOf(frameOf("07 03 00 00 00 03")));
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
     const sim::Exchange read = b.lastExchange();
     QCOMPARE(hexOf(read.request), hexOf(frameOf("07 03 00 00 00 03")));
     QCOMPARE(read.disposition, sim::Disposition::Answered);
     QCOMPARE(hexOf(prefix(read.reply, 3)), QStringLiteral("07 03 06"));
     QTRY_COMPARE(boxes(b), kPh7);
-    QCOMPARE(b.text("txtState"), dumpOf(read.reply));
-    QCOMPARE(b.text("txtStationID"), QStringLiteral("7"));
+    QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("7"));
     QCOMPARE(onComm.count(), 2);
     QCOMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messageTexts(), QStringList());

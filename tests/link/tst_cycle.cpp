@@ -1,25 +1,23 @@
 #include "cycle.h"
+#include "farend.h"
 #include "mapview.h"
-#include "ptyline.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
 
 using namespace phcom;
+using phcom::test::FarEnd;
+using phcom::test::kReadReply;
 using phcom::test::MapView;
-using phcom::test::PtyLine;
 
 namespace {
-const QString kPortMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
-
 // The cycle on a real pseudo-terminal, with decoders that record what they were given.
 struct Rig {
     FormState st;
     MapView view;
     MSComm comm;
-    PtyLine line;
+    FarEnd far;
     Cycle cycle{st, view, comm};
     QList<QPair<int, QByteArray>> decoded;
 
@@ -29,7 +27,7 @@ struct Rig {
                 kind, [this, kind](const QByteArray& r) { decoded << qMakePair(int(kind), r); });
     }
     // Opens COM1 and arms the receive event for every byte, as opening a port does.
-    bool open() { return line.open(comm) && comm.setInputMode(1) && comm.setRThreshold(1); }
+    bool open() { return far.open(comm) && comm.setInputMode(1) && comm.setRThreshold(1); }
 
     void measurementRead() {
         cycle.sendCheckFirst(Cycle::Measurement, [] { return readRequest(1, 3, 0, 3); });
@@ -45,25 +43,26 @@ class tst_cycle : public QObject {
         QVERIFY(rig.open());
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         rig.measurementRead();
-        QCOMPARE(rig.line.receive(8), QByteArray::fromHex("01030000000305CB"));
+        QCOMPARE(rig.far.receive(8), QByteArray::fromHex("01030000000305CB"));
         QCOMPARE(rig.st.CmdKind, qint16(1));
         QCOMPARE(rig.st.RecLen, qint16(11));
-        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 03 00 00 00 03 05 CB "));
+        QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("01 03 00 00 00 03 05 CB "));
         QCOMPARE(rig.view.lamp, Lamp::Yellow);
 
         // Ten bytes are buffered without an event; the eleventh raises it.
-        QVERIFY(rig.line.send(kReply.left(10)));
+        QVERIFY(rig.far.send(kReadReply.left(10)));
         QTRY_COMPARE(rig.comm.InBufferCount(), 10);
         QCOMPARE(events.count(), 0);
         QCOMPARE(rig.view.lamp, Lamp::Yellow);
-        QVERIFY(rig.line.send(kReply.mid(10)));
+        QVERIFY(rig.far.send(kReadReply.mid(10)));
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8"));
+        QCOMPARE(rig.view.texts[ctl::txtState],
+                 QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8"));
         QCOMPARE(rig.decoded.size(), 1);
-        QCOMPARE(rig.decoded[0], qMakePair(1, kReply));
+        QCOMPARE(rig.decoded[0], qMakePair(1, kReadReply));
         QCOMPARE(rig.view.lamp, Lamp::Green);
         QCOMPARE(rig.st.RecCount, 1);
-        QCOMPARE(rig.view.texts["lblErrCounter"], QStringLiteral("1"));
+        QCOMPARE(rig.view.texts[ctl::lblErrCounter], QStringLiteral("1"));
         QCOMPARE(rig.comm.InBufferCount(), 0);
     }
 
@@ -72,22 +71,22 @@ class tst_cycle : public QObject {
         Rig rig;
         QVERIFY(rig.open());
         rig.comm.setRThreshold(0);
-        QVERIFY(rig.line.send("\x11\x22\x33"));
+        QVERIFY(rig.far.send("\x11\x22\x33"));
         QTRY_COMPARE(rig.comm.InBufferCount(), 3);
         rig.measurementRead();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(kReply));
+        QVERIFY(rig.far.send(kReadReply));
         QVERIFY(events.wait());
-        QCOMPARE(rig.decoded.value(0).second, kReply);
+        QCOMPARE(rig.decoded.value(0).second, kReadReply);
     }
 
     void strayBytesBeforeAnyRequest() {
         Rig rig;
         QVERIFY(rig.open());
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send("\xAB"));
+        QVERIFY(rig.far.send("\xAB"));
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" AB"));
+        QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" AB"));
         QCOMPARE(rig.view.lamp, Lamp::Green);
         QVERIFY(rig.decoded.isEmpty()); // CmdKind 0 has no decoder
         QCOMPARE(rig.st.RecCount, 1);
@@ -98,9 +97,9 @@ class tst_cycle : public QObject {
         QVERIFY(rig.open());
         rig.measurementRead();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(kReply));
+        QVERIFY(rig.far.send(kReadReply));
         QVERIFY(events.wait());
-        QVERIFY(rig.line.send(kReply));
+        QVERIFY(rig.far.send(kReadReply));
         QTRY_COMPARE(events.count(), 2);
         QCOMPARE(rig.decoded.size(), 2);
         QCOMPARE(rig.decoded[1].first, 1);
@@ -111,14 +110,15 @@ class tst_cycle : public QObject {
         Rig rig;
         QVERIFY(rig.open());
         rig.measurementRead();
-        QByteArray bad = kReply;
+        QByteArray bad = kReadReply;
         bad[9] = char(0x00); // CRC broken
         bad[0] = char(0x09); // and from another address
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(bad));
+        QVERIFY(rig.far.send(bad));
         QVERIFY(events.wait());
         QCOMPARE(rig.decoded.value(0).second, bad);
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 09 03 06 02 BC 00 7B 04 D2 00 C8"));
+        QCOMPARE(rig.view.texts[ctl::txtState],
+                 QStringLiteral(" 09 03 06 02 BC 00 7B 04 D2 00 C8"));
         QCOMPARE(rig.view.lamp, Lamp::Green);
     }
 
@@ -126,12 +126,12 @@ class tst_cycle : public QObject {
         Rig rig;
         QVERIFY(rig.open());
         rig.cycle.sendLast(Cycle::ParamWrite, writeRequest(1, 0x0A04, 10000), 6, true);
-        QCOMPARE(rig.line.receive(8), QByteArray::fromHex("01060A042710D1EF"));
+        QCOMPARE(rig.far.receive(8), QByteArray::fromHex("01060A042710D1EF"));
         QCOMPARE(rig.view.lamp, Lamp::Green);
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(QByteArray::fromHex("01060A042710")));
+        QVERIFY(rig.far.send(QByteArray::fromHex("01060A042710")));
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 01 06 0A 04 27 10"));
+        QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01 06 0A 04 27 10"));
         QVERIFY(rig.decoded.isEmpty());
     }
 
@@ -139,15 +139,15 @@ class tst_cycle : public QObject {
     void nonReceiveEventIsOnlyCounted() {
         Rig rig;
         QVERIFY(rig.open());
-        rig.view.texts["txtState"] = QStringLiteral(" 01");
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 01");
         rig.view.lamp = Lamp::Yellow;
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        rig.line.pty().closeMaster();
+        rig.far.hangUp();
         QVERIFY(events.wait());
         QCOMPARE(rig.comm.CommEvent(), int(MSComm::comEvCD));
         QCOMPARE(rig.st.RecCount, 1);
-        QCOMPARE(rig.view.texts["lblErrCounter"], QStringLiteral("1"));
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 01"));
+        QCOMPARE(rig.view.texts[ctl::lblErrCounter], QStringLiteral("1"));
+        QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01"));
         QCOMPARE(rig.view.lamp, Lamp::Yellow);
         QVERIFY(rig.decoded.isEmpty());
         QVERIFY(!rig.comm.PortOpen());
@@ -158,12 +158,12 @@ class tst_cycle : public QObject {
         QVERIFY(rig.open());
         rig.st.RecCount = std::numeric_limits<qint32>::max() - 1;
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send("\x01"));
+        QVERIFY(rig.far.send("\x01"));
         QVERIFY(events.wait());
-        QVERIFY(rig.line.send("\x02"));
+        QVERIFY(rig.far.send("\x02"));
         QTRY_COMPARE(events.count(), 2);
         QCOMPARE(rig.st.RecCount, std::numeric_limits<qint32>::max());
-        QCOMPARE(rig.view.texts["lblErrCounter"], QStringLiteral("2147483647"));
+        QCOMPARE(rig.view.texts[ctl::lblErrCounter], QStringLiteral("2147483647"));
     }
 
     void portClosed_data() {
@@ -187,7 +187,7 @@ class tst_cycle : public QObject {
         rig.st.CommOK = true;
         rig.st.CmdKind = 9;
         rig.view.lamp = Lamp::Green;
-        rig.view.texts["txtCommand"] = QStringLiteral("previous echo");
+        rig.view.texts[ctl::txtCommand] = QStringLiteral("previous echo");
         switch (request) {
         case 0:
             rig.measurementRead();
@@ -206,13 +206,13 @@ class tst_cycle : public QObject {
             break;
         }
         QCOMPARE(rig.view.lamp, Lamp::Red);
-        QCOMPARE(rig.view.messageTexts(), message ? QStringList{kPortMessage} : QStringList{});
+        QCOMPARE(rig.view.messageTexts(), message ? QStringList{msg::portClosed()} : QStringList{});
         if (message)
             QCOMPARE(rig.view.messages[0].title, msg::appTitle());
         QCOMPARE(rig.st.CommOK, !message);
-        QCOMPARE(rig.view.texts["txtCommand"], echo);
+        QCOMPARE(rig.view.texts[ctl::txtCommand], echo);
         QCOMPARE(int(rig.st.CmdKind), kind);
-        QVERIFY(rig.line.silent(20));
+        QVERIFY(rig.far.silent(20));
     }
 };
 

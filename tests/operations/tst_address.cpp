@@ -16,11 +16,11 @@ class tst_address : public QObject {
         LogicRig rig;
         rig.choosePort();
         // Whatever the Modbus fields hold, the query is the same.
-        rig.view.texts["txtStationID"] = QStringLiteral("junk");
-        rig.view.texts["txtFunID"] = QString();
+        rig.view.texts[ctl::txtStationID] = QStringLiteral("junk");
+        rig.view.texts[ctl::txtFunID] = QString();
         rig.logic.address().cmdReadAdd_Click();
-        QCOMPARE(rig.written(), QByteArray::fromHex("FA250200000199FE"));
-        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("FA 25 02 00 00 01 99 FE "));
+        QCOMPARE(rig.far.receive(8), QByteArray::fromHex("FA250200000199FE"));
+        QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(rig.st.CmdKind, qint16(5));
         QCOMPARE(rig.comm.RThreshold(), 6);
         QCOMPARE(rig.view.lamp, Lamp::Green);
@@ -31,8 +31,8 @@ class tst_address : public QObject {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("frame"); // empty: refused
         QTest::addColumn<QString>("message");
-        const QString range = QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
-        const QString rangeBang = range + QLatin1Char('!');
+        const QString range = msg::currentAddressRange();
+        const QString rangeBang = msg::targetAddressRange();
         const auto f = [](int a, int n) {
             return sealed(QByteArray::fromHex("00060B000000")
                               .replace(0, 1, QByteArray(1, char(a)))
@@ -66,15 +66,12 @@ class tst_address : public QObject {
                                   << "2" << QByteArray() << range;
         QTest::newRow("from 1e308") << "1e308"
                                     << "2" << QByteArray() << range;
-        QTest::newRow("current not a number")
-            << "x"
-            << "2" << QByteArray() << QStringLiteral("你输入的原设备地址格式有误!");
-        QTest::newRow("both not numbers")
-            << ""
-            << "y" << QByteArray() << QStringLiteral("你输入的原设备地址格式有误!");
-        QTest::newRow("new not a number")
-            << "1"
-            << "y" << QByteArray() << QStringLiteral("你输入的目标设备地址格式有误!");
+        QTest::newRow("current not a number") << "x"
+                                              << "2" << QByteArray() << msg::currentAddressFormat();
+        QTest::newRow("both not numbers") << ""
+                                          << "y" << QByteArray() << msg::currentAddressFormat();
+        QTest::newRow("new not a number") << "1"
+                                          << "y" << QByteArray() << msg::targetAddressFormat();
     }
     void change() {
         QFETCH(QString, current);
@@ -83,74 +80,50 @@ class tst_address : public QObject {
         QFETCH(QString, message);
         LogicRig rig;
         rig.choosePort();
-        rig.view.texts["txtSetID(0)"] = current;
-        rig.view.texts["txtSetID(1)"] = target;
-        rig.view.texts["txtState"] = QStringLiteral(" 11");
+        rig.view.texts[ctl::txtSetID(0)] = current;
+        rig.view.texts[ctl::txtSetID(1)] = target;
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 11");
         rig.st.CmdKind = 1;
         rig.logic.address().cmdChangeID_Click();
         if (frame.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
             QCOMPARE(rig.st.CmdKind, qint16(1));
-            QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 11"));
+            QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 11"));
             QCOMPARE(rig.view.lamp, Lamp::Red);
-            QVERIFY(rig.line.silent(20));
+            QVERIFY(rig.far.silent(20));
             return;
         }
-        QCOMPARE(rig.written(), frame);
+        QCOMPARE(rig.far.receive(8), frame);
         QVERIFY(rig.view.messages.isEmpty());
         QCOMPARE(rig.st.CmdKind, qint16(5));
         QCOMPARE(rig.st.RecLen, qint16(6));
         QCOMPARE(rig.comm.RThreshold(), 6);
         QCOMPARE(rig.view.lamp, Lamp::Green);
-        QCOMPARE(rig.view.texts["txtState"], QString());
+        QCOMPARE(rig.view.texts[ctl::txtState], QString());
     }
 
     void portClosed() {
         LogicRig rig; // never opened
         rig.logic.address().cmdChangeID_Click();
-        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 06 0B 00 00 01 4A 2E "));
+        QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("01 06 0B 00 00 01 4A 2E "));
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(rig.view.messages.isEmpty());
         QCOMPARE(rig.st.CmdKind, qint16(5));
     }
 
-    void decode_data() {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("address"); // both boxes afterwards
-        QTest::newRow("address 5") << QByteArray::fromHex("05250105AABB") << "5";
-        QTest::newRow("address 200") << QByteArray::fromHex("C82501C8") << "200";
-        QTest::newRow("no byte 3") << QByteArray::fromHex("052501") << "old";
-        QTest::newRow("nothing") << QByteArray() << "old";
-    }
-    void decode() {
-        QFETCH(QByteArray, reply);
-        QFETCH(QString, address);
-        FormState st;
-        test::MapView view;
-        MSComm comm;
-        Cycle cycle(st, view, comm);
-        DeviceAddress device(st, view, cycle);
-        view.texts["txtSetID(0)"] = view.texts["txtStationID"] = QStringLiteral("old");
-        device.decode(reply);
-        QCOMPARE(view.texts["txtSetID(0)"], address);
-        QCOMPARE(view.texts["txtStationID"], address);
-    }
-
     // The address read back becomes the address of the next measurement read.
     void nextReadGoesToTheAddressReadBack() {
         LogicRig rig;
-        rig.answer = [](const QByteArray& request) {
-            return request.startsWith('\xFA') ? QByteArray::fromHex("0525010581F2") : QByteArray();
-        };
-        rig.serve();
+        rig.far.sensor.address = 5;
+        rig.far.serve();
         rig.choosePort();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         rig.logic.address().cmdReadAdd_Click();
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("5"));
+        QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
         rig.logic.measurement().comDoOnce_Click();
-        QTRY_COMPARE(rig.requests.size(), 2);
-        QCOMPARE(rig.requests[1], sealed(QByteArray::fromHex("050300000003")));
+        QTRY_COMPARE(rig.far.requests.size(), 2);
+        QCOMPARE(rig.far.requests[1], sealed(QByteArray::fromHex("050300000003")));
     }
 };
 

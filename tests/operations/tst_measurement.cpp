@@ -10,6 +10,8 @@ using phcom::test::LogicRig;
 using phcom::test::MapView;
 using phcom::test::sealed;
 
+Q_DECLARE_METATYPE(phcom::sim::Fault)
+
 class tst_measurement : public QObject {
     Q_OBJECT
   private slots:
@@ -19,32 +21,32 @@ class tst_measurement : public QObject {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<int>("threshold");
-        const auto row = [](const char* name, QStringList fields, const char* message,
+        const auto row = [](const char* name, QStringList fields, const QString& message,
                             const char* head, int threshold) {
-            QTest::newRow(name) << fields << QString::fromUtf8(message) << QByteArray::fromHex(head)
-                                << threshold;
+            QTest::newRow(name) << fields << message << QByteArray::fromHex(head) << threshold;
         };
-        row("defaults", {"1", "3", "3", "0"}, "", "010300000003", 11);
-        row("empty address", {"", "3", "3", "0"}, "你输入的设备地址格式有误!", "", 0);
-        row("bad function", {"1", "x", "3", "0"}, "你输入的功能码格式有误!", "", 0);
-        row("bad length", {"1", "3", "3a", "0"}, "你输入的数据长度格式有误!", "", 0);
-        row("bad start", {"1", "3", "3", "-"}, "你输入的起始地址格式有误!", "", 0);
-        row("all bad: address first", {"a", "b", "c", "d"}, "你输入的设备地址格式有误!", "", 0);
-        row("function before length", {"1", "b", "c", "d"}, "你输入的功能码格式有误!", "", 0);
-        row("length before start", {"1", "3", "c", "d"}, "你输入的数据长度格式有误!", "", 0);
-        row("length 8", {"1", "3", "8", "0"}, "你输入的数据长度格式有误,正确的值应该为1-7!", "", 0);
-        row("bad start before length 8", {"1", "3", "8", "x"}, "你输入的起始地址格式有误!", "", 0);
-        row("length 7.9 sends 7", {"1", "3", "7.9", "0"}, "", "010300000007", 19);
-        row("length 0", {"1", "3", "0", "0"}, "", "010300000000", 5);
-        row("length -1 leaves byte 0", {"1", "3", "-1", "0"}, "", "010300000000", 5);
-        row("function 2.5 sends 2", {"1", "2.5", "3", "0"}, "", "010200000003", 11);
-        row("function 3.5 sends 4", {"1", "3.5", "3", "0"}, "", "010400000003", 11);
-        row("function 255.5 sends 0", {"1", "255.5", "3", "0"}, "", "010000000003", 11);
-        row("address 256 sends 0", {"256", "3", "3", "0"}, "", "000300000003", 11);
-        row("address 1.9 sends 1", {" 1.9 ", "3", "3", "0"}, "", "010300000003", 11);
-        row("start 300 sends 0", {"1", "3", "3", "300"}, "", "010300000003", 11);
-        row("start 2", {"7", "3", "3", "2"}, "", "070300020003", 11);
-        row("huge address sends 0", {"1e308", "3", "3", "0"}, "", "000300000003", 11);
+        const QString none;
+        row("defaults", {"1", "3", "3", "0"}, none, "010300000003", 11);
+        row("empty address", {"", "3", "3", "0"}, msg::stationIdFormat(), "", 0);
+        row("bad function", {"1", "x", "3", "0"}, msg::functionFormat(), "", 0);
+        row("bad length", {"1", "3", "3a", "0"}, msg::dataLengthFormat(), "", 0);
+        row("bad start", {"1", "3", "3", "-"}, msg::startAddressFormat(), "", 0);
+        row("all bad: address first", {"a", "b", "c", "d"}, msg::stationIdFormat(), "", 0);
+        row("function before length", {"1", "b", "c", "d"}, msg::functionFormat(), "", 0);
+        row("length before start", {"1", "3", "c", "d"}, msg::dataLengthFormat(), "", 0);
+        row("length 8", {"1", "3", "8", "0"}, msg::dataLengthRange(), "", 0);
+        row("bad start before length 8", {"1", "3", "8", "x"}, msg::startAddressFormat(), "", 0);
+        row("length 7.9 sends 7", {"1", "3", "7.9", "0"}, none, "010300000007", 19);
+        row("length 0", {"1", "3", "0", "0"}, none, "010300000000", 5);
+        row("length -1 leaves byte 0", {"1", "3", "-1", "0"}, none, "010300000000", 5);
+        row("function 2.5 sends 2", {"1", "2.5", "3", "0"}, none, "010200000003", 11);
+        row("function 3.5 sends 4", {"1", "3.5", "3", "0"}, none, "010400000003", 11);
+        row("function 255.5 sends 0", {"1", "255.5", "3", "0"}, none, "010000000003", 11);
+        row("address 256 sends 0", {"256", "3", "3", "0"}, none, "000300000003", 11);
+        row("address 1.9 sends 1", {" 1.9 ", "3", "3", "0"}, none, "010300000003", 11);
+        row("start 300 sends 0", {"1", "3", "3", "300"}, none, "010300000003", 11);
+        row("start 2", {"7", "3", "3", "2"}, none, "070300020003", 11);
+        row("huge address sends 0", {"1e308", "3", "3", "0"}, none, "000300000003", 11);
     }
     void read() {
         QFETCH(QStringList, fields);
@@ -53,31 +55,32 @@ class tst_measurement : public QObject {
         QFETCH(int, threshold);
         LogicRig rig;
         rig.choosePort();
-        const char* boxes[] = {"txtStationID", "txtFunID", "txtDataLength", "txtStartID"};
+        const QString boxes[] = {ctl::txtStationID, ctl::txtFunID, ctl::txtDataLength,
+                                 ctl::txtStartID};
         for (int i = 0; i < 4; ++i)
             rig.view.texts[boxes[i]] = fields[i];
-        rig.view.texts["txtState"] = QStringLiteral(" 99");
-        rig.view.texts["txtCommand"] = QStringLiteral("old");
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 99");
+        rig.view.texts[ctl::txtCommand] = QStringLiteral("old");
         rig.st.CmdKind = 2;
         rig.logic.measurement().comDoOnce_Click();
         QVERIFY(rig.view.panelShown > 0);
         if (!message.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
             QCOMPARE(rig.view.messages[0].title, msg::appTitle());
-            QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 99"));
-            QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
+            QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 99"));
+            QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("old"));
             QCOMPARE(rig.st.CmdKind, qint16(2));
-            QVERIFY(rig.line.silent(20));
+            QVERIFY(rig.far.silent(20));
             return;
         }
         const QByteArray frame = sealed(head);
         QVERIFY(rig.view.messages.isEmpty());
-        QCOMPARE(rig.written(), frame);
+        QCOMPARE(rig.far.receive(8), frame);
         QCOMPARE(int(rig.st.RecLen), threshold);
         QCOMPARE(rig.comm.RThreshold(), threshold);
         QCOMPARE(rig.st.CmdKind, qint16(1));
-        QCOMPARE(rig.view.texts["txtState"], QString());
-        QCOMPARE(rig.view.texts["txtCommand"], rig.st.CmdText);
+        QCOMPARE(rig.view.texts[ctl::txtState], QString());
+        QCOMPARE(rig.view.texts[ctl::txtCommand], rig.st.CmdText);
         QCOMPARE(rig.st.CmdText.size(), 24);
         QCOMPARE(QByteArray::fromHex(rig.st.CmdText.toLatin1()), frame);
         QCOMPARE(rig.view.lamp, Lamp::Yellow);
@@ -86,13 +89,12 @@ class tst_measurement : public QObject {
     void portClosed() {
         LogicRig rig; // COM1 linked, never opened
         rig.st.CommOK = true;
-        rig.view.texts["txtState"] = QStringLiteral(" 99");
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 99");
         rig.logic.measurement().comDoOnce_Click();
-        QCOMPARE(rig.view.messageTexts(),
-                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.view.messageTexts(), QStringList{msg::portClosed()});
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(!rig.st.CommOK);
-        QCOMPARE(rig.view.texts["txtState"], QString());
+        QCOMPARE(rig.view.texts[ctl::txtState], QString());
         QCOMPARE(rig.st.CmdKind, qint16(0));
     }
 
@@ -101,7 +103,7 @@ class tst_measurement : public QObject {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("boxes"); // boxes 0..3 afterwards ("-" untouched)
         QTest::addColumn<int>("black");         // boxes 0..black-1 turned black
-        const QByteArray reply = QByteArray::fromHex("01030602BC007B04D283C8");
+        const QByteArray reply = test::kReadReply;
         QTest::newRow("start 0") << "0" << reply << QStringList{"7.00", "123", "1234", "-"} << 3;
         QTest::newRow("start 1") << "1" << reply << QStringList{"7.00", "123", "1234", "-"} << 3;
         QTest::newRow("start 2") << "2" << reply << QStringList{"-", "-", "700", "1.23"} << 3;
@@ -139,15 +141,15 @@ class tst_measurement : public QObject {
         MSComm comm;
         Cycle cycle(st, view, comm);
         Measurement measurement(st, view, cycle);
-        view.texts["txtStartID"] = start;
+        view.texts[ctl::txtStartID] = start;
         for (int i = 0; i < 4; ++i)
-            view.texts[QStringLiteral("txtValue(%1)").arg(i)] = QStringLiteral("-");
+            view.texts[ctl::txtValue(i)] = QStringLiteral("-");
         measurement.decode(reply);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(view.texts[QStringLiteral("txtValue(%1)").arg(i)], boxes[i]);
+            QCOMPARE(view.texts[ctl::txtValue(i)], boxes[i]);
         QCOMPARE(view.colors.size(), black);
         for (int k = 0; k < black; ++k)
-            QCOMPARE(view.colors.value(QStringLiteral("txtValue(%1)").arg(k), 1u), 0u);
+            QCOMPARE(view.colors.value(ctl::txtValue(k), 1u), 0u);
     }
 
     // Start 2 shows the first register plainly in box 2 and the second in the hidden box 3.
@@ -170,23 +172,39 @@ class tst_measurement : public QObject {
         QCOMPARE(fixedPoint(quint16(value), decimals), text);
     }
 
-    // The whole round: request on the wire, reply back, boxes filled, lamp green.
+    // The whole round over the line: request on the wire, reply back, boxes filled and lamp
+    // green once the reply is whole; without a reply the boxes and the yellow lamp stay.
+    void readOverTheLine_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << sim::Fault::None << true;
+        QTest::newRow("split in two sends") << sim::Fault::SplitReply << true;
+        QTest::newRow("no reply") << sim::Fault::NoReply << false;
+    }
     void readOverTheLine() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(bool, answered);
         LogicRig rig;
-        rig.answer = [](const QByteArray&) {
-            return QByteArray::fromHex("01030602BC007B04D283C8");
-        };
-        rig.serve();
+        rig.far.inject(fault);
+        rig.far.serve();
         rig.logic.ports().Form_Load(); // no comm.set yet: sets the address box to 1, opens nothing
         rig.choosePort();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         rig.logic.measurement().comDoOnce_Click();
-        QVERIFY(events.wait());
-        QCOMPARE(rig.requests.value(0), QByteArray::fromHex("01030000000305CB"));
-        QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("7.00"));
-        QCOMPARE(rig.view.texts["txtValue(1)"], QStringLiteral("123"));
-        QCOMPARE(rig.view.texts["txtValue(2)"], QStringLiteral("1234"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        if (answered)
+            QTRY_COMPARE(events.count(), 1);
+        else
+            QTRY_COMPARE(rig.far.requests.size(), 1);
+        QCOMPARE(rig.far.requests, QList<QByteArray>{QByteArray::fromHex("01030000000305CB")});
+        QCOMPARE(events.count(), answered ? 1 : 0);
+        const QStringList boxes = {rig.view.texts[ctl::txtValue(0)],
+                                   rig.view.texts[ctl::txtValue(1)],
+                                   rig.view.texts[ctl::txtValue(2)]};
+        QCOMPARE(boxes,
+                 answered ? QStringList({"7.00", "123", "1234"}) : QStringList({"0", "0", "0"}));
+        QCOMPARE(rig.view.texts[ctl::txtState],
+                 answered ? QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8") : QString());
+        QCOMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
     }
 };
 

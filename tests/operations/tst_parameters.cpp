@@ -14,7 +14,7 @@ namespace {
 // Default Modbus fields after start-up, on an open COM1.
 struct Params : LogicRig {
     Params() {
-        view.texts["txtStationID"] = QStringLiteral("1");
+        view.texts[ctl::txtStationID] = QStringLiteral("1");
         choosePort();
     }
 };
@@ -65,19 +65,19 @@ class tst_parameters : public QObject {
         QFETCH(QString, station);
         QFETCH(QByteArray, frame);
         Params rig;
-        rig.view.texts["txtFunID"] = function;
-        rig.view.texts["txtStartID"] = start;
-        rig.view.texts["txtStationID"] = station;
-        rig.view.texts["txtState"] = QStringLiteral(" 11");
+        rig.view.texts[ctl::txtFunID] = function;
+        rig.view.texts[ctl::txtStartID] = start;
+        rig.view.texts[ctl::txtStationID] = station;
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 11");
         rig.logic.parameters().cmdREAD_Click(row);
-        QCOMPARE(rig.written(), frame);
+        QCOMPARE(rig.far.receive(8), frame);
         QCOMPARE(rig.st.ParamIndex, qint16(row));
         QCOMPARE(rig.st.CmdKind, qint16(2));
         QCOMPARE(rig.st.RecLen, qint16(7));
         QCOMPARE(rig.comm.RThreshold(), 7);
         QCOMPARE(rig.view.lamp, Lamp::Yellow);
-        QCOMPARE(rig.view.texts["txtState"], QString());
-        QCOMPARE(QByteArray::fromHex(rig.view.texts["txtCommand"].toLatin1()), frame);
+        QCOMPARE(rig.view.texts[ctl::txtState], QString());
+        QCOMPARE(QByteArray::fromHex(rig.view.texts[ctl::txtCommand].toLatin1()), frame);
         QVERIFY(rig.view.messages.isEmpty());
     }
 
@@ -87,8 +87,8 @@ class tst_parameters : public QObject {
         QTest::addColumn<QString>("station");
         QTest::addColumn<QByteArray>("frame"); // empty: refused with the message
         QTest::addColumn<QString>("message");
-        const QString wrong = QStringLiteral("你输入的值有误!");
-        const QString badAddress = QStringLiteral("你输入的设备地址格式有误!");
+        const QString wrong = msg::valueWrong();
+        const QString badAddress = msg::stationIdFormat();
         const auto w = [](int row, const char* value) {
             return sealed(QByteArray::fromHex(QByteArray("01060A0") + char('4' + row) + value));
         };
@@ -152,29 +152,31 @@ class tst_parameters : public QObject {
         QFETCH(QByteArray, frame);
         QFETCH(QString, message);
         Params rig;
-        rig.view.texts[QStringLiteral("txtsetValue(%1)").arg(row)] = entry;
-        rig.view.texts["txtStationID"] = station;
-        rig.view.texts["txtState"] = QStringLiteral(" 11");
-        rig.view.texts["txtCommand"] = QStringLiteral("old");
+        rig.view.texts[ctl::txtsetValue(row)] = entry;
+        rig.view.texts[ctl::txtStationID] = station;
+        rig.view.texts[ctl::txtState] = QStringLiteral(" 11");
+        rig.view.texts[ctl::txtCommand] = QStringLiteral("old");
         rig.st.CmdKind = 1;
+        rig.view.answer = [](const QString&) { return true; }; // outside the printed range
         rig.logic.parameters().cmdSet_Click(row);
         if (frame.isEmpty()) {
             QCOMPARE(rig.view.messageTexts(), QStringList{message});
             QCOMPARE(rig.st.CmdKind, qint16(1));
-            QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 11"));
-            QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
+            QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 11"));
+            QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("old"));
             QCOMPARE(rig.view.lamp, Lamp::Red); // untouched since creation
-            QVERIFY(rig.line.silent(20));
+            QVERIFY(rig.far.silent(20));
             return;
         }
-        QCOMPARE(rig.written(), frame);
-        QVERIFY(rig.view.messages.isEmpty());
+        QCOMPARE(rig.far.receive(8), frame);
+        for (const auto& m : rig.view.messages)
+            QCOMPARE(m.icon, MsgIcon::Question);
         QCOMPARE(rig.st.CmdKind, qint16(3));
         QCOMPARE(rig.st.RecLen, qint16(6));
         QCOMPARE(rig.comm.RThreshold(), 6);
         QCOMPARE(rig.view.lamp, Lamp::Green);
-        QCOMPARE(rig.view.texts["txtState"], QString());
-        QCOMPARE(QByteArray::fromHex(rig.view.texts["txtCommand"].toLatin1()), frame);
+        QCOMPARE(rig.view.texts[ctl::txtState], QString());
+        QCOMPARE(QByteArray::fromHex(rig.view.texts[ctl::txtCommand].toLatin1()), frame);
     }
 
     void decode_data() {
@@ -203,7 +205,7 @@ class tst_parameters : public QObject {
         st.ParamIndex = qint16(row);
         const auto before = view.texts;
         params.decode(reply);
-        const QString box = QStringLiteral("txtsetValue(%1)").arg(row);
+        const QString box = ctl::txtsetValue(row);
         QCOMPARE(view.texts[box], shown);
         auto after = view.texts;
         after[box] = before[box];
@@ -214,23 +216,22 @@ class tst_parameters : public QObject {
     void readWithPortClosed() {
         LogicRig rig; // not opened
         rig.st.CommOK = true;
-        rig.view.texts["txtCommand"] = QStringLiteral("old");
+        rig.view.texts[ctl::txtCommand] = QStringLiteral("old");
         rig.logic.parameters().cmdREAD_Click(1);
         QCOMPARE(rig.st.ParamIndex, qint16(1));
-        QCOMPARE(rig.view.messageTexts(),
-                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.view.messageTexts(), QStringList{msg::portClosed()});
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(!rig.st.CommOK);
-        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("old"));
+        QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("old"));
     }
 
     // A write with the port closed: red, no message; the reply to the earlier read, when
     // it comes after the port is opened again, is not decoded (the pending kind is 3).
     void writeWithPortClosedThenLateReply() {
         Params rig;
-        rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
+        rig.view.texts[ctl::txtsetValue(0)] = QStringLiteral("2.0000");
         rig.logic.parameters().cmdREAD_Click(0);
-        QCOMPARE(rig.written().size(), 8);
+        QCOMPARE(rig.far.receive(8).size(), 8);
         rig.comm.setPortOpen(false);
         rig.st.CommOK = true;
         rig.logic.parameters().cmdSet_Click(1);
@@ -238,26 +239,26 @@ class tst_parameters : public QObject {
         QVERIFY(rig.view.messages.isEmpty());
         QVERIFY(rig.st.CommOK);
         QCOMPARE(rig.st.CmdKind, qint16(3));
-        QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("01 06 0A 05 00 00 9A 13 "));
-        QVERIFY(rig.line.silent(20));
+        QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("01 06 0A 05 00 00 9A 13 "));
+        QVERIFY(rig.far.silent(20));
 
         rig.choosePort();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(QByteArray::fromHex("0103022710A3B8")));
+        QVERIFY(rig.far.send(QByteArray::fromHex("0103022710A3B8")));
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtState"], QStringLiteral(" 01 03 02 27 10 A3 B8"));
-        QCOMPARE(rig.view.texts["txtsetValue(0)"], QStringLiteral("2.0000"));
+        QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01 03 02 27 10 A3 B8"));
+        QCOMPARE(rig.view.texts[ctl::txtsetValue(0)], QStringLiteral("2.0000"));
         QCOMPARE(rig.view.lamp, Lamp::Green);
     }
 
     void readRoundTrip() {
         Params rig;
-        rig.answer = [](const QByteArray&) { return QByteArray::fromHex("010302000FF844"); };
-        rig.serve();
+        rig.far.sensor.setRegister(5, 15);
+        rig.far.serve();
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         rig.logic.parameters().cmdREAD_Click(1);
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtsetValue(1)"], QStringLiteral("15"));
+        QCOMPARE(rig.view.texts[ctl::txtsetValue(1)], QStringLiteral("15"));
         QCOMPARE(rig.view.lamp, Lamp::Green);
     }
 };

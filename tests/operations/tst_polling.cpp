@@ -1,5 +1,6 @@
 #include "logicrig.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -7,19 +8,26 @@ using namespace phcom;
 using phcom::test::LogicRig;
 
 namespace {
-const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
-
-// A rig on an open port with a sensor that answers every request.
+// A rig on an open port with a sensor that answers every request, or a line that only
+// listens.
 struct Polled : LogicRig {
     explicit Polled(bool answering = true) {
-        view.texts["txtStationID"] = QStringLiteral("1");
+        view.texts[ctl::txtStationID] = QStringLiteral("1");
         if (answering)
-            answer = [](const QByteArray&) { return kReply; };
-        serve();
+            far.serve();
+        else
+            far.listen();
         choosePort();
     }
-    QString polls() { return view.texts["lblCounter"]; }
-    QString events() { return view.texts["lblErrCounter"]; }
+    QString polls() { return view.texts[ctl::lblCounter]; }
+    // The unanswered request has been judged (its timeout passed): the next tick polls.
+    bool replyNoLongerDue() {
+        QDeadlineTimer deadline(2000);
+        while (logic.cycle().awaiting() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return !logic.cycle().awaiting();
+    }
+    QString events() { return view.texts[ctl::lblErrCounter]; }
 };
 } // namespace
 
@@ -28,7 +36,7 @@ class tst_polling : public QObject {
   private slots:
     void startTickReply() {
         Polled rig;
-        rig.view.texts["txtTimerSet"] = QStringLiteral("1000");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("1000");
         rig.logic.polling().cmdOneM_Click();
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QCOMPARE(rig.events(), QStringLiteral("1"));
@@ -41,32 +49,30 @@ class tst_polling : public QObject {
         rig.logic.polling().Timer2_Timer(); // one tick, without waiting a second for it
         QCOMPARE(rig.polls(), QStringLiteral("2"));
         QVERIFY(replies.wait());
-        QCOMPARE(rig.requests.size(), 1);
+        QCOMPARE(rig.far.requests.size(), 1);
         QCOMPARE(rig.events(), QStringLiteral("2"));
-        QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("7.00"));
+        QCOMPARE(rig.view.texts[ctl::txtValue(0)], QStringLiteral("7.00"));
         rig.logic.polling().cmdStopOnce_Click();
     }
 
     // With a short interval the timer drives itself; every poll is answered.
     void pollsRunAndCountersAgree() {
         Polled rig;
-        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
         rig.logic.polling().cmdOneM_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.requests.size() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.far.requests.size() >= 4, 5000);
         rig.logic.polling().cmdStopOnce_Click();
         QVERIFY(!rig.logic.polling().Timer2().isActive());
         QTRY_COMPARE(rig.events(), rig.polls());
-        QCOMPARE(rig.polls().toInt(), int(rig.requests.size()) + 1);
+        QCOMPARE(rig.polls().toInt(), int(rig.far.requests.size()) + 1);
     }
 
     void interval_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("interval"); // -1: refused
-        const QString notNumber =
-            QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
-        const QString range =
-            QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        const QString notNumber = msg::timerFormat();
+        const QString range = msg::timerRange();
         QTest::newRow("abc") << "abc" << notNumber << -1;
         QTest::newRow("empty") << "" << notNumber << -1;
         QTest::newRow("49") << "49" << range << -1;
@@ -91,11 +97,11 @@ class tst_polling : public QObject {
         QFETCH(int, interval);
         Polled rig;
         // Running at 30 s; a refused interval must leave that running.
-        rig.view.texts["txtTimerSet"] = QStringLiteral("30000");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("30000");
         rig.logic.polling().cmdOneM_Click();
-        rig.view.texts["lblCounter"] = QStringLiteral("17");
+        rig.view.texts[ctl::lblCounter] = QStringLiteral("17");
         rig.st.RecCount = 9;
-        rig.view.texts["txtTimerSet"] = text;
+        rig.view.texts[ctl::txtTimerSet] = text;
         rig.logic.polling().cmdOneM_Click();
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QCOMPARE(rig.events(), QStringLiteral("1"));
@@ -107,7 +113,7 @@ class tst_polling : public QObject {
 
     void refusedIntervalDoesNotStartIdleTimer() {
         Polled rig;
-        rig.view.texts["txtTimerSet"] = QStringLiteral("10");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("10");
         rig.logic.polling().cmdOneM_Click();
         QVERIFY(!rig.logic.polling().Timer2().isActive());
         QCOMPARE(rig.polls(), QStringLiteral("1"));
@@ -124,15 +130,16 @@ class tst_polling : public QObject {
         QFETCH(QString, after);
         Polled rig(false);
         rig.st.CommOK = linked;
-        rig.view.texts["lblCounter"] = QStringLiteral("65536");
+        rig.view.texts[ctl::lblCounter] = QStringLiteral("65536");
         rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.polls(), after);
         if (!linked)
-            QVERIFY(rig.line.silent(20));
+            QVERIFY(rig.far.silent(20));
         else
-            QTRY_COMPARE(rig.requests.size(), 1);
+            QTRY_COMPARE(rig.far.requests.size(), 1);
         // 65535 itself is not wrapped.
-        rig.view.texts["lblCounter"] = QStringLiteral("65535");
+        QVERIFY(rig.replyNoLongerDue());
+        rig.view.texts[ctl::lblCounter] = QStringLiteral("65535");
         rig.logic.polling().Timer2_Timer();
         QCOMPARE(rig.polls(), linked ? QStringLiteral("65536") : QStringLiteral("65535"));
     }
@@ -141,7 +148,7 @@ class tst_polling : public QObject {
     void noPollsWhileUnlinkedThenResume() {
         Polled rig;
         rig.comm.setPortOpen(false);
-        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
         rig.logic.polling().cmdOneM_Click();
         QSignalSpy ticks(&rig.logic.polling().Timer2(), &QTimer::timeout);
         QVERIFY(ticks.wait());
@@ -152,54 +159,55 @@ class tst_polling : public QObject {
         QTRY_VERIFY(ticks.size() >= 3);
         QCOMPARE(rig.polls(), QStringLiteral("2"));
         QCOMPARE(rig.view.messageTexts().size(), 1);
-        QVERIFY(rig.requests.isEmpty());
+        QVERIFY(rig.far.requests.isEmpty());
 
         rig.choosePort();
         QVERIFY(rig.st.CommOK);
-        QTRY_VERIFY(rig.requests.size() >= 2);
+        QTRY_VERIFY(rig.far.requests.size() >= 2);
         QVERIFY(rig.polls().toInt() >= 3);
         rig.logic.polling().cmdStopOnce_Click();
     }
 
     void emptyDataLengthIsRepaired() {
         Polled rig(false);
-        rig.view.texts["txtDataLength"] = QString();
+        rig.view.texts[ctl::txtDataLength] = QString();
         rig.logic.polling().Timer2_Timer();
-        QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("1"));
-        QTRY_COMPARE(rig.requests.size(), 1);
-        QCOMPARE(rig.requests[0], QByteArray::fromHex("010300000001840A"));
+        QCOMPARE(rig.view.texts[ctl::txtDataLength], QStringLiteral("1"));
+        QTRY_COMPARE(rig.far.requests.size(), 1);
+        QCOMPARE(rig.far.requests[0], QByteArray::fromHex("010300000001840A"));
         QCOMPARE(rig.st.RecLen, qint16(7));
         // A numeric count above 7 is not repaired: the read refuses it at every tick.
-        rig.view.texts["txtDataLength"] = QStringLiteral("9");
+        QVERIFY(rig.replyNoLongerDue());
+        rig.view.texts[ctl::txtDataLength] = QStringLiteral("9");
         rig.logic.polling().Timer2_Timer();
-        QCOMPARE(rig.view.texts["txtDataLength"], QStringLiteral("9"));
+        QCOMPARE(rig.view.texts[ctl::txtDataLength], QStringLiteral("9"));
         QCOMPARE(rig.view.messageTexts().size(), 1);
     }
 
     void stopKeepsCountersAndLateReplyIsShown() {
         Polled rig(false);
-        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
         rig.logic.polling().cmdOneM_Click();
-        QTRY_COMPARE(rig.requests.size(), 1);
+        QTRY_COMPARE(rig.far.requests.size(), 1);
         rig.logic.polling().cmdStopOnce_Click();
         const QString polls = rig.polls();
         QCOMPARE(polls, QStringLiteral("2"));
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(kReply));
+        QVERIFY(rig.far.send(test::kReadReply));
         QVERIFY(events.wait());
         QCOMPARE(rig.polls(), polls);
         QCOMPARE(rig.events(), QStringLiteral("2"));
-        QCOMPARE(rig.view.texts["txtValue(1)"], QStringLiteral("123"));
-        QVERIFY(rig.line.silent(120)); // no further requests
+        QCOMPARE(rig.view.texts[ctl::txtValue(1)], QStringLiteral("123"));
+        QVERIFY(rig.far.silent(120)); // no further requests
     }
 
     // While a message box is open, the ticks that fall meanwhile are held back instead of
     // opening more boxes; polling goes on once it is closed.
     void ticksHeldWhileMessageBoxOpen() {
         Polled rig(false);
-        rig.view.texts["txtTimerSet"] = QStringLiteral("50");
+        rig.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
         rig.logic.polling().cmdOneM_Click();
-        rig.view.texts["txtStationID"] = QStringLiteral("abc");
+        rig.view.texts[ctl::txtStationID] = QStringLiteral("abc");
         int ticksDuringBox = 0;
         rig.view.onMessage = [&](const test::MapView::Message&) {
             rig.view.onMessage = nullptr; // only the first box stays open a while
@@ -216,22 +224,25 @@ class tst_polling : public QObject {
         rig.logic.polling().cmdStopOnce_Click();
     }
 
-    // A poll between a parameter read and its reply takes the reply for a measurement.
-    void pollBetweenParameterReadAndReply() {
+    // A poll tick between a parameter read and its reply is held: the reply is the
+    // parameter's, not cut off and taken for a measurement.
+    void pollBetweenParameterReadAndReplyIsHeld() {
         Polled rig(false);
-        rig.view.texts["txtsetValue(0)"] = QStringLiteral("2.0000");
-        rig.logic.parameters().cmdREAD_Click(0);
-        QTRY_COMPARE(rig.requests.size(), 1);
-        rig.logic.polling().Timer2_Timer();
-        QTRY_COMPARE(rig.requests.size(), 2);
-        // The parameter reply comes after the poll; with four more bytes it reaches the
-        // poll's threshold of 11 and is decoded as a measurement.
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
-        QVERIFY(rig.line.send(QByteArray::fromHex("0103022710A3B8") + QByteArray(4, '\0')));
-        QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts["txtsetValue(0)"], QStringLiteral("2.0000"));
-        QCOMPARE(rig.view.texts["txtValue(0)"], QStringLiteral("100.00"));
-        QCOMPARE(rig.st.CmdKind, qint16(1));
+        rig.view.texts[ctl::txtsetValue(0)] = QStringLiteral("2.0000");
+        rig.logic.parameters().cmdREAD_Click(0);
+        QTRY_COMPARE(rig.far.requests.size(), 1);
+        rig.st.CommOK = true;
+        rig.logic.polling().Timer2_Timer();
+        QVERIFY(rig.far.silent(20));
+        QCOMPARE(rig.far.requests.size(), 1);
+        QCOMPARE(rig.polls(), QStringLiteral("0")); // a held tick is not a poll
+        QCOMPARE(rig.logic.cycle().stats().held, 1u);
+        QVERIFY(rig.far.send(QByteArray::fromHex("0103022710A3B8")));
+        QTRY_COMPARE(events.count(), 1);
+        QCOMPARE(rig.view.texts[ctl::txtsetValue(0)], QStringLiteral("1.0000"));
+        QCOMPARE(rig.view.texts[ctl::txtValue(0)], QStringLiteral("0"));
+        QCOMPARE(rig.st.CmdKind, qint16(2));
     }
 };
 

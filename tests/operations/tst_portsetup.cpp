@@ -1,10 +1,8 @@
-#include "commset.h"
 #include "mapview.h"
 #include "portsetup.h"
 #include "ptyline.h"
+#include "settingsdir.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -15,33 +13,19 @@ using phcom::test::MapView;
 using phcom::test::PtyLine;
 
 namespace {
-const QString kSaved = QStringLiteral("串口设置保存成功");
-
 // Start-up on a MapView, with comm.set in a temporary directory and COM4 a pseudo-terminal.
 struct Rig {
-    QTemporaryDir dir;
+    test::SettingsDirGuard settingsDir;
     FormState st;
     MapView view;
     MSComm comm;
     PtyLine line;
     PortSetup setup{st, view, comm};
 
-    Rig() {
-        CommSet::setDirectoryOverride(dir.path());
-        line.link(4);
-    }
-    ~Rig() { CommSet::setDirectoryOverride(QString()); }
+    Rig() { line.link(4); }
 
-    QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
-    void writeSettings(const QByteArray& text) {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray settings() const {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void writeSettings(const QByteArray& text) { QVERIFY(settingsDir.writeCommSet(text)); }
+    QByteArray settings() const { return settingsDir.commSet(); }
     // The line's terminal settings as the port left them: speed and 8N1.
     QString lineSettings() {
         termios tio{};
@@ -57,7 +41,7 @@ struct Rig {
             (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB) && !(tio.c_cflag & CSTOPB);
         return QStringLiteral("%1,%2").arg(rate).arg(eightN1 ? "8N1" : "other");
     }
-    int selected(const char* list) { return view.listIndex(QString::fromLatin1(list)); }
+    int selected(const QString& list) { return view.listIndex(list); }
 };
 } // namespace
 
@@ -85,12 +69,12 @@ class tst_startup : public QObject {
         QFETCH(QString, line);
         Rig rig;
         rig.writeSettings(file);
-        rig.view.texts["txtStationID"] = QStringLiteral("2");
+        rig.view.texts[ctl::txtStationID] = QStringLiteral("2");
         rig.setup.Form_Load();
         QVERIFY(rig.view.messages.isEmpty());
-        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("1"));
-        QCOMPARE(rig.selected("Combo1"), port);
-        QCOMPARE(rig.selected("Combo2"), rateItem);
+        QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("1"));
+        QCOMPARE(rig.selected(ctl::Combo1), port);
+        QCOMPARE(rig.selected(ctl::Combo2), rateItem);
         QCOMPARE(rig.comm.PortOpen(), port >= 0);
         QCOMPARE(rig.st.CommOK, port >= 0);
         QCOMPARE(rig.comm.RThreshold(), 1);
@@ -104,15 +88,15 @@ class tst_startup : public QObject {
         Rig rig;
         rig.setup.Form_Load();
         QVERIFY(rig.view.messages.isEmpty());
-        QCOMPARE(rig.selected("Combo1"), -1);
+        QCOMPARE(rig.selected(ctl::Combo1), -1);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(!rig.st.CommOK);
-        QCOMPARE(rig.view.texts["txtStationID"], QStringLiteral("1"));
+        QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("1"));
         // Choosing a port and saving then works and creates the file.
-        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
-        rig.view.setListIndex(QStringLiteral("Combo2"), 3);
+        rig.view.setListIndex(ctl::Combo1, 3);
+        rig.view.setListIndex(ctl::Combo2, 3);
         rig.setup.cmdCom_Click();
-        QCOMPARE(rig.view.messageTexts(), QStringList{kSaved});
+        QCOMPARE(rig.view.messageTexts(), QStringList{msg::settingsSaved()});
         QCOMPARE(rig.settings(), QByteArray("4,19200\r\n"));
         QVERIFY(rig.comm.PortOpen());
     }
@@ -120,9 +104,7 @@ class tst_startup : public QObject {
     void unusableFile_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        const auto m = [](int n) {
-            return QStringLiteral("请检查串口端口,串口端口%1无法打开!").arg(n);
-        };
+        const auto m = msg::portCannotOpen;
         QTest::newRow("empty") << QByteArray() << m(0);
         QTest::newRow("letters") << QByteArray("abc\r\n") << m(0);
         QTest::newRow("one number") << QByteArray("4\r\n") << m(0);
@@ -143,12 +125,12 @@ class tst_startup : public QObject {
         rig.writeSettings(file);
         rig.setup.Form_Load();
         QCOMPARE(rig.view.messageTexts(), QStringList{message});
-        QCOMPARE(rig.view.messages[0].title, QStringLiteral("KRVO系统出错提示"));
-        QCOMPARE(rig.selected("Combo1"), -1);
+        QCOMPARE(rig.view.messages[0].title, msg::titleStartupError());
+        QCOMPARE(rig.selected(ctl::Combo1), -1);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(!rig.st.CommOK);
         // The operator can still choose a port; it opens at 9600 until a rate is saved.
-        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.view.setListIndex(ctl::Combo1, 3);
         rig.setup.Combo1_Click();
         QVERIFY(rig.comm.PortOpen());
         QCOMPARE(rig.lineSettings(), QStringLiteral("9600,8N1"));
@@ -158,7 +140,7 @@ class tst_startup : public QObject {
         Rig rig;
         rig.writeSettings("4,19200\r\n");
         rig.setup.Form_Load();
-        rig.view.setListIndex(QStringLiteral("Combo2"), 0); // 4800, not applied by a click
+        rig.view.setListIndex(ctl::Combo2, 0); // 4800, not applied by a click
         rig.setup.Combo1_Click();
         QVERIFY(rig.comm.PortOpen());
         QCOMPARE(rig.lineSettings(), QStringLiteral("19200,8N1"));
@@ -171,8 +153,7 @@ class tst_startup : public QObject {
         Rig rig;
         rig.setup.Combo1_Click();
         rig.setup.cmdCom_Click();
-        QCOMPARE(rig.view.messageTexts(),
-                 (QStringList{QStringLiteral("请选择端口"), QStringLiteral("请选择端口")}));
+        QCOMPARE(rig.view.messageTexts(), (QStringList{msg::choosePort(), msg::choosePort()}));
         QCOMPARE(rig.view.messages[0].title, msg::appTitle());
         QVERIFY(!rig.st.CommOK);
         QCOMPARE(rig.settings(), QByteArray("<missing>"));
@@ -180,20 +161,22 @@ class tst_startup : public QObject {
 
     void saveWithoutRateStores4800AndReopensEachTime() {
         Rig rig;
+        rig.writeSettings("4,2400\r\n"); // a rate the list does not hold: none selected
         rig.setup.Form_Load();
-        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
+        rig.view.setListIndex(ctl::Combo1, 3);
         rig.setup.cmdCom_Click();
         QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));
-        QCOMPARE(rig.view.messages.last().title, QStringLiteral("系统提示"));
+        QCOMPARE(rig.view.messages.last().title, msg::titleSystemNotice());
         // Bytes waiting from before the save are gone after the reopen's arming.
         rig.setup.cmdCom_Click();
         QVERIFY(rig.comm.PortOpen());
         QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));
-        QCOMPARE(rig.view.messageTexts(), (QStringList{kSaved, kSaved}));
+        QCOMPARE(rig.view.messageTexts(),
+                 (QStringList{msg::settingsSaved(), msg::settingsSaved()}));
     }
 
-    // A port that is missing or held elsewhere: the open fails silently and the settings
-    // are saved all the same; the next request finds the port closed.
+    // A port that is missing or held elsewhere: the settings are saved all the same, and the
+    // box says that the port did not open; no link.
     void saveMissingOrBusyPort_data() {
         QTest::addColumn<bool>("busy");
         QTest::newRow("missing") << false;
@@ -207,21 +190,21 @@ class tst_startup : public QObject {
             QVERIFY(rig.line.open(other, 4));
         else
             rig.line.ports().unlink(4);
-        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
-        rig.view.setListIndex(QStringLiteral("Combo2"), 1);
+        rig.view.setListIndex(ctl::Combo1, 3);
+        rig.view.setListIndex(ctl::Combo2, 1);
         rig.setup.cmdCom_Click();
         QVERIFY(!rig.comm.PortOpen());
-        QVERIFY(rig.st.CommOK);
+        QVERIFY(!rig.st.CommOK);
         QCOMPARE(rig.settings(), QByteArray("4,9600\r\n"));
-        QCOMPARE(rig.view.messageTexts(), QStringList{kSaved});
+        QCOMPARE(rig.view.messageTexts(), QStringList{msg::settingsSavedPortNotOpen(4)});
     }
 
     // A file that cannot be written is not reported as saved, and the old one survives.
     void unwritableSettingsFile() {
         Rig rig;
         rig.writeSettings("3,9600\r\n");
-        rig.view.setListIndex(QStringLiteral("Combo1"), 3);
-        rig.view.setListIndex(QStringLiteral("Combo2"), 3);
+        rig.view.setListIndex(ctl::Combo1, 3);
+        rig.view.setListIndex(ctl::Combo2, 3);
         // Even root cannot write past the file size limit.
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
@@ -232,7 +215,7 @@ class tst_startup : public QObject {
         rig.setup.cmdCom_Click();
         setrlimit(RLIMIT_FSIZE, &old);
         QCOMPARE(rig.view.messages.size(), 1);
-        QVERIFY(rig.view.messages[0].text.startsWith(QStringLiteral("串口设置保存失败")));
+        QVERIFY(rig.view.messages[0].text.startsWith(msg::settingsNotSaved(QString())));
         QCOMPARE(rig.view.messages[0].icon, MsgIcon::Exclamation);
         QCOMPARE(rig.settings(), QByteArray("3,9600\r\n"));
     }
@@ -240,7 +223,7 @@ class tst_startup : public QObject {
     void toolTipsNameTheDevices() {
         Rig rig;
         rig.setup.Form_Load();
-        const QStringList tips = rig.view.toolTips.value(QStringLiteral("Combo1"));
+        const QStringList tips = rig.view.toolTips.value(ctl::Combo1);
         QCOMPARE(tips.size(), 16);
         QVERIFY2(tips[3].contains(QStringLiteral("COM4")), qPrintable(tips[3]));
         QVERIFY(tips[3] != tips[4]); // COM5 has no device here

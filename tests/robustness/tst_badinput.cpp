@@ -3,51 +3,29 @@
 // nothing ever reaches the line that is not a sound 8-byte frame carrying bytes the boxes
 // really hold.
 
-#include "commset.h"
 #include "frmmain.h"
 #include "logicrig.h"
-#include "ptyline.h"
 #include "sealed.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <memory>
-#include <unistd.h>
 
 using namespace phcom;
 using phcom::test::LogicRig;
 
 namespace {
 
-const QString kBadAddress = QStringLiteral("你输入的设备地址格式有误!");
-const QString kBadFunction = QStringLiteral("你输入的功能码格式有误!");
-const QString kBadLength = QStringLiteral("你输入的数据长度格式有误!");
-const QString kBadStart = QStringLiteral("你输入的起始地址格式有误!");
-const QString kLengthRange = QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!");
-const QString kTimerFormat =
-    QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
-const QString kTimerRange =
-    QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
-const QString kBadValue = QStringLiteral("你输入的值有误!");
-const QString kBadCurrent = QStringLiteral("你输入的原设备地址格式有误!");
-const QString kBadTarget = QStringLiteral("你输入的目标设备地址格式有误!");
-const QString kZeroAddress = QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
-const QString kAddressRange = QStringLiteral("请指定正确的设备地址，正确值范围为1-35!");
-
 // The address query: sent after every operation as a marker, so that "nothing was sent"
 // is seen as "the marker came next" rather than as a silence of some length.
 const QByteArray kMarker = QByteArray::fromHex("FA2502000001"
                                                "99FE");
-const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
 
 using test::sealed;
 bool soundFrame(const QByteArray& f) {
@@ -98,7 +76,7 @@ QList<Input> inputs() {
 }
 
 struct BoxCase {
-    const char* box;
+    QString box;
     QStringList ops;
     // Outcomes by Kind, one per operation.
     std::array<QStringList, 4> outcomes;
@@ -112,88 +90,92 @@ QList<BoxCase> boxCases() {
     // Defaults after start-up: address 1, function 3, start 0, count 3, row 0 "1.0000",
     // row 1 "0.00", row 2 "1", current and new address 1.
     return {
-        {"txtStationID",
+        {ctl::txtStationID,
          {"read", "pread0", "pwrite0", "addressRead"},
          {{
-             {boxed(kBadAddress), "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
-             {"frame:000300000003", "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
-             {"frame:000300000003", "frame:000300040001", boxed(kBadAddress), "frame:FA2502000001"},
+             {boxed(msg::stationIdFormat()), "frame:000300040001", boxed(msg::stationIdFormat()),
+              "frame:FA2502000001"},
+             {"frame:000300000003", "frame:000300040001", boxed(msg::stationIdFormat()),
+              "frame:FA2502000001"},
+             {"frame:000300000003", "frame:000300040001", boxed(msg::stationIdFormat()),
+              "frame:FA2502000001"},
              {"frame:3C0300000003", "frame:3C0300040001", "frame:3C060A042710",
               "frame:FA2502000001"},
          }}},
-        {"txtFunID",
+        {ctl::txtFunID,
          {"read", "pread1"},
          {{
-             {boxed(kBadFunction), "frame:010000050001"},
+             {boxed(msg::functionFormat()), "frame:010000050001"},
              {"frame:010000000003", "frame:010000050001"},
              {"frame:010000000003", "frame:010000050001"},
              {"frame:013C00000003", "frame:013C00050001"},
          }}},
-        {"txtStartID",
+        {ctl::txtStartID,
          {"read", "pread2", "decode"},
          {{
-             {boxed(kBadStart), "frame:010300000001", "shown"},
+             {boxed(msg::startAddressFormat()), "frame:010300000001", "shown"},
              {"frame:010300000003", "frame:010300000001", "kept"},
              {"frame:010300000003", "frame:010300000001", "kept"},
              {"frame:0103003C0003", "frame:010300420001", "kept"},
          }}},
-        {"txtDataLength",
+        {ctl::txtDataLength,
          {"read", "tick"},
          {{
-             {boxed(kBadLength), "frame:010300000001"}, // the tick repairs the box to "1"
-             {boxed(kLengthRange), boxed(kLengthRange)},
+             {boxed(msg::dataLengthFormat()),
+              "frame:010300000001"}, // the tick repairs the box to "1"
+             {boxed(msg::dataLengthRange()), boxed(msg::dataLengthRange())},
              {"frame:010300000000", "frame:010300000000"}, // passes "> 7", byte 5 left 0
-             {boxed(kLengthRange), boxed(kLengthRange)},
+             {boxed(msg::dataLengthRange()), boxed(msg::dataLengthRange())},
          }}},
-        {"txtTimerSet",
+        {ctl::txtTimerSet,
          {"start"},
          {{
-             {boxed(kTimerFormat)},
-             {boxed(kTimerRange)},
-             {boxed(kTimerRange)},
+             {boxed(msg::timerFormat())},
+             {boxed(msg::timerRange())},
+             {boxed(msg::timerRange())},
              {"interval:60"},
          }}},
-        {"txtsetValue(0)",
+        {ctl::txtsetValue(0),
          {"pwrite0"},
          {{
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
-             {boxed(kBadValue)}, // 600000 does not fit the register: refused, never wrapped
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())}, // 600000 does not fit the register: refused, never wrapped
          }}},
-        {"txtsetValue(1)",
+        {ctl::txtsetValue(1),
          {"pwrite1"},
          {{
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
              {"frame:01060A05003C"},
          }}},
-        {"txtsetValue(2)",
+        {ctl::txtsetValue(2),
          {"pwrite2"},
          {{
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
-             {boxed(kBadValue)},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
+             {boxed(msg::valueWrong())},
          }}},
         // A current address that does not fit a byte, and a negative new one, are refused
         // with a range message (this tool's choice of the two).
-        {"txtSetID(0)",
+        {ctl::txtSetID(0),
          {"change"},
          {{
-             {boxed(kBadCurrent)},
-             {boxed(kZeroAddress)},
-             {boxed(kZeroAddress)},
+             {boxed(msg::currentAddressFormat())},
+             {boxed(msg::currentAddressRange())},
+             {boxed(msg::currentAddressRange())},
              {"frame:3C060B000001"},
          }}},
-        {"txtSetID(1)",
+        {ctl::txtSetID(1),
          {"change"},
          {{
-             {boxed(kBadTarget)},
-             {boxed(kAddressRange)},
-             {boxed(kAddressRange)},
-             {boxed(kAddressRange)},
+             {boxed(msg::targetAddressFormat())},
+             {boxed(msg::targetAddressRange())},
+             {boxed(msg::targetAddressRange())},
+             {boxed(msg::targetAddressRange())},
          }}},
     };
 }
@@ -233,40 +215,25 @@ Armed armedBy(const QString& op, const QByteArray& frame) {
     return {5, 6, Lamp::Green};
 }
 
-// The real window on COM1, a pseudo-terminal whose far side collects what is written.
+// The real window on COM1, a far end that collects what is written and never answers.
 struct Window {
-    QTemporaryDir settings;
-    test::PtyLine line;
-    QByteArray wire;
+    test::SettingsDirGuard settings;
+    test::FarEnd far;
     QStringList messages;
-    std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<frmMain> w; // closes its port before the line goes away
 
     Window() {
-        CommSet::setDirectoryOverride(settings.path());
-        QFile set(QDir(settings.path()).filePath(QStringLiteral("comm.set")));
-        if (set.open(QIODevice::WriteOnly))
-            set.write("1,19200\r\n");
-        set.close();
-        line.link(1);
-        notifier = std::make_unique<QSocketNotifier>(line.master(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-            char buf[256];
-            const ssize_t n = ::read(line.master(), buf, sizeof buf);
-            if (n > 0)
-                wire.append(buf, n);
-        });
+        settings.writeCommSet("1,19200\r\n");
+        far.link(1);
+        far.listen();
         w = std::make_unique<frmMain>();
         w->setMessageSink(
             [this](const QString& text, const QString&, MsgIcon) { messages << text; });
         w->load();
         w->show();
     }
-    ~Window() {
-        w.reset();
-        CommSet::setDirectoryOverride(QString());
-    }
-    template <class T = QWidget> T* ctl(const QString& name) { return w->findChild<T*>(name); }
+    QByteArray wire() const { return far.requests.join(); }
+    template <class T = QWidget> T* widget(const QString& name) { return w->findChild<T*>(name); }
 };
 
 } // namespace
@@ -283,9 +250,8 @@ class tst_badinput : public QObject {
         QTest::addColumn<QStringList>("outcomes");
         for (const BoxCase& c : boxCases()) {
             for (const Input& in : inputs()) {
-                QTest::addRow("%s %s", c.box, in.name)
-                    << QString::fromLatin1(c.box) << in.text << (in.kind != NotNumeric) << c.ops
-                    << c.outcomes[in.kind];
+                QTest::addRow("%s %s", qPrintable(c.box), in.name)
+                    << c.box << in.text << (in.kind != NotNumeric) << c.ops << c.outcomes[in.kind];
             }
         }
     }
@@ -299,8 +265,8 @@ class tst_badinput : public QObject {
         QCOMPARE(ops.size(), outcomes.size());
 
         LogicRig rig;
-        rig.view.texts["txtStationID"] = QStringLiteral("1"); // as start-up leaves it
-        rig.serve();
+        rig.view.texts[ctl::txtStationID] = QStringLiteral("1"); // as start-up leaves it
+        rig.far.listen();
         rig.choosePort();
         QVERIFY(rig.comm.PortOpen());
 
@@ -308,9 +274,16 @@ class tst_badinput : public QObject {
             const QString& op = ops[i];
             const QString& outcome = outcomes[i];
             const QString where = op + QLatin1String(": ") + outcome;
+            if (op == QLatin1String("tick")) {
+                // A tick is held while the last request's reply is still due: nothing
+                // answers on this line, so let that request's timeout pass first.
+                QDeadlineTimer deadline(2000);
+                while (rig.logic.cycle().awaiting() && !deadline.hasExpired())
+                    QTest::qWait(5);
+            }
             rig.view.messages.clear();
-            rig.view.texts["txtCommand"] = QStringLiteral("previous echo");
-            const qsizetype sentBefore = rig.requests.size();
+            rig.view.texts[ctl::txtCommand] = QStringLiteral("previous echo");
+            const qsizetype sentBefore = rig.far.requests.size();
             const qsizetype lampsBefore = rig.view.lampHistory.size();
             const qint16 kindBefore = rig.st.CmdKind;
             const int thresholdBefore = rig.comm.RThreshold();
@@ -320,14 +293,14 @@ class tst_badinput : public QObject {
                 rig.view.texts[box] = QStringLiteral("0");
                 rig.logic.measurement().comDoOnce_Click();
                 for (int slot = 0; slot < 3; ++slot)
-                    rig.view.texts[QStringLiteral("txtValue(%1)").arg(slot)] = QStringLiteral("-");
+                    rig.view.texts[ctl::txtValue(slot)] = QStringLiteral("-");
                 rig.view.texts[box] = text;
                 QSignalSpy events(&rig.comm, &MSComm::OnComm);
-                QVERIFY(rig.line.send(kReply));
+                QVERIFY(rig.far.send(test::kReadReply));
                 QVERIFY2(events.wait(), qPrintable(where));
-                const QStringList shown = {rig.view.texts["txtValue(0)"],
-                                           rig.view.texts["txtValue(1)"],
-                                           rig.view.texts["txtValue(2)"]};
+                const QStringList shown = {rig.view.texts[ctl::txtValue(0)],
+                                           rig.view.texts[ctl::txtValue(1)],
+                                           rig.view.texts[ctl::txtValue(2)]};
                 const QStringList expected = outcome == QLatin1String("shown")
                                                  ? QStringList{"7.00", "123", "1234"}
                                                  : QStringList{"-", "-", "-"};
@@ -342,7 +315,7 @@ class tst_badinput : public QObject {
             if (outcome.startsWith(QLatin1String("msg:"))) {
                 QCOMPARE(rig.st.CmdKind, kindBefore);
                 QCOMPARE(rig.comm.RThreshold(), thresholdBefore);
-                QCOMPARE(rig.view.texts["txtCommand"], QStringLiteral("previous echo"));
+                QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("previous echo"));
                 QCOMPARE(rig.view.lampHistory.size(), lampsBefore);
                 QVERIFY(!rig.logic.polling().Timer2().isActive());
             } else if (outcome.startsWith(QLatin1String("frame:"))) {
@@ -351,20 +324,21 @@ class tst_badinput : public QObject {
                 QCOMPARE(rig.st.CmdKind, armed.kind);
                 QCOMPARE(rig.comm.RThreshold(), armed.threshold);
                 QCOMPARE(rig.view.lamp, armed.lamp);
-                QCOMPARE(rig.view.texts["txtCommand"], echoOf(frame));
+                QCOMPARE(rig.view.texts[ctl::txtCommand], echoOf(frame));
             } else if (outcome.startsWith(QLatin1String("interval:"))) {
                 QVERIFY(rig.logic.polling().Timer2().isActive());
                 QCOMPARE(rig.logic.polling().Timer2().interval(), outcome.mid(9).toInt());
-                QCOMPARE(rig.view.texts["lblCounter"], QStringLiteral("1"));
+                QCOMPARE(rig.view.texts[ctl::lblCounter], QStringLiteral("1"));
             }
 
             // The marker shows where this operation's output ends.
-            const qsizetype markers =
-                rig.requests.count(kMarker) + 1 + (outcome == QLatin1String("frame:FA2502000001"));
+            const qsizetype markers = rig.far.requests.count(kMarker) + 1 +
+                                      (outcome == QLatin1String("frame:FA2502000001"));
             rig.logic.address().cmdReadAdd_Click();
-            QTRY_VERIFY2(rig.requests.count(kMarker) == markers && rig.requests.last() == kMarker,
+            QTRY_VERIFY2(rig.far.requests.count(kMarker) == markers &&
+                             rig.far.requests.last() == kMarker,
                          qPrintable(where));
-            QList<QByteArray> sent = rig.requests.mid(sentBefore);
+            QList<QByteArray> sent = rig.far.requests.mid(sentBefore);
             sent.removeLast();
 
             if (outcome.startsWith(QLatin1String("msg:"))) {
@@ -386,7 +360,7 @@ class tst_badinput : public QObject {
             rig.logic.polling().cmdStopOnce_Click();
         }
 
-        for (const QByteArray& f : rig.requests)
+        for (const QByteArray& f : rig.far.requests)
             QVERIFY2(soundFrame(f), f.toHex(' ').constData());
     }
 
@@ -401,59 +375,43 @@ class tst_badinput : public QObject {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("outcome");
         const QString nulSeven = QStringLiteral("7") + QChar(0);
-        QTest::newRow("letters") << "txtStationID"
-                                 << "keys"
+        QTest::newRow("letters") << ctl::txtStationID << "keys"
                                  << "abc"
-                                 << "abc"
-                                 << "comDoOnce" << boxed(kBadAddress);
-        QTest::newRow("1e308, single read") << "txtStationID"
-                                            << "keys"
+                                 << "abc" << ctl::comDoOnce << boxed(msg::stationIdFormat());
+        QTest::newRow("1e308, single read") << ctl::txtStationID << "keys"
                                             << "1e308"
-                                            << "1e308"
-                                            << "comDoOnce"
-                                            << "frame:000300000003";
-        QTest::newRow("1e308, parameter write") << "txtStationID"
-                                                << "keys"
-                                                << "1e308"
-                                                << "1e308"
-                                                << "cmdSet(0)" << boxed(kBadAddress);
-        QTest::newRow("control keys dropped") << "txtStationID"
-                                              << "events"
+                                            << "1e308" << ctl::comDoOnce << "frame:000300000003";
+        QTest::newRow("1e308, parameter write")
+            << ctl::txtStationID << "keys"
+            << "1e308"
+            << "1e308" << ctl::cmdSet(0) << boxed(msg::stationIdFormat());
+        QTest::newRow("control keys dropped") << ctl::txtStationID << "events"
                                               << QStringLiteral("\x01"
                                                                 "7") +
                                                      QChar(0) + QStringLiteral("\x1b\x7f")
-                                              << "7"
-                                              << "comDoOnce"
-                                              << "frame:070300000003";
-        QTest::newRow("NUL pasted")
-            << "txtStationID"
-            << "paste" << nulSeven << nulSeven << "comDoOnce" << boxed(kBadAddress);
-        QTest::newRow("CR LF pasted") << "txtsetValue(1)"
-                                      << "paste"
+                                              << "7" << ctl::comDoOnce << "frame:070300000003";
+        QTest::newRow("NUL pasted") << ctl::txtStationID << "paste" << nulSeven << nulSeven
+                                    << ctl::comDoOnce << boxed(msg::stationIdFormat());
+        QTest::newRow("CR LF pasted") << ctl::txtsetValue(1) << "paste"
                                       << "5\r\n"
                                       << "5\r\n"
-                                      << "cmdSet(1)" << boxed(kBadValue);
+                                      << ctl::cmdSet(1) << boxed(msg::valueWrong());
         QTest::newRow("500 digits")
-            << "txtDataLength"
-            << "keys" << QString(500, QLatin1Char('9')) << QString(500, QLatin1Char('9'))
-            << "comDoOnce" << boxed(kBadLength);
+            << ctl::txtDataLength << "keys" << QString(500, QLatin1Char('9'))
+            << QString(500, QLatin1Char('9')) << ctl::comDoOnce << boxed(msg::dataLengthFormat());
         QTest::newRow("right-to-left mark")
-            << "txtFunID"
-            << "events" << QStringLiteral("\u200F3") << QStringLiteral("\u200F3") << "comDoOnce"
-            << boxed(kBadFunction);
+            << ctl::txtFunID << "events" << QStringLiteral("\u200F3") << QStringLiteral("\u200F3")
+            << ctl::comDoOnce << boxed(msg::functionFormat());
         QTest::newRow("right-to-left override")
-            << "txtStartID"
-            << "events" << QStringLiteral("\u202E12\u202C") << QStringLiteral("\u202E12\u202C")
-            << "comDoOnce" << boxed(kBadStart);
+            << ctl::txtStartID << "events" << QStringLiteral("\u202E12\u202C")
+            << QStringLiteral("\u202E12\u202C") << ctl::comDoOnce
+            << boxed(msg::startAddressFormat());
         QTest::newRow("full-width digits")
-            << "txtSetID(1)"
-            << "events" << QStringLiteral("１２") << QStringLiteral("１２") << "cmdChangeID"
-            << boxed(kBadTarget);
-        QTest::newRow("-1e308 interval") << "txtTimerSet"
-                                         << "keys"
+            << ctl::txtSetID(1) << "events" << QStringLiteral("１２") << QStringLiteral("１２")
+            << ctl::cmdChangeID << boxed(msg::targetAddressFormat());
+        QTest::newRow("-1e308 interval") << ctl::txtTimerSet << "keys"
                                          << "-1e308"
-                                         << "-1e308"
-                                         << "cmdOneM" << boxed(kTimerRange);
+                                         << "-1e308" << ctl::cmdOneM << boxed(msg::timerRange());
     }
     void typedIntoWindow() {
         QFETCH(QString, box);
@@ -464,7 +422,7 @@ class tst_badinput : public QObject {
         QFETCH(QString, outcome);
         Window win;
         QVERIFY(win.w->comm().PortOpen());
-        auto* edit = win.ctl<QLineEdit>(box);
+        auto* edit = win.widget<QLineEdit>(box);
         QVERIFY(edit);
 
         edit->selectAll();
@@ -481,20 +439,20 @@ class tst_badinput : public QObject {
         }
         QCOMPARE(edit->text(), held);
 
-        QTest::mouseClick(win.ctl<QPushButton>(button), Qt::LeftButton);
+        QTest::mouseClick(win.widget<QPushButton>(button), Qt::LeftButton);
         if (outcome.startsWith(QLatin1String("msg:")))
             QCOMPARE(win.messages, QStringList{outcome.mid(4)});
         else
             QCOMPARE(win.messages, QStringList());
         QVERIFY(!win.w->logic().polling().Timer2().isActive());
 
-        QTest::mouseClick(win.ctl<QPushButton>(QStringLiteral("cmdReadAdd")), Qt::LeftButton);
-        QTRY_VERIFY(win.wire.endsWith(kMarker));
+        QTest::mouseClick(win.widget<QPushButton>(ctl::cmdReadAdd), Qt::LeftButton);
+        QTRY_VERIFY(win.wire().endsWith(kMarker));
         const QByteArray expected =
             outcome.startsWith(QLatin1String("frame:"))
                 ? sealed(QByteArray::fromHex(outcome.mid(6).toLatin1())) + kMarker
                 : kMarker;
-        QCOMPARE(win.wire.toHex(' '), expected.toHex(' '));
+        QCOMPARE(win.wire().toHex(' '), expected.toHex(' '));
     }
 };
 

@@ -3,149 +3,48 @@
 // way it should, a closed port costs nothing while the poll timer runs, and polling picks
 // up again by itself once a port is opened.
 
-#include "commset.h"
-#include "formlogic.h"
 #include "frmmain.h"
-#include "mapview.h"
-#include "portsdir.h"
-#include "pty.h"
+#include "logicrig.h"
 #include "sealed.h"
 #include "virtualsensor.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTest>
-#include <functional>
-#include <memory>
-#include <unistd.h>
 
 using namespace phcom;
 
 namespace {
 
-const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-const QString kSaved = QStringLiteral("串口设置保存成功");
-const QByteArray kReply = QByteArray::fromHex("01030602BC007B04D283C8");
-
 using test::sealed;
 
-// The sensor's answers: registers 700, 123, 1234, 10000, ... for a read; the address for
-// an address query or change; the request itself for a parameter write.
-QByteArray sensorAnswer(const QByteArray& req) {
-    const auto at = [&](int i) { return quint8(req[i]); };
-    if (at(1) == 3) {
-        static const quint16 regs[] = {700, 123, 1234, 10000, 0, 10000, 0, 0};
-        QByteArray r;
-        r += char(at(0));
-        r += char(3);
-        r += char(2 * at(5));
-        for (int i = 0; i < at(5) && i < 8; ++i) {
-            r += char(regs[i] >> 8);
-            r += char(regs[i] & 0xFF);
-        }
-        return sealed(r);
-    }
-    if (at(1) == 0x25)
-        return sealed(QByteArray::fromHex("01250101"));
-    if (at(1) == 6 && at(2) == 0x0B) {
-        const char n = char(at(5));
-        return sealed(QByteArray() + n + char(6) + char(1) + n);
-    }
-    return req;
-}
-
-// The far side of a pseudo-terminal: every 8-byte request is collected and answered.
-struct FarEnd {
-    sim::Pty pty;
-    QList<QByteArray> requests;
-    std::function<QByteArray(const QByteArray&)> answer = sensorAnswer;
-
-    FarEnd() {
-        if (!pty.open())
-            return;
-        notifier_ = std::make_unique<QSocketNotifier>(pty.master, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char buf[256];
-            const ssize_t n = ::read(pty.master, buf, sizeof buf);
-            if (n <= 0) {
-                notifier_->setEnabled(false);
-                return;
-            }
-            pending_.append(buf, n);
-            while (pending_.size() >= 8) {
-                requests << pending_.left(8);
-                pending_.remove(0, 8);
-                if (answer)
-                    send(answer(requests.last()));
-            }
-        });
-    }
-    QString path() const { return QString::fromStdString(pty.slavePath); }
-    bool send(const QByteArray& bytes) {
-        return ::write(pty.master, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-    // The sensor's side goes away; the tool's side sees a hang-up.
-    void hangUp() {
-        notifier_.reset();
-        pty.closeMaster();
-    }
-
-  private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-    QByteArray pending_;
-};
-
-// The window's logic over a MapView, its serial control on COM1 of a temporary port map.
-struct Bench {
-    QTemporaryDir settings;
-    test::PortsDir ports;
-    FormState st;
-    test::MapView view;
-    MSComm comm;
-    FormLogic logic{st, view, comm};
-    std::unique_ptr<FarEnd> far;
-
+// The window's logic over a MapView, its serial control on COM1 of a far end that answers
+// as the sensor, the port open.
+struct Bench : test::LogicRig {
     Bench() {
-        CommSet::setDirectoryOverride(settings.path());
-        view.texts["txtStationID"] = QStringLiteral("1");
-        plugIn();
+        view.texts[ctl::txtStationID] = QStringLiteral("1");
+        far.serve();
         choosePort();
     }
-    ~Bench() {
-        comm.setPortOpen(false);
-        CommSet::setDirectoryOverride(QString());
-    }
-    // A (new) sensor line as COM1.
-    void plugIn() {
-        far = std::make_unique<FarEnd>();
-        ports.link(1, far->path());
-    }
-    void choosePort() {
-        view.setListIndex(QStringLiteral("Combo1"), 0);
-        logic.ports().Combo1_Click();
-    }
+    ~Bench() { comm.setPortOpen(false); }
     // The line goes away; with `removed` the device itself is gone too. Returns once the
     // tool has seen it.
     bool lose(bool removed) {
         QSignalSpy events(&comm, &MSComm::OnComm);
         if (removed)
-            ports.unlink(1);
-        far->hangUp();
+            far.ports().unlink(1);
+        far.hangUp();
         return events.wait() && events.size() == 1;
     }
     // One measurement read answered and shown.
     bool roundTrip() {
-        view.texts["txtValue(0)"] = QString();
+        view.texts[ctl::txtValue(0)] = QString();
         QSignalSpy events(&comm, &MSComm::OnComm);
         logic.measurement().comDoOnce_Click();
-        return events.wait() && view.texts["txtValue(0)"] == QLatin1String("7.00") &&
+        return events.wait() && view.texts[ctl::txtValue(0)] == QLatin1String("7.00") &&
                view.lamp == Lamp::Green;
     }
 };
@@ -194,28 +93,26 @@ class tst_lineloss : public QObject {
         QTest::addColumn<QString>("frame");   // bytes 0-5 it sends once the line is back
         const struct {
             const char* name;
-            const char* message;
+            QString message;
             bool red;
             bool commOK;
             const char* echo;
             const char* frame;
         } ops[] = {
-            {"read", "打开串口出错，请确定串口是否已被占用", true, false, "", "010300000003"},
-            {"cyclic", "打开串口出错，请确定串口是否已被占用", true, false, "", "010300000003"},
-            {"parameter read", "打开串口出错，请确定串口是否已被占用", true, false, "",
-             "010300050001"},
+            {"read", msg::portClosed(), true, false, "", "010300000003"},
+            {"cyclic", msg::portClosed(), true, false, "", "010300000003"},
+            {"parameter read", msg::portClosed(), true, false, "", "010300050001"},
             {"parameter write", "", true, true, "01 06 0A 05 00 00 9A 13 ", "01060A050000"},
             {"address read", "", true, true, "FA 25 02 00 00 01 99 FE ", "FA2502000001"},
             {"address change", "", true, true, "01 06 0B 00 00 02 0A 2F ", "01060B000002"},
             {"port list", "", false, true, "", ""},
-            {"save", "串口设置保存成功", false, true, "", ""},
+            {"save", msg::settingsSavedPortNotOpen(1), true, false, "", ""},
         };
         for (bool removed : {false, true}) {
             for (const auto& o : ops) {
                 QTest::addRow("%s, %s", removed ? "device removed" : "sensor hung up", o.name)
-                    << removed << QString::fromLatin1(o.name) << QString::fromUtf8(o.message)
-                    << o.red << o.commOK << QString::fromLatin1(o.echo)
-                    << QString::fromLatin1(o.frame);
+                    << removed << QString::fromLatin1(o.name) << o.message << o.red << o.commOK
+                    << QString::fromLatin1(o.echo) << QString::fromLatin1(o.frame);
             }
         }
     }
@@ -234,13 +131,13 @@ class tst_lineloss : public QObject {
         QVERIFY(b.roundTrip());
         const bool cyclic = op == QLatin1String("cyclic");
         if (cyclic) {
-            b.view.texts["txtTimerSet"] = QStringLiteral("60000"); // ticks are given by hand
+            b.view.texts[ctl::txtTimerSet] = QStringLiteral("60000"); // ticks are given by hand
             b.logic.polling().cmdOneM_Click();
             QVERIFY(b.logic.polling().Timer2().isActive());
         }
-        b.view.texts["txtSetID(1)"] = QStringLiteral("2");
-        const QString echoBefore = b.view.texts["txtCommand"];
-        const QString dumpBefore = b.view.texts["txtState"];
+        b.view.texts[ctl::txtSetID(1)] = QStringLiteral("2");
+        const QString echoBefore = b.view.texts[ctl::txtCommand];
+        const QString dumpBefore = b.view.texts[ctl::txtState];
         const qint32 eventsBefore = b.st.RecCount;
 
         // The loss itself is one communication event: counted, nothing else.
@@ -248,8 +145,8 @@ class tst_lineloss : public QObject {
         QVERIFY(!b.comm.PortOpen());
         QVERIFY(b.comm.CommEvent() != MSComm::comEvReceive);
         QCOMPARE(b.st.RecCount, eventsBefore + 1);
-        QCOMPARE(b.view.texts["lblErrCounter"], QString::number(eventsBefore + 1));
-        QCOMPARE(b.view.texts["txtState"], dumpBefore);
+        QCOMPARE(b.view.texts[ctl::lblErrCounter], QString::number(eventsBefore + 1));
+        QCOMPARE(b.view.texts[ctl::txtState], dumpBefore);
         QCOMPARE(b.view.lamp, Lamp::Green);
         QVERIFY(b.st.CommOK);
 
@@ -270,7 +167,7 @@ class tst_lineloss : public QObject {
             else if (op == QLatin1String("port list"))
                 b.choosePort();
             else if (op == QLatin1String("save")) {
-                b.view.setListIndex(QStringLiteral("Combo2"), 3);
+                b.view.setListIndex(ctl::Combo2, 3);
                 b.logic.ports().cmdCom_Click();
             }
         };
@@ -278,23 +175,20 @@ class tst_lineloss : public QObject {
         QCOMPARE(b.view.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(b.view.lamp, red ? Lamp::Red : Lamp::Green);
         QCOMPARE(b.st.CommOK, commOK);
-        QCOMPARE(b.view.texts["txtCommand"], echo.isEmpty() ? echoBefore : echo);
+        QCOMPARE(b.view.texts[ctl::txtCommand], echo.isEmpty() ? echoBefore : echo);
         QVERIFY(!b.comm.PortOpen());
         if (op == QLatin1String("parameter read"))
             QCOMPARE(b.st.ParamIndex, qint16(1));
-        if (message == kPortClosed)
-            QCOMPARE(b.view.texts["txtState"], QString());
-        if (op == QLatin1String("save")) {
-            QFile set(QDir(b.settings.path()).filePath(QStringLiteral("comm.set")));
-            QVERIFY(set.open(QIODevice::ReadOnly));
-            QCOMPARE(set.readAll(), QByteArray("1,19200\r\n"));
-        }
+        if (message == msg::portClosed())
+            QCOMPARE(b.view.texts[ctl::txtState], QString());
+        if (op == QLatin1String("save"))
+            QCOMPARE(b.settings.commSet(), QByteArray("1,19200\r\n"));
         if (cyclic) {
-            QCOMPARE(b.view.texts["lblCounter"], QStringLiteral("2"));
+            QCOMPARE(b.view.texts[ctl::lblCounter], QStringLiteral("2"));
             // From now on the ticks neither count nor poll nor report.
             b.logic.polling().Timer2_Timer();
             b.logic.polling().Timer2_Timer();
-            QCOMPARE(b.view.texts["lblCounter"], QStringLiteral("2"));
+            QCOMPARE(b.view.texts[ctl::lblCounter], QStringLiteral("2"));
             QCOMPARE(b.view.messages.size(), 1);
             QVERIFY(b.logic.polling().Timer2().isActive());
         }
@@ -302,14 +196,14 @@ class tst_lineloss : public QObject {
             // The handlers that open the port go on silently; the next request reports.
             b.view.messages.clear();
             b.logic.measurement().comDoOnce_Click();
-            QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
+            QCOMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
             QCOMPARE(b.view.lamp, Lamp::Red);
             QVERIFY(!b.st.CommOK);
         }
 
         // The line comes back: a port is chosen again (or saved) and everything works,
         // cyclic reading included, without a new start.
-        b.plugIn();
+        QVERIFY(b.far.plugIn());
         b.view.messages.clear();
         if (op == QLatin1String("save"))
             runOp();
@@ -321,15 +215,15 @@ class tst_lineloss : public QObject {
             QSignalSpy events(&b.comm, &MSComm::OnComm);
             runOp();
             QVERIFY(events.wait());
-            QCOMPARE(b.far->requests.value(0).toHex(' '),
+            QCOMPARE(b.far.requests.value(0).toHex(' '),
                      sealed(QByteArray::fromHex(frame.toLatin1())).toHex(' '));
             QCOMPARE(b.view.lamp, Lamp::Green);
         }
         if (cyclic)
-            QCOMPARE(b.view.texts["lblCounter"], QStringLiteral("3"));
+            QCOMPARE(b.view.texts[ctl::lblCounter], QStringLiteral("3"));
         QVERIFY(b.roundTrip());
         QCOMPARE(b.view.messageTexts(),
-                 op == QLatin1String("save") ? QStringList{kSaved} : QStringList());
+                 op == QLatin1String("save") ? QStringList{msg::settingsSaved()} : QStringList());
         b.logic.polling().cmdStopOnce_Click();
     }
 
@@ -347,41 +241,40 @@ class tst_lineloss : public QObject {
         QFETCH(QString, op);
         QFETCH(int, part);
         Bench b;
-        b.far->answer = nullptr;
-        for (const char* box : {"txtValue(0)", "txtsetValue(0)", "txtSetID(0)", "txtStationID"})
+        b.far.listen();
+        b.far.sensor.address = 7; // the address box below
+        const QStringList watched = {ctl::txtValue(0), ctl::txtsetValue(0), ctl::txtSetID(0),
+                                     ctl::txtStationID};
+        for (const QString& box : watched)
             b.view.texts[box] = QStringLiteral("7");
-        const QMap<QString, QString> watched = {{"txtValue(0)", "7"},
-                                                {"txtsetValue(0)", "7"},
-                                                {"txtSetID(0)", "7"},
-                                                {"txtStationID", "7"}};
         if (op == QLatin1String("read"))
             b.logic.measurement().comDoOnce_Click();
         else if (op == QLatin1String("parameter read"))
             b.logic.parameters().cmdREAD_Click(0);
         else
             b.logic.address().cmdReadAdd_Click();
-        QTRY_COMPARE(b.far->requests.size(), 1);
+        QTRY_COMPARE(b.far.requests.size(), 1);
         const Lamp waiting = b.view.lamp;
-        const QByteArray reply = sensorAnswer(b.far->requests[0]);
-        QVERIFY(b.far->send(reply.left(part)));
+        const QByteArray reply = b.far.sensorAnswer(b.far.requests[0]);
+        QVERIFY(b.far.send(reply.left(part)));
         QTRY_COMPARE(b.comm.InBufferCount(), part); // taken in by the tool, no event yet
         const qint32 eventsBefore = b.st.RecCount;
 
         QSignalSpy events(&b.comm, &MSComm::OnComm);
-        b.far->hangUp();
+        b.far.hangUp();
         QVERIFY(events.wait());
         QCoreApplication::processEvents();
         QCOMPARE(events.size(), 1);
         QVERIFY(b.comm.CommEvent() != MSComm::comEvReceive);
         QVERIFY(!b.comm.PortOpen());
         QCOMPARE(b.st.RecCount, eventsBefore + 1);
-        QCOMPARE(b.view.texts["txtState"], QString());
+        QCOMPARE(b.view.texts[ctl::txtState], QString());
         QCOMPARE(b.view.lamp, waiting);
-        for (auto it = watched.begin(); it != watched.end(); ++it)
-            QCOMPARE(b.view.texts[it.key()], it.value());
+        for (const QString& box : watched)
+            QCOMPARE(b.view.texts[box], QStringLiteral("7"));
 
         b.logic.measurement().comDoOnce_Click();
-        QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
+        QCOMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
         QCOMPARE(b.view.lamp, Lamp::Red);
         QVERIFY(!b.st.CommOK);
     }
@@ -398,7 +291,7 @@ class tst_lineloss : public QObject {
         QFETCH(QString, op);
         Bench b;
         QSignalSpy events(&b.comm, &MSComm::OnComm);
-        b.far->hangUp();
+        b.far.hangUp();
         if (op == QLatin1String("read"))
             b.logic.measurement().comDoOnce_Click();
         else if (op == QLatin1String("parameter write"))
@@ -411,7 +304,7 @@ class tst_lineloss : public QObject {
         QCOMPARE(events.size(), 1);
         QVERIFY(!b.comm.PortOpen());
         b.logic.measurement().comDoOnce_Click();
-        QCOMPARE(b.view.messageTexts(), QStringList{kPortClosed});
+        QCOMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
         QVERIFY(!b.st.CommOK);
     }
 
@@ -429,16 +322,16 @@ class tst_lineloss : public QObject {
         NotifierActivity activity(&b.comm);
         QSignalSpy ticks(&b.logic.polling().Timer2(), &QTimer::timeout);
         QSignalSpy events(&b.comm, &MSComm::OnComm);
-        b.view.texts["txtTimerSet"] = QStringLiteral("50");
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
         b.logic.polling().cmdOneM_Click();
-        QTRY_VERIFY(b.far->requests.size() >= 2 && b.view.texts["txtValue(0)"] == "7.00");
+        QTRY_VERIFY(b.far.requests.size() >= 2 && b.view.texts[ctl::txtValue(0)] == "7.00");
         QVERIFY(activity.count > 0); // the count sees the port while it is alive
 
         QVERIFY(b.lose(removed));
-        QTRY_COMPARE(b.view.messageTexts(), QStringList{kPortClosed});
+        QTRY_COMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
         QVERIFY(!b.st.CommOK);
         QCOMPARE(b.view.lamp, Lamp::Red);
-        const QString polls = b.view.texts["lblCounter"];
+        const QString polls = b.view.texts[ctl::lblCounter];
 
         ticks.clear();
         events.clear();
@@ -447,13 +340,13 @@ class tst_lineloss : public QObject {
         QCOMPARE(activity.count, 0);
         QCOMPARE(events.size(), 0);
         QCOMPARE(b.view.messages.size(), 1);
-        QCOMPARE(b.view.texts["lblCounter"], polls);
+        QCOMPARE(b.view.texts[ctl::lblCounter], polls);
         QVERIFY(b.logic.polling().Timer2().isActive());
 
-        b.plugIn();
+        QVERIFY(b.far.plugIn());
         b.choosePort();
-        QTRY_VERIFY(b.far->requests.size() >= 2 && b.st.RecCount > 1);
-        QVERIFY(b.view.texts["lblCounter"].toInt() > polls.toInt());
+        QTRY_VERIFY(b.far.requests.size() >= 2 && b.st.RecCount > 1);
+        QVERIFY(b.view.texts[ctl::lblCounter].toInt() > polls.toInt());
         QCOMPARE(b.view.messages.size(), 1);
         b.logic.polling().cmdStopOnce_Click();
     }
@@ -468,12 +361,8 @@ class tst_lineloss : public QObject {
     }
     void windowPollsThroughHangUp() {
         QFETCH(bool, asFault);
-        QTemporaryDir settings;
-        CommSet::setDirectoryOverride(settings.path());
-        QFile set(QDir(settings.path()).filePath(QStringLiteral("comm.set")));
-        QVERIFY(set.open(QIODevice::WriteOnly));
-        set.write("1,19200\r\n");
-        set.close();
+        test::SettingsDirGuard settings;
+        QVERIFY(settings.writeCommSet("1,19200\r\n"));
         test::PortsDir ports;
         sim::SensorOptions options;
         options.linkPath = ports.entry(1).toStdString();
@@ -489,41 +378,40 @@ class tst_lineloss : public QObject {
             w.load();
             w.show();
             QVERIFY(w.comm().PortOpen());
-            auto* interval = w.findChild<QLineEdit*>(QStringLiteral("txtTimerSet"));
+            auto* interval = w.findChild<QLineEdit*>(ctl::txtTimerSet);
             interval->selectAll();
             QTest::keyClicks(interval, QStringLiteral("50"));
-            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdOneM")), Qt::LeftButton);
+            QTest::mouseClick(w.findChild<QPushButton*>(ctl::cmdOneM), Qt::LeftButton);
             QTRY_VERIFY(sensor.counters().replies >= 2);
-            QTRY_COMPARE(w.text(QStringLiteral("txtValue(0)")), QStringLiteral("7.00"));
+            QTRY_COMPARE(w.text(ctl::txtValue(0)), QStringLiteral("7.00"));
 
             if (asFault)
                 sensor.injectOnce(sim::Fault::HangUp);
             else
                 sensor.hangUp();
-            QTRY_COMPARE(messages, QStringList{kPortClosed});
+            QTRY_COMPARE(messages, QStringList{msg::portClosed()});
             QCOMPARE(w.lamp(), Lamp::Red);
             QVERIFY(!w.state().CommOK);
             const auto requests = sensor.counters().requests;
-            const QString polls = w.text(QStringLiteral("lblCounter"));
+            const QString polls = w.text(ctl::lblCounter);
             QSignalSpy ticks(&w.logic().polling().Timer2(), &QTimer::timeout);
             QTRY_VERIFY(ticks.size() >= 3);
             QCOMPARE(messages.size(), 1);
-            QCOMPARE(w.text(QStringLiteral("lblCounter")), polls);
+            QCOMPARE(w.text(ctl::lblCounter), polls);
             QCOMPARE(sensor.counters().requests, requests);
 
             QVERIFY(!sensor.reconnect().empty());
-            auto* list = w.findChild<QComboBox*>(QStringLiteral("Combo1"));
-            w.setListIndex(QStringLiteral("Combo1"), 1);
+            auto* list = w.findChild<QComboBox*>(ctl::Combo1);
+            w.setListIndex(ctl::Combo1, 1);
             QTest::keyClick(list, Qt::Key_Up); // the operator picks COM1 again
             QCOMPARE(list->currentIndex(), 0);
             QVERIFY(w.state().CommOK);
             QTRY_VERIFY(sensor.counters().requests >= requests + 2); // no new start needed
             QTRY_COMPARE(w.lamp(), Lamp::Green);
-            QVERIFY(w.text(QStringLiteral("lblCounter")).toInt() > polls.toInt());
+            QVERIFY(w.text(ctl::lblCounter).toInt() > polls.toInt());
             QCOMPARE(messages.size(), 1);
         }
         sensor.stop();
-        CommSet::setDirectoryOverride(QString());
     }
 };
 

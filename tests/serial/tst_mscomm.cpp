@@ -1,12 +1,10 @@
 // The serial control over real pseudo-terminals: the test plays the far end on the master
 // side and reads the line settings from the slave side.
 
+#include "farend.h"
 #include "mscomm.h"
-#include "portsdir.h"
-#include "pty.h"
 #include "termios2.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -28,26 +26,26 @@ namespace {
 // The settings of a terminal as the kernel holds them, in the form "rate,parity,data,stop".
 // (A pseudo-terminal keeps no parity and 8 data bits whatever it is asked for.)
 QString lineSettings(int fd) {
-    phcom::Termios2 t{};
-    if (!phcom::readTermios2(fd, t))
+    phcom::TerminalLine t;
+    if (!phcom::readTerminalLine(fd, t))
         return QStringLiteral("TCGETS2 failed: %1").arg(errno);
-    QString rate = QString::number(t.c_ospeed);
-    if (t.c_ispeed != t.c_ospeed)
-        rate += QStringLiteral("/in %1").arg(t.c_ispeed);
+    QString rate = QString::number(t.outputRate);
+    if (t.inputRate != t.outputRate)
+        rate += QStringLiteral("/in %1").arg(t.inputRate);
     char parity = 'N';
-    if (t.c_cflag & PARENB) {
-        if (t.c_cflag & CMSPAR)
-            parity = (t.c_cflag & PARODD) ? 'M' : 'S';
+    if (t.cflag & PARENB) {
+        if (t.cflag & CMSPAR)
+            parity = (t.cflag & PARODD) ? 'M' : 'S';
         else
-            parity = (t.c_cflag & PARODD) ? 'O' : 'E';
+            parity = (t.cflag & PARODD) ? 'O' : 'E';
     }
-    const tcflag_t size = t.c_cflag & CSIZE;
+    const tcflag_t size = t.cflag & CSIZE;
     const int data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
     return QStringLiteral("%1,%2,%3,%4")
         .arg(rate)
         .arg(QLatin1Char(parity))
         .arg(data)
-        .arg((t.c_cflag & CSTOPB) ? 2 : 1);
+        .arg((t.cflag & CSTOPB) ? 2 : 1);
 }
 
 QChar parityLetter(QSerialPort::Parity p) {
@@ -67,10 +65,8 @@ QChar parityLetter(QSerialPort::Parity p) {
 
 const QByteArray kFrame = QByteArray::fromHex("010300000003 05CB");
 
-// One pseudo-terminal linked as COM1, and the control under test with its events recorded.
-struct Line {
-    phcom::sim::Pty pty;
-    phcom::test::PortsDir ports;
+// The control under test on COM1 of a far end, with its events recorded.
+struct Line : phcom::test::FarEnd {
     MSComm com;
     QSignalSpy events{&com, &MSComm::OnComm};
     QList<int> codes; // CommEvent() as seen by each handler call
@@ -79,43 +75,15 @@ struct Line {
         QObject::connect(&com, &MSComm::OnComm, &com, [this] { codes.append(com.CommEvent()); });
     }
 
-    bool prepare() { return pty.open() && ports.link(1, device()) && com.setCommPort(1); }
+    bool prepare() { return link(1) && com.setCommPort(1); }
     bool open(const QString& settings = QStringLiteral("9600,N,8,1")) {
         return prepare() && com.setSettings(settings) && com.setPortOpen(true);
     }
-    QString device() const { return QString::fromStdString(pty.slavePath); }
     QSerialPort* port() { return com.findChild<QSerialPort*>(); }
 
-    // Far end: bytes onto the line.
-    void send(const QByteArray& bytes) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(pty.master, bytes.constData() + done, bytes.size() - done);
-            if (n <= 0)
-                return;
-            done += n;
-        }
-    }
-    // Far end: waits (without turning the event loop) for n bytes from the line.
-    QByteArray receive(qsizetype n) {
-        QByteArray got;
-        QDeadlineTimer deadline(5000);
-        while (got.size() < n) {
-            pollfd p{pty.master, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                break;
-            char buf[256];
-            const ssize_t r =
-                ::read(pty.master, buf, std::min<qsizetype>(sizeof buf, n - got.size()));
-            if (r <= 0)
-                break;
-            got.append(buf, r);
-        }
-        return got;
-    }
     // Waits until bytes sent by the far end lie in the driver's queue of the slave side.
     bool inDriver() {
-        pollfd p{pty.slave, POLLIN, 0};
+        pollfd p{pty().slave, POLLIN, 0};
         return ::poll(&p, 1, 5000) == 1;
     }
 };
@@ -332,19 +300,19 @@ void TstMSComm::settingsApplied() {
     // Applied at open...
     QVERIFY(line.open(settings));
     QCOMPARE(line.com.Settings(), expected);
-    QCOMPARE(lineSettings(line.pty.slave), expected);
+    QCOMPARE(lineSettings(line.pty().slave), expected);
 
     // ...at once while open...
     QVERIFY(line.com.setSettings(QStringLiteral("1200,N,8,1")));
-    QCOMPARE(lineSettings(line.pty.slave), QStringLiteral("1200,N,8,1"));
+    QCOMPARE(lineSettings(line.pty().slave), QStringLiteral("1200,N,8,1"));
     QVERIFY(line.com.setSettings(settings));
-    QCOMPARE(lineSettings(line.pty.slave), expected);
+    QCOMPARE(lineSettings(line.pty().slave), expected);
 
     // ...and again at the next open (closing restores the terminal's own settings).
     QVERIFY(line.com.setPortOpen(false));
-    QCOMPARE(lineSettings(line.pty.slave), QStringLiteral("38400,N,8,1"));
+    QCOMPARE(lineSettings(line.pty().slave), QStringLiteral("38400,N,8,1"));
     QVERIFY(line.com.setPortOpen(true));
-    QCOMPARE(lineSettings(line.pty.slave), expected);
+    QCOMPARE(lineSettings(line.pty().slave), expected);
 }
 
 void TstMSComm::badSettingsRejected_data() {
@@ -375,7 +343,7 @@ void TstMSComm::badSettingsRejected() {
     QVERIFY(line.com.setPortOpen(true));
     QVERIFY(!line.com.setSettings(settings));
     QCOMPARE(line.com.Settings(), QStringLiteral("19200,N,8,2"));
-    QCOMPARE(lineSettings(line.pty.slave), QStringLiteral("19200,N,8,2"));
+    QCOMPARE(lineSettings(line.pty().slave), QStringLiteral("19200,N,8,2"));
 }
 
 void TstMSComm::refusedSettings_data() {
@@ -413,7 +381,7 @@ void TstMSComm::refusedSettings() {
     QVERIFY(line.open(QStringLiteral("19200,N,8,2")));
     QVERIFY(!line.com.setSettings(settings));
     QCOMPARE(line.com.Settings(), QStringLiteral("19200,N,8,2"));
-    QCOMPARE(lineSettings(line.pty.slave), QStringLiteral("19200,N,8,2"));
+    QCOMPARE(lineSettings(line.pty().slave), QStringLiteral("19200,N,8,2"));
 
     QVERIFY(line.com.setPortOpen(false));
     QVERIFY(line.com.setSettings(settings));
@@ -458,14 +426,14 @@ void TstMSComm::openFails() {
     int lockFd = -1;
     switch (obstacle) {
     case Obstacle::NoEntry:
-        line.ports.unlink(1);
+        line.ports().unlink(1);
         break;
     case Obstacle::DanglingLink:
-        line.ports.unlink(1);
-        QVERIFY(QFile::link(line.ports.path() + QStringLiteral("/gone"), line.ports.entry(1)));
+        line.ports().unlink(1);
+        QVERIFY(QFile::link(line.ports().path() + QStringLiteral("/gone"), line.ports().entry(1)));
         break;
     case Obstacle::OtherControl:
-        QVERIFY(line.ports.link(2, line.device()));
+        QVERIFY(line.ports().link(2, line.device()));
         other = std::make_unique<MSComm>();
         QVERIFY(other->setCommPort(2));
         QVERIFY(other->setPortOpen(true));
@@ -475,7 +443,7 @@ void TstMSComm::openFails() {
         QVERIFY(qport->open(QIODevice::ReadWrite));
         break;
     case Obstacle::LockedByProgram:
-        lockFd = ::open(line.pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        lockFd = ::open(line.pty().slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(lockFd >= 0);
         QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
         break;
@@ -483,18 +451,18 @@ void TstMSComm::openFails() {
         QVERIFY(line.com.setSettings(QStringLiteral("9600,E,8,1")));
         break;
     }
-    const QString before = lineSettings(line.pty.slave);
+    const QString before = lineSettings(line.pty().slave);
 
     QVERIFY(!line.com.setPortOpen(true));
     QVERIFY(!line.com.PortOpen());
-    QCOMPARE(lineSettings(line.pty.slave), before); // the holder's line left alone
+    QCOMPARE(lineSettings(line.pty().slave), before); // the holder's line left alone
 
     // Without the obstacle the same port opens.
     other.reset();
     qport.reset();
     if (lockFd >= 0)
         ::close(lockFd);
-    QVERIFY(line.ports.link(1, line.device()));
+    QVERIFY(line.ports().link(1, line.device()));
     QVERIFY(line.com.setSettings(QStringLiteral("9600,N,8,1")));
     QVERIFY(line.com.setPortOpen(true));
 }
@@ -504,14 +472,14 @@ void TstMSComm::openPortIsBusyForOthers() {
     QVERIFY(line.open());
 
     MSComm second;
-    QVERIFY(line.ports.link(2, line.device()));
+    QVERIFY(line.ports().link(2, line.device()));
     QVERIFY(second.setCommPort(2));
     QVERIFY(!second.setPortOpen(true));
 
     QSerialPort qport(line.device());
     QVERIFY(!qport.open(QIODevice::ReadWrite));
 
-    const int fd = ::open(line.pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(line.pty().slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
     ::close(fd);
@@ -534,7 +502,7 @@ void TstMSComm::commPortFixedWhileOpen() {
     QCOMPARE(line.com.CommPort(), 2);
     QCOMPARE(line.com.devicePath(), QString()); // no COM2 entry
     QVERIFY(!line.com.setPortOpen(true));
-    QVERIFY(line.ports.link(2, line.device()));
+    QVERIFY(line.ports().link(2, line.device()));
     QCOMPARE(line.com.devicePath(), device);
 
     QVERIFY(!line.com.setCommPort(0));
@@ -610,7 +578,7 @@ void TstMSComm::hangUpClosesAndReportsOnce() {
     QVERIFY(line.com.setRThreshold(1));
     QSignalSpy errors(line.port(), &QSerialPort::errorOccurred);
 
-    line.pty.closeMaster();
+    line.hangUp();
     if (outputAfterHangUp) {
         QVERIFY(!line.com.Output(kFrame));
         QVERIFY(!line.com.PortOpen());

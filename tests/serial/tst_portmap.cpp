@@ -2,8 +2,7 @@
 // serial devices.
 
 #include "portmap.h"
-#include "portsdir.h"
-#include "pty.h"
+#include "ptyline.h"
 
 #include <QFile>
 #include <QTest>
@@ -36,10 +35,10 @@ void TstPortMap::portsDirectory_data() {
 
 void TstPortMap::portsDirectory() {
     QFETCH(Entry, entry);
-    test::PortsDir ports;
-    sim::Pty pty;
-    QVERIFY(pty.open());
-    const QString slave = QString::fromStdString(pty.slavePath);
+    test::PtyLine line;
+    QVERIFY(line.pty().isOpen());
+    test::PortsDir& ports = line.ports();
+    const QString slave = line.device();
     const QString path = ports.entry(4);
     QString device;
     QString text = QStringLiteral("COM4");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls.h"
 #include "formview.h"
 
 #include <QHash>
@@ -29,23 +30,19 @@ class MapView : public FormView {
     QHash<QString, int> selected;
     QHash<QString, QStringList> toolTips;
     std::function<void(const Message&)> onMessage;
+    std::function<bool(const QString&)> answer;
+    QString status;
+    Tone statusTone = Tone::Note;
+    QStringList statusHistory;
+    QHash<QString, QString> toolTipOf;
 
+    // Every control starts with the text of the layout table, the lists with their items and
+    // nothing selected, as the window does.
     MapView() {
-        QStringList ports;
-        for (int i = 1; i <= 16; ++i)
-            ports << QStringLiteral("COM%1").arg(i);
-        lists[QStringLiteral("Combo1")] = ports;
-        lists[QStringLiteral("Combo2")] = {"4800", "9600", "14400", "19200"};
-        texts = {{"txtStationID", "2"},      {"txtFunID", "3"},
-                 {"txtStartID", "0"},        {"txtDataLength", "3"},
-                 {"txtTimerSet", "1000"},    {"lblCounter", "0"},
-                 {"lblErrCounter", "0"},     {"txtsetValue(0)", "1.0000"},
-                 {"txtsetValue(1)", "0.00"}, {"txtsetValue(2)", "1"},
-                 {"txtSetID(0)", "1"},       {"txtSetID(1)", "1"},
-                 {"txtValue(0)", "0"},       {"txtValue(1)", "0"},
-                 {"txtValue(2)", "0"},       {"txtValue(3)", "0"},
-                 {"txtCommand", ""},         {"txtState", ""},
-                 {"Combo1", "COM4"},         {"Combo2", "19200"}};
+        for (const ctl::Control& c : ctl::layout())
+            texts.insert(QString::fromUtf8(c.name), QString::fromUtf8(c.text));
+        lists[ctl::Combo1] = ctl::portItems();
+        lists[ctl::Combo2] = ctl::rateItems();
     }
 
     QString text(const QString& c) const override { return texts.value(c); }
@@ -63,7 +60,24 @@ class MapView : public FormView {
             --open_;
         }
     }
+    // Question boxes are recorded with the messages (icon Question) and answered by
+    // `answer` (No when it is empty).
+    bool questionBox(const QString& text, const QString& title) override {
+        messages << Message{text, title, MsgIcon::Question};
+        ++open_;
+        if (onMessage)
+            onMessage(messages.last());
+        const bool yes = answer && answer(text);
+        --open_;
+        return yes;
+    }
     bool messageBoxOpen() const override { return open_ > 0; }
+    void setStatus(const QString& text, Tone tone) override {
+        status = text;
+        statusTone = tone;
+        statusHistory << text;
+    }
+    void setToolTip(const QString& c, const QString& tip) override { toolTipOf[c] = tip; }
     void showMeasurementPanel() override { ++panelShown; }
     int listIndex(const QString& l) const override { return selected.value(l, -1); }
     void setListIndex(const QString& l, int i) override {

@@ -20,9 +20,14 @@ class PtyLine {
     sim::Pty& pty() { return pty_; }
     PortsDir& ports() { return ports_; }
     int master() const { return pty_.master; }
+    // The device the tool opens: the slave side.
+    QString device() const { return QString::fromStdString(pty_.slavePath); }
 
     // Makes COMn stand for this line.
-    bool link(int port = 1) { return ports_.link(port, QString::fromStdString(pty_.slavePath)); }
+    bool link(int port = 1) {
+        port_ = port;
+        return ports_.link(port, device());
+    }
 
     // Links COMn and opens `comm` on it at the given settings.
     bool open(MSComm& comm, int port = 1, const QString& settings = QStringLiteral("19200,N,8,1")) {
@@ -30,13 +35,26 @@ class PtyLine {
                comm.setPortOpen(true);
     }
 
+    // A new pseudo-terminal in place of this one, standing for the COMn linked last: the
+    // line plugged in again after it went away.
+    bool reopen() { return pty_.open() && (port_ == 0 || link(port_)); }
+
     // Sends bytes towards the tool.
     bool send(const QByteArray& bytes) {
-        return ::write(pty_.master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::write(pty_.master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
     }
 
-    // Reads what the tool wrote until `count` bytes have come or the time is up.
-    QByteArray receive(int count, int timeoutMs = 3000) {
+    // Reads what the tool wrote until `count` bytes have come or the time is up, without
+    // turning the event loop; no byte beyond `count` is taken off the line.
+    QByteArray receive(qsizetype count, int timeoutMs = 3000) {
         QByteArray out;
         QDeadlineTimer deadline(timeoutMs);
         while (out.size() < count && !deadline.hasExpired()) {
@@ -44,7 +62,8 @@ class PtyLine {
             if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
                 break;
             char buf[256];
-            const ssize_t n = ::read(pty_.master, buf, sizeof buf);
+            const ssize_t n = ::read(pty_.master, buf,
+                                     size_t(std::min<qsizetype>(sizeof buf, count - out.size())));
             if (n <= 0)
                 break;
             out.append(buf, n);
@@ -61,6 +80,7 @@ class PtyLine {
   private:
     sim::Pty pty_;
     PortsDir ports_;
+    int port_ = 0;
 };
 
 } // namespace phcom::test

@@ -1,8 +1,9 @@
-#include "commset.h"
 #include "frmmain.h"
 #include "lineshape.h"
+#include "mapview.h"
 #include "portsdir.h"
 #include "ptyline.h"
+#include "settingsdir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -31,7 +31,6 @@ const QColor Grey(224, 224, 224);
 const QColor Red(255, 0, 0);
 const QColor Black(0, 0, 0);
 const QColor LampSquare(212, 208, 200);
-const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
 int px(int twips) {
     return qRound(twips * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 1440.0);
@@ -74,11 +73,11 @@ QString describe(const QColor& c) {
 class tst_frmmain : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::PortsDir> noPorts_; // no COM port exists unless a test links one
-    QTemporaryDir settingsDir_;               // comm.set of these tests
+    std::unique_ptr<test::PortsDir> noPorts_;          // no COM port exists unless a test links one
+    std::unique_ptr<test::SettingsDirGuard> settings_; // comm.set of these tests
     std::unique_ptr<frmMain> w_;
 
-    template <class T = QWidget> T* ctl(const QString& name) { return w_->findChild<T*>(name); }
+    template <class T = QWidget> T* widget(const QString& name) { return w_->findChild<T*>(name); }
     void addRow(const char* name, const char* kind, const char* parent, const char* text, int x,
                 int y, int width, int height, const char* look = "") {
         QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(kind)
@@ -89,10 +88,9 @@ class tst_frmmain : public QObject {
   private slots:
     void initTestCase() {
         noPorts_ = std::make_unique<test::PortsDir>();
-        QVERIFY(settingsDir_.isValid());
-        CommSet::setDirectoryOverride(settingsDir_.path());
+        settings_ = std::make_unique<test::SettingsDirGuard>();
     }
-    void cleanupTestCase() { CommSet::setDirectoryOverride(QString()); }
+    void cleanupTestCase() { settings_.reset(); }
     void init() { w_ = std::make_unique<frmMain>(); }
     void cleanup() { w_.reset(); }
 
@@ -228,7 +226,7 @@ class tst_frmmain : public QObject {
         const qsizetype at = look.indexOf(QLatin1String("font:"));
         const QString face = at < 0 ? QString() : look.mid(at + 5);
 
-        QWidget* c = ctl(name);
+        QWidget* c = widget(name);
         QVERIFY2(c, qPrintable(name));
         QCOMPARE(QString::fromLatin1(c->metaObject()->className()), kind);
         QWidget* container = c->parentWidget();
@@ -279,8 +277,7 @@ class tst_frmmain : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QLine>("twips");
-        QTest::newRow("Line2") << "Line2"
-                               << "PictureShow" << QLine(240, 1920, 5400, 1920);
+        QTest::newRow("Line2") << "Line2" << ctl::PictureShow << QLine(240, 1920, 5400, 1920);
         QTest::newRow("Line1") << "Line1"
                                << "Frame6" << QLine(2160, 240, 2040, 480);
     }
@@ -288,7 +285,7 @@ class tst_frmmain : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QLine, twips);
-        auto* line = ctl<LineShape>(name);
+        auto* line = widget<LineShape>(name);
         QVERIFY(line);
         QWidget* container = line->parentWidget();
         QCOMPARE(container->objectName(), parent);
@@ -316,7 +313,6 @@ class tst_frmmain : public QObject {
         const QSize client(px(12510), px(9795));
         QCOMPARE(w_->size(), client);
         QCOMPARE(w_->minimumSize(), client);
-        QCOMPARE(w_->maximumSize(), client);
         const Qt::WindowFlags flags = w_->windowFlags();
         QVERIFY(flags & Qt::Window);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -328,12 +324,12 @@ class tst_frmmain : public QObject {
         QVERIFY(qAbs(w_->geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(w_->geometry().center().y() - screen.center().y()) <= 1);
 
-        auto* serial = w_->findChild<MSComm*>(QStringLiteral("MSComm1"));
+        auto* serial = w_->findChild<MSComm*>(ctl::MSComm1);
         QVERIFY(serial);
         QCOMPARE(serial, &w_->comm());
     }
 
-    // Nothing moves when the window is resized; the window keeps its size.
+    // Nothing moves when the window is resized; it gets no smaller than its layout.
     void resizeChangesNothing() {
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
@@ -350,27 +346,28 @@ class tst_frmmain : public QObject {
 
     void frame12AboveFrame11() {
         const QObjectList& stack = w_->children();
-        QVERIFY(stack.indexOf(ctl(QStringLiteral("Frame12"))) >
-                stack.indexOf(ctl(QStringLiteral("Frame11"))));
-        QVERIFY(ctl(QStringLiteral("Frame12"))
+        QVERIFY(stack.indexOf(widget(QStringLiteral("Frame12"))) >
+                stack.indexOf(widget(QStringLiteral("Frame11"))));
+        QVERIFY(widget(QStringLiteral("Frame12"))
                     ->geometry()
-                    .intersects(ctl(QStringLiteral("Frame11"))->geometry()));
+                    .intersects(widget(QStringLiteral("Frame11"))->geometry()));
     }
 
     // The three controls beyond the panel's edges exist but are never seen: text written
     // into txtValue(3) leaves the panel's picture as it was.
     void outsideThePanel() {
-        QWidget* panel = ctl(QStringLiteral("PictureShow"));
-        for (const char* name : {"txtValue(3)", "lblDanWei(7)", "lblDanWei(4)"}) {
-            QWidget* c = ctl(QString::fromLatin1(name));
+        QWidget* panel = widget(ctl::PictureShow);
+        for (const QString& name :
+             {ctl::txtValue(3), QStringLiteral("lblDanWei(7)"), QStringLiteral("lblDanWei(4)")}) {
+            QWidget* c = widget(name);
             QVERIFY(c);
-            QVERIFY2(!panel->rect().intersects(c->geometry()), name);
+            QVERIFY2(!panel->rect().intersects(c->geometry()), qPrintable(name));
         }
         const QImage before = panel->grab().toImage();
-        w_->setText(QStringLiteral("txtValue(3)"), QStringLiteral("88.88"));
-        QCOMPARE(ctl<QLineEdit>(QStringLiteral("txtValue(3)"))->text(), QStringLiteral("88.88"));
+        w_->setText(ctl::txtValue(3), QStringLiteral("88.88"));
+        QCOMPARE(widget<QLineEdit>(ctl::txtValue(3))->text(), QStringLiteral("88.88"));
         QCOMPARE(panel->grab().toImage(), before);
-        w_->setText(QStringLiteral("txtValue(2)"), QStringLiteral("88.88"));
+        w_->setText(ctl::txtValue(2), QStringLiteral("88.88"));
         QVERIFY(panel->grab().toImage() != before); // the check above can see a change
     }
 
@@ -381,15 +378,15 @@ class tst_frmmain : public QObject {
         QStringList ports;
         for (int i = 1; i <= 16; ++i)
             ports << QStringLiteral("COM%1").arg(i);
-        QTest::newRow("Combo1") << "Combo1" << ports << "COM4";
-        QTest::newRow("Combo2") << "Combo2" << QStringList{"4800", "9600", "14400", "19200"}
+        QTest::newRow("Combo1") << ctl::Combo1 << ports << "COM4";
+        QTest::newRow("Combo2") << ctl::Combo2 << QStringList{"4800", "9600", "14400", "19200"}
                                 << "19200";
     }
     void lists() {
         QFETCH(QString, name);
         QFETCH(QStringList, items);
         QFETCH(QString, editText);
-        auto* combo = ctl<QComboBox>(name);
+        auto* combo = widget<QComboBox>(name);
         QVERIFY(combo);
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->currentIndex(), -1);
@@ -423,13 +420,14 @@ class tst_frmmain : public QObject {
 
     void texts_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"txtStationID", "txtValue(3)", "txtState", "txtCommand",
-                                 "lblCounter", "lblErrCounter", "cmdCom", "Combo1", "Combo2"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const QString& name :
+             {ctl::txtStationID, ctl::txtValue(3), ctl::txtState, ctl::txtCommand, ctl::lblCounter,
+              ctl::lblErrCounter, ctl::cmdCom, ctl::Combo1, ctl::Combo2})
+            QTest::newRow(qPrintable(name)) << name;
     }
     void texts() {
         QFETCH(QString, name);
-        QWidget* c = ctl(name);
+        QWidget* c = widget(name);
         QVERIFY(c);
         QCOMPARE(w_->text(name), textOf(c));
         const QString value = QStringLiteral("01 03 06 中文");
@@ -440,15 +438,31 @@ class tst_frmmain : public QObject {
         QCOMPARE(w_->text(name), QString());
     }
 
+    // The map-backed view of the tests without a window starts as the window does: the same
+    // text in every control of the layout, the same list items, nothing selected.
+    void mapViewStartsAsTheWindow() {
+        const test::MapView view;
+        for (const ctl::Control& c : ctl::layout()) {
+            const QString name = QString::fromUtf8(c.name);
+            QVERIFY2(view.text(name) == w_->text(name), c.name);
+        }
+        for (const QString& list : {ctl::Combo1, ctl::Combo2}) {
+            QCOMPARE(view.listCount(list), w_->listCount(list));
+            for (int i = 0; i < w_->listCount(list); ++i)
+                QCOMPARE(view.listItem(list, i), w_->listItem(list, i));
+            QCOMPARE(view.listIndex(list), w_->listIndex(list));
+        }
+    }
+
     void foreColor() {
-        w_->setForeColor(QStringLiteral("txtValue(0)"), 0xFF0000);
-        QCOMPARE(ctl(QStringLiteral("txtValue(0)"))->palette().color(QPalette::Text), Red);
-        w_->setForeColor(QStringLiteral("txtValue(0)"), 0x000000);
-        QCOMPARE(ctl(QStringLiteral("txtValue(0)"))->palette().color(QPalette::Text), Black);
+        w_->setForeColor(ctl::txtValue(0), 0xFF0000);
+        QCOMPARE(widget(ctl::txtValue(0))->palette().color(QPalette::Text), Red);
+        w_->setForeColor(ctl::txtValue(0), 0x000000);
+        QCOMPARE(widget(ctl::txtValue(0))->palette().color(QPalette::Text), Black);
     }
 
     void measurementPanel() {
-        QWidget* panel = ctl(QStringLiteral("PictureShow"));
+        QWidget* panel = widget(ctl::PictureShow);
         panel->hide();
         w_->showMeasurementPanel();
         QVERIFY(panel->isVisibleTo(w_.get()));
@@ -482,13 +496,12 @@ class tst_frmmain : public QObject {
             }
         });
         QVERIFY(!w_->messageBoxOpen());
-        w_->messageBox(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"),
-                       MsgIcon(icon));
+        w_->messageBox(msg::settingsSaved(), msg::titleSystemNotice(), MsgIcon(icon));
         QVERIFY(seen.found);
         QVERIFY(seen.open);
         QVERIFY(seen.modal);
-        QCOMPARE(seen.title, QStringLiteral("系统提示"));
-        QCOMPARE(seen.text, QStringLiteral("串口设置保存成功"));
+        QCOMPARE(seen.title, msg::titleSystemNotice());
+        QCOMPARE(seen.text, msg::settingsSaved());
         QCOMPARE(seen.icon, shownIcon);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(!w_->messageBoxOpen());
@@ -500,8 +513,8 @@ class tst_frmmain : public QObject {
             got << text << title << QString::number(int(icon))
                 << QString::number(w_->messageBoxOpen());
         });
-        w_->messageBox(QStringLiteral("请选择端口"));
-        QCOMPARE(got, (QStringList{QStringLiteral("请选择端口"), msg::appTitle(),
+        w_->messageBox(msg::choosePort());
+        QCOMPARE(got, (QStringList{msg::choosePort(), msg::appTitle(),
                                    QString::number(int(MsgIcon::None)), QStringLiteral("1")}));
         QVERIFY(!w_->messageBoxOpen());
     }
@@ -509,9 +522,8 @@ class tst_frmmain : public QObject {
     // The image brought to the front is the last one stacked in Picture2 and the only one
     // seen; bringing it again changes nothing.
     void lamp() {
-        const QString names[] = {QStringLiteral("imgNotConnected"), QStringLiteral("ImgYellow"),
-                                 QStringLiteral("imgConnected")};
-        QWidget* picture2 = ctl(QStringLiteral("Picture2"));
+        const QString names[] = {ctl::imgNotConnected, ctl::ImgYellow, ctl::imgConnected};
+        QWidget* picture2 = widget(ctl::Picture2);
         auto check = [&](Lamp expected) {
             QCOMPARE(w_->lamp(), expected);
             QWidget* top = nullptr;
@@ -522,7 +534,7 @@ class tst_frmmain : public QObject {
             QVERIFY(top);
             QCOMPARE(top->objectName(), names[int(expected)]);
             for (int i = 0; i < 3; ++i)
-                QCOMPARE(ctl(names[i])->isVisibleTo(w_.get()), i == int(expected));
+                QCOMPARE(widget(names[i])->isVisibleTo(w_.get()), i == int(expected));
         };
         check(Lamp::Red);
         for (Lamp l : {Lamp::Yellow, Lamp::Yellow, Lamp::Green, Lamp::Red, Lamp::Red, Lamp::Green,
@@ -537,11 +549,11 @@ class tst_frmmain : public QObject {
         QTest::addColumn<QColor>("corner");
         QTest::addColumn<QColor>("disc");
         QTest::addColumn<QColor>("highlight");
-        QTest::newRow("red") << "imgNotConnected" << QColor(0, 0, 0, 0) << QColor(230, 20, 20)
+        QTest::newRow("red") << ctl::imgNotConnected << QColor(0, 0, 0, 0) << QColor(230, 20, 20)
                              << QColor(255, 255, 255);
-        QTest::newRow("yellow") << "ImgYellow" << LampSquare << QColor(250, 215, 20)
+        QTest::newRow("yellow") << ctl::ImgYellow << LampSquare << QColor(250, 215, 20)
                                 << QColor(255, 252, 205);
-        QTest::newRow("green") << "imgConnected" << LampSquare << QColor(30, 200, 40)
+        QTest::newRow("green") << ctl::imgConnected << LampSquare << QColor(30, 200, 40)
                                << QColor(255, 255, 255);
     }
     void lampPictures() {
@@ -549,7 +561,7 @@ class tst_frmmain : public QObject {
         QFETCH(QColor, corner);
         QFETCH(QColor, disc);
         QFETCH(QColor, highlight);
-        auto* img = ctl<QLabel>(name);
+        auto* img = widget<QLabel>(name);
         QVERIFY(img);
         QVERIFY(img->hasScaledContents());
         const QImage pic = img->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -584,7 +596,8 @@ class tst_frmmain : public QObject {
         auto check = [&](QWidget* c, const QString& text) {
             const QRawFont raw = QRawFont::fromFont(c->font());
             QVERIFY(raw.isValid());
-            QCOMPARE(raw.familyName(), c->font().family());
+            QVERIFY2(raw.familyName() == c->font().family(),
+                     qPrintable(c->objectName() + QStringLiteral(": ") + raw.familyName()));
             const QList<uint> chars = text.toUcs4();
             for (uint ch : chars) {
                 if (ch == ' ')
@@ -616,32 +629,26 @@ class tst_frmmain : public QObject {
     void load() {
         test::PtyLine line;
         QVERIFY(line.link(3));
-        QFile file(QDir(settingsDir_.path()).filePath(QStringLiteral("comm.set")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("3,9600\r\n");
-        file.close();
+        QVERIFY(settings_->writeCommSet("3,9600\r\n"));
 
         QStringList messages;
         w_->setMessageSink([&](const QString& text, const QString&, MsgIcon) { messages << text; });
         w_->load();
         QCOMPARE(messages, QStringList());
-        QCOMPARE(w_->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
-        QCOMPARE(w_->listIndex(QStringLiteral("Combo1")), 2);
-        QCOMPARE(w_->text(QStringLiteral("Combo1")), QStringLiteral("COM3"));
-        QCOMPARE(w_->listIndex(QStringLiteral("Combo2")), 1);
+        QCOMPARE(w_->text(ctl::txtStationID), QStringLiteral("1"));
+        QCOMPARE(w_->listIndex(ctl::Combo1), 2);
+        QCOMPARE(w_->text(ctl::Combo1), QStringLiteral("COM3"));
+        QCOMPARE(w_->listIndex(ctl::Combo2), 1);
         QVERIFY(w_->comm().PortOpen());
         QVERIFY(w_->state().CommOK);
         QCOMPARE(w_->lamp(), Lamp::Red);
-        QVERIFY(!ctl<QComboBox>(QStringLiteral("Combo1"))
-                     ->itemData(2, Qt::ToolTipRole)
-                     .toString()
-                     .isEmpty());
+        QVERIFY(!widget<QComboBox>(ctl::Combo1)->itemData(2, Qt::ToolTipRole).toString().isEmpty());
 
-        w_->setText(QStringLiteral("txtStationID"), QStringLiteral("9"));
+        w_->setText(ctl::txtStationID, QStringLiteral("9"));
         w_->load();
-        QCOMPARE(w_->text(QStringLiteral("txtStationID")), QStringLiteral("9"));
+        QCOMPARE(w_->text(ctl::txtStationID), QStringLiteral("9"));
         w_.reset(); // the port closes before the line goes away
-        QFile::remove(file.fileName());
+        QFile::remove(settings_->commSetPath());
     }
 
     // Opening the port list names the devices present now: a port linked after start-up
@@ -649,7 +656,7 @@ class tst_frmmain : public QObject {
     void portToolTipsFollowTheDevices() {
         w_->setMessageSink([](const QString&, const QString&, MsgIcon) {});
         w_->load();
-        auto* ports = ctl<QComboBox>(QStringLiteral("Combo1"));
+        auto* ports = widget<QComboBox>(ctl::Combo1);
         const auto tip = [&] { return ports->itemData(5, Qt::ToolTipRole).toString(); };
         const QString before = tip();
         test::PtyLine line;
@@ -669,19 +676,16 @@ class tst_frmmain : public QObject {
         QTest::addColumn<int>("paramIndex");
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("red");
-        QTest::newRow("comDoOnce") << "comDoOnce" << kPortClosed << 9 << "" << true;
-        QTest::newRow("cmdREAD(0)") << "cmdREAD(0)" << kPortClosed << 0 << "" << true;
-        QTest::newRow("cmdREAD(1)") << "cmdREAD(1)" << kPortClosed << 1 << "" << true;
-        QTest::newRow("cmdSet(0)") << "cmdSet(0)"
-                                   << "" << 9 << "02 06 0A 04 27 10" << true;
-        QTest::newRow("cmdSet(1)") << "cmdSet(1)"
-                                   << "" << 9 << "02 06 0A 05 00 00" << true;
-        QTest::newRow("cmdReadAdd") << "cmdReadAdd"
-                                    << "" << 9 << "FA 25 02 00 00 01 99 FE" << true;
-        QTest::newRow("cmdChangeID") << "cmdChangeID"
-                                     << "" << 9 << "01 06 0B 00 00 01" << true;
-        QTest::newRow("cmdCom") << "cmdCom"
-                                << "请选择端口" << 9 << "" << false;
+        const QString closed = msg::portClosed();
+        QTest::newRow("comDoOnce") << ctl::comDoOnce << closed << 9 << "" << true;
+        QTest::newRow("cmdREAD(0)") << ctl::cmdREAD(0) << closed << 0 << "" << true;
+        QTest::newRow("cmdREAD(1)") << ctl::cmdREAD(1) << closed << 1 << "" << true;
+        QTest::newRow("cmdSet(0)") << ctl::cmdSet(0) << "" << 9 << "02 06 0A 04 27 10" << true;
+        QTest::newRow("cmdSet(1)") << ctl::cmdSet(1) << "" << 9 << "02 06 0A 05 00 00" << true;
+        QTest::newRow("cmdReadAdd")
+            << ctl::cmdReadAdd << "" << 9 << "FA 25 02 00 00 01 99 FE" << true;
+        QTest::newRow("cmdChangeID") << ctl::cmdChangeID << "" << 9 << "01 06 0B 00 00 01" << true;
+        QTest::newRow("cmdCom") << ctl::cmdCom << msg::choosePort() << 9 << "" << false;
     }
     void buttons() {
         QFETCH(QString, button);
@@ -696,14 +700,14 @@ class tst_frmmain : public QObject {
         w_->state().ParamIndex = 9;
         w_->bringToFront(Lamp::Green);
 
-        auto* b = ctl<QPushButton>(button);
+        auto* b = widget<QPushButton>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
 
         QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(int(w_->state().ParamIndex), paramIndex);
-        QVERIFY2(w_->text(QStringLiteral("txtCommand")).startsWith(command),
-                 qPrintable(w_->text(QStringLiteral("txtCommand"))));
+        QVERIFY2(w_->text(ctl::txtCommand).startsWith(command),
+                 qPrintable(w_->text(ctl::txtCommand)));
         QCOMPARE(w_->lamp(), red ? Lamp::Red : Lamp::Green);
     }
 
@@ -711,11 +715,11 @@ class tst_frmmain : public QObject {
         w_->setMessageSink([](const QString&, const QString&, MsgIcon) {});
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-        QTest::mouseClick(ctl<QPushButton>(QStringLiteral("cmdOneM")), Qt::LeftButton);
-        QCOMPARE(w_->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
+        QTest::mouseClick(widget<QPushButton>(ctl::cmdOneM), Qt::LeftButton);
+        QCOMPARE(w_->text(ctl::lblCounter), QStringLiteral("1"));
         QVERIFY(w_->logic().polling().Timer2().isActive());
         QCOMPARE(w_->logic().polling().Timer2().interval(), 1000);
-        QTest::mouseClick(ctl<QPushButton>(QStringLiteral("cmdStopOnce")), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(ctl::cmdStopOnce), Qt::LeftButton);
         QVERIFY(!w_->logic().polling().Timer2().isActive());
     }
 
@@ -726,14 +730,14 @@ class tst_frmmain : public QObject {
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
 
-        auto* rates = ctl<QComboBox>(QStringLiteral("Combo2"));
+        auto* rates = widget<QComboBox>(ctl::Combo2);
         QTest::keyClick(rates, Qt::Key_Down);
         QCOMPARE(rates->currentIndex(), 0);
         QCOMPARE(int(w_->state().CommRate), 0);
         QVERIFY(!w_->state().CommOK);
 
-        auto* ports = ctl<QComboBox>(QStringLiteral("Combo1"));
-        w_->setListIndex(QStringLiteral("Combo1"), 1);
+        auto* ports = widget<QComboBox>(ctl::Combo1);
+        w_->setListIndex(ctl::Combo1, 1);
         QCOMPARE(int(w_->state().CommNum), 0);
         QTest::keyClick(ports, Qt::Key_Down);
         QCOMPARE(ports->currentIndex(), 2);
