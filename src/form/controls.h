@@ -57,6 +57,11 @@ inline const QString txtState = QStringLiteral("txtState");
 
 inline const QString MSComm1 = QStringLiteral("MSComm1");
 
+// Beyond the original layout, in the free part of the footer row: the status line and the
+// tools button, whose menu opens the tool's further windows.
+inline const QString lblStatus = QStringLiteral("lblStatus");
+inline const QString cmdTools = QStringLiteral("cmdTools");
+
 // What kind of widget a control is, and how it looks.
 enum class Kind { Frame, Panel, Label, TextBox, MultiLine, Button, Combo };
 

@@ -14,7 +14,10 @@ enum class Lamp {
     Green,  // imgConnected
 };
 
-enum class MsgIcon { None, Exclamation };
+enum class MsgIcon { None, Exclamation, Question };
+
+// How the status line reads: a plain note, a good outcome, or something wrong.
+enum class Tone { Note, Good, Bad };
 
 // What the request operations, the reply handler and start-up need of the window.
 // frmMain implements it over its widgets; unit tests implement it over a plain map.
@@ -34,8 +37,16 @@ class FormView {
     // A modal box with an OK button. Returns when the operator has closed it.
     virtual void messageBox(const QString& text, const QString& title, MsgIcon icon) = 0;
     void messageBox(const QString& text) { messageBox(text, msg::appTitle(), MsgIcon::None); }
-    // True while a message box opened through messageBox() is on screen.
+    // A modal box with Yes and No buttons; true when the operator answered Yes.
+    virtual bool questionBox(const QString& text, const QString& title) = 0;
+    // True while a box opened through messageBox() or questionBox() is on screen.
     virtual bool messageBoxOpen() const = 0;
+
+    // The status line in the footer row (lblStatus): the verdict of the last exchange, or
+    // why something was not done. An empty text clears it.
+    virtual void setStatus(const QString& text, Tone tone) = 0;
+    // The tooltip of a control.
+    virtual void setToolTip(const QString& control, const QString& tip) = 0;
 
     // Makes the measurement panel PictureShow visible.
     virtual void showMeasurementPanel() = 0;

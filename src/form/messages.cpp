@@ -32,6 +32,10 @@ QString portInUse() {
 QString settingsSaved() {
     return QCoreApplication::translate("Messages", "串口设置保存成功");
 }
+QString settingsSavedPortNotOpen(int port) {
+    return QCoreApplication::translate("Messages", "串口设置保存成功，但串口端口%1无法打开!")
+        .arg(port);
+}
 QString settingsNotSaved(const QString& reason) {
     return QCoreApplication::translate("Messages", "串口设置保存失败: %1").arg(reason);
 }
@@ -67,6 +71,17 @@ QString timerRange() {
 
 QString valueWrong() {
     return QCoreApplication::translate("Messages", "你输入的值有误!");
+}
+QString valueOutsideRange(const QString& entry, const QString& range) {
+    return QCoreApplication::translate("Messages", "输入的值 %1 超出范围 %2。").arg(entry, range);
+}
+QString offsetWholeNumber(const QString& written) {
+    return QCoreApplication::translate("Messages", "中性偏移量只能为整数，写入的将是 %1。")
+        .arg(written);
+}
+QString confirmWrite(const QStringList& doubts) {
+    return doubts.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           QCoreApplication::translate("Messages", "确定要写入吗？");
 }
 
 QString currentAddressFormat() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every text the tool shows the operator in a message box, written once: the operations use
 // these, and the tests compare against them. Chinese is the source language; a translation
@@ -19,6 +20,8 @@ QString portCannotOpen(int port);
 QString choosePort();
 QString portInUse();
 QString settingsSaved();
+// Saved, but the port chosen could not be opened (the status line says why).
+QString settingsSavedPortNotOpen(int port);
 QString settingsNotSaved(const QString& reason);
 QString noDevice(const QString& port); // tooltip of a port item without a device
 
@@ -35,6 +38,10 @@ QString timerRange();
 
 // Calibration.
 QString valueWrong();
+// A write the operator confirms first: one line for each doubt, then the question.
+QString valueOutsideRange(const QString& entry, const QString& range);
+QString offsetWholeNumber(const QString& written);
+QString confirmWrite(const QStringList& doubts);
 
 // Device address.
 QString currentAddressFormat();

@@ -133,8 +133,10 @@ void Cycle::handleReceived(const QByteArray& received) {
         finish(collected_, End::Reply);
 }
 
-// Bytes below the threshold: an exception reply is whole at five bytes, which never reach
-// the threshold of a read; it is taken at once, as the reply handler takes a reply.
+// Bytes below the threshold. An exception reply is whole at five bytes, which never reach
+// the threshold of a read: it is taken at once, as the reply handler takes a reply. The rest
+// of a reply whose first part a receive event took (an 8-byte echo after a threshold of 6)
+// completes the judgement, and stays in the buffer as it always has.
 void Cycle::onBytesArrived() {
     if (!awaiting_)
         return;
@@ -143,7 +145,13 @@ void Cycle::onBytesArrived() {
         return; // the receive event takes it
     const QByteArray all = collected_ + buffered;
     const modbus::ReplyView reply = modbus::parseReply(span(all), request_);
-    if (!reply.complete || !reply.exception || !reply.crcOk || reply.extra > 0)
+    if (!reply.complete)
+        return;
+    if (!collected_.isEmpty()) {
+        finish(all, End::Reply);
+        return;
+    }
+    if (!reply.exception || !reply.crcOk || reply.extra > 0)
         return;
     if (st_.RecCount < std::numeric_limits<qint32>::max())
         ++st_.RecCount;
@@ -199,7 +207,9 @@ void Cycle::finish(QByteArray bytes, End end) {
     stats_.count(j);
     if (j.ok())
         framingRun_ = 0;
-    const QString text = statusText(j);
+    QString text = statusText(j);
+    if (framingRun_ >= kFramingRunHint)
+        text += QCoreApplication::translate("Status", "；连续出现帧错误：波特率可能与传感器的不一致");
     view_.setStatus(text, j.ok() ? Tone::Good : Tone::Bad);
     if (end == End::Timeout || j.outcome == Outcome::Exception)
         view_.bringToFront(Lamp::Red);

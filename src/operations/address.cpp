@@ -3,10 +3,30 @@
 #include "controls.h"
 #include "numeric.h"
 #include "require.h"
+#include "sensormap.h"
+
+#include <QCoreApplication>
 
 namespace phcom {
 
 using namespace numeric;
+
+std::optional<quint8> stationFromReply(const modbus::ReplyView& reply,
+                                       const modbus::Request& request) {
+    if (reply.verdict != modbus::ReplyView::Verdict::Ok)
+        return std::nullopt;
+    int address = 0;
+    if (reply.reportedAddress && *reply.reportedAddress == reply.address)
+        address = *reply.reportedAddress;
+    else if (request[1] == modbus::kFnWriteSingle &&
+             modbus::firstWord(request) == sensor::kAddressRegister &&
+             reply.echoRegister == sensor::kAddressRegister &&
+             reply.echoValue == modbus::secondWord(request))
+        address = reply.echoValue;
+    if (!sensor::isBusAddress(address))
+        return std::nullopt;
+    return quint8(address);
+}
 
 DeviceAddress::DeviceAddress(FormState& state, FormView& view, Cycle& cycle)
     : st_(state), view_(view), cycle_(cycle) {}
@@ -25,24 +45,43 @@ void DeviceAddress::cmdChangeID_Click() {
     st_.CmdText.clear();
     const double a = intPart(*current);
     const double n = intPart(*target);
-    // The current address must fit the frame's address byte; the new one 1 to 35.
-    if (a == 0 || n == 0 || !fitsByte(a)) {
+    // Either address 0, then a new address beyond 35, then what does not fit a frame byte:
+    // a negative new address, a current address beyond 0 to 255.
+    if (a == 0 || n == 0) {
         view_.messageBox(msg::currentAddressRange());
         return;
     }
-    if (n > 35 || n < 0) {
+    if (n > sensor::kMaxNewAddress || n < 0) {
         view_.messageBox(msg::targetAddressRange());
         return;
     }
-    cycle_.sendLast(Cycle::Address, writeRequest(quint8(a), 0x0B00, quint16(n)), 6, true);
+    if (!fitsByte(a)) {
+        view_.messageBox(msg::currentAddressRange());
+        return;
+    }
+    cycle_.sendLast(Cycle::Address, writeRequest(quint8(a), sensor::kAddressRegister, quint16(n)),
+                    6, true);
 }
 
-void DeviceAddress::decode(const QByteArray& received) {
-    if (received.size() <= 3)
+void DeviceAddress::judged(const Exchange& exchange) {
+    if (exchange.kind != Cycle::Address)
         return;
-    const QString address = QString::number(quint8(received[3]));
-    view_.setText(ctl::txtSetID(0), address);
-    view_.setText(ctl::txtStationID, address);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
+    const modbus::ReplyView reply =
+        modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())), exchange.request);
+    if (const auto station = stationFromReply(reply, exchange.request)) {
+        const QString address = QString::number(*station);
+        view_.setText(ctl::txtSetID(0), address);
+        view_.setText(ctl::txtStationID, address);
+        return;
+    }
+    // A reply that is not valid must not re-route every later request, calibration writes
+    // included, to whatever address its byte 3 happens to hold.
+    const QString why = reply.verdict == modbus::ReplyView::Verdict::Ok
+                            ? QCoreApplication::translate("Status", "应答中没有有效的地址")
+                            : statusText(exchange.judgement);
+    view_.setStatus(QCoreApplication::translate("Status", "设备地址未更新：%1").arg(why),
+                    Tone::Bad);
 }
 
 } // namespace phcom

@@ -4,12 +4,17 @@ namespace phcom {
 
 FormLogic::FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* parent)
     : QObject(parent), cycle_(state, view, comm), ports_(state, view, comm),
-      measurement_(state, view, cycle_), polling_(state, view, measurement_),
+      measurement_(state, view, cycle_), polling_(state, view, measurement_, cycle_),
       parameters_(state, view, cycle_), address_(state, view, cycle_) {
     // Each reply goes to the decoder of the kind of request that is pending.
     cycle_.setDecoder(Cycle::Measurement, [this](const QByteArray& r) { measurement_.decode(r); });
     cycle_.setDecoder(Cycle::ParamRead, [this](const QByteArray& r) { parameters_.decode(r); });
-    cycle_.setDecoder(Cycle::Address, [this](const QByteArray& r) { address_.decode(r); });
+    // Beside the decoding: what the judgement of each request means for the boxes.
+    connect(&cycle_, &Cycle::judged, this, [this](const Exchange& e) {
+        measurement_.judged(e);
+        parameters_.judged(e);
+        address_.judged(e);
+    });
 }
 
 } // namespace phcom

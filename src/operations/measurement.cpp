@@ -12,16 +12,8 @@ using namespace numeric;
 
 namespace {
 constexpr quint32 kBlack = 0x000000;
+constexpr quint32 kStale = 0x909090;
 } // namespace
-
-QString fixedPoint(quint16 value, int decimals) {
-    int scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    return QStringLiteral("%1.%2")
-        .arg(value / scale)
-        .arg(value % scale, decimals, 10, QLatin1Char('0'));
-}
 
 Measurement::Measurement(FormState& state, FormView& view, Cycle& cycle)
     : st_(state), view_(view), cycle_(cycle) {}
@@ -56,15 +48,19 @@ void Measurement::comDoOnce_Click() {
     });
 }
 
-void Measurement::decode(const QByteArray& received) {
-    // The boxes show the registers from the start register on: start 0 and 1 both show
-    // the first register in box 0; start s > 1 shifts them by (s - 1) x 2 slots.
-    long long offset = 0;
+// The boxes show the registers from the start register on: start 0 and 1 both show the
+// first register in box 0; start s > 1 shifts them by (s - 1) x 2 slots.
+long long Measurement::slotOffset() const {
     if (const auto start = value(view_.text(ctl::txtStartID))) {
         const double whole = std::clamp(intPart(*start), -1000.0, 1000.0);
         if (whole != 0)
-            offset = (static_cast<long long>(whole) - 1) * 2;
+            return (static_cast<long long>(whole) - 1) * 2;
     }
+    return 0;
+}
+
+void Measurement::decode(const QByteArray& received) {
+    const long long offset = slotOffset();
     if (received.size() < 3)
         return;
     const int pairs = quint8(received[2]) / 2;
@@ -80,6 +76,18 @@ void Measurement::decode(const QByteArray& received) {
             view_.setText(ctl::txtValue(int(slot)), QString::number(v));
         if (k <= 3)
             view_.setForeColor(ctl::txtValue(k), kBlack);
+    }
+}
+
+void Measurement::judged(const Exchange& exchange) {
+    if (exchange.kind != Cycle::Measurement)
+        return;
+    const long long offset = slotOffset();
+    const quint32 color = exchange.judgement.ok() ? kBlack : kStale;
+    for (int k = 0; k < exchange.request[5]; ++k) {
+        const long long slot = k + offset;
+        if (slot >= 0 && slot <= 3)
+            view_.setForeColor(ctl::txtValue(int(slot)), color);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration.h"
 #include "cycle.h"
 
 namespace phcom {
@@ -16,13 +17,17 @@ class Measurement {
     // Shows the register pairs of a reply in the txtValue boxes.
     void decode(const QByteArray& received);
 
+    // After a measurement read has been judged: a read without a valid reply marks the
+    // boxes it would have filled as stale (grey) until the next valid reading.
+    void judged(const Exchange& exchange);
+
   private:
+    // How many box slots the registers are shifted by, from the start-address box.
+    long long slotOffset() const;
+
     FormState& st_;
     FormView& view_;
     Cycle& cycle_;
 };
-
-// "#0.00" of value / 100 and "#0.0000" of value / 10000, for unsigned register values.
-QString fixedPoint(quint16 value, int decimals);
 
 } // namespace phcom

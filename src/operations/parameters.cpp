@@ -1,18 +1,14 @@
 #include "parameters.h"
 
+#include "calibration.h"
 #include "controls.h"
-#include "measurement.h"
 #include "numeric.h"
+
+#include <QCoreApplication>
 
 namespace phcom {
 
 using namespace numeric;
-
-namespace {
-bool scaled(int row) {
-    return row == 0 || row == 2;
-}
-} // namespace
 
 Parameters::Parameters(FormState& state, FormView& view, Cycle& cycle)
     : st_(state), view_(view), cycle_(cycle) {}
@@ -33,47 +29,78 @@ void Parameters::cmdREAD_Click(int row) {
     });
 }
 
-std::optional<quint16> Parameters::registerValue(int row, double entry) {
-    float v = float(entry);
-    if (v > 65535.0f || v < -65535.0f)
-        return std::nullopt;
-    if (scaled(row))
-        v = v * 10000.0f;
-    if (v < 0)
-        v = v + 65536.0f;
-    const double r = roundHalfEven(double(v));
-    // Entries such as 6.55355 on a scaled row, or -0.3 on row 1, pass the range test above
-    // but do not fit the register: they are refused rather than sent wrapped.
-    if (r < 0 || r > 65535)
-        return std::nullopt;
-    return quint16(r);
-}
-
 void Parameters::cmdSet_Click(int row) {
     const auto entry = value(view_.text(ctl::txtsetValue(row)));
-    const auto reg = entry ? registerValue(row, *entry) : std::nullopt;
+    const auto reg = entry ? calibration::registerValue(row, *entry) : std::nullopt;
     if (!reg) {
         view_.messageBox(msg::valueWrong());
         return;
     }
-    // A write never goes to an address the box does not hold.
+    // A write never goes to an address the box does not hold, nor to the broadcast address
+    // 0, which every sensor on the bus would take and none would answer.
     const auto station = value(view_.text(ctl::txtStationID));
     const auto address = station ? toByte(intPart(*station)) : std::nullopt;
-    if (!address) {
+    if (!address || *address == 0) {
         view_.messageBox(msg::stationIdFormat());
         return;
     }
-    cycle_.sendLast(Cycle::ParamWrite, writeRequest(*address, quint16(0x0A04 + row), *reg), 6,
-                    true);
+    if (!confirmed(row, view_.text(ctl::txtsetValue(row)).trimmed(), *entry, *reg))
+        return;
+    cycle_.sendLast(Cycle::ParamWrite,
+                    writeRequest(*address, calibration::writeRegister(row), *reg), 6, true);
+}
+
+bool Parameters::confirmed(int row, const QString& entry, double value, quint16 reg) {
+    QStringList doubts;
+    const calibration::Range range = calibration::printedRange(row);
+    if (!range.contains(value)) {
+        const int decimals = calibration::isScaled(row) ? calibration::kDecimals : 0;
+        doubts << msg::valueOutsideRange(entry, QStringLiteral("%1-%2")
+                                                    .arg(range.low, 0, 'f', decimals)
+                                                    .arg(range.high, 0, 'f', decimals));
+    }
+    if (!calibration::isScaled(row) && value != intPart(value))
+        doubts << msg::offsetWholeNumber(QString::number(reg));
+    return doubts.isEmpty() || view_.questionBox(msg::confirmWrite(doubts), msg::appTitle());
 }
 
 void Parameters::decode(const QByteArray& received) {
     const auto byteAt = [&](qsizetype i) { return i < received.size() ? quint8(received[i]) : 0; };
     const quint16 r = quint16(byteAt(3) * 256 + byteAt(4));
-    if (scaled(st_.ParamIndex))
-        view_.setText(ctl::txtsetValue(st_.ParamIndex), fixedPoint(r, 4));
-    else if (st_.ParamIndex == 1)
-        view_.setText(ctl::txtsetValue(1), QString::number(r));
+    if (const auto text = calibration::displayText(st_.ParamIndex, r))
+        view_.setText(ctl::txtsetValue(st_.ParamIndex), *text);
+}
+
+void Parameters::judged(const Exchange& exchange) {
+    if (exchange.kind != Cycle::ParamWrite)
+        return;
+    const Judgement& j = exchange.judgement;
+    const quint16 written = modbus::secondWord(exchange.request);
+    if (j.outcome == Outcome::Exception)
+        return; // the status line already names the exception
+    if (j.outcome == Outcome::NoReply) {
+        view_.setStatus(QCoreApplication::translate("Status", "写入未确认：无应答"), Tone::Bad);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
+    const modbus::ReplyView reply =
+        modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())), exchange.request);
+    if (j.ok() && reply.echoRegister == modbus::firstWord(exchange.request) &&
+        reply.echoValue == written) {
+        view_.setStatus(QCoreApplication::translate("Status", "参数已写入：%1").arg(written),
+                        Tone::Good);
+        return;
+    }
+    if (reply.complete && reply.crcOk && reply.functionMatches && !reply.exception)
+        view_.setStatus(
+            QCoreApplication::translate("Status", "写入未确认：应答为寄存器 %1 的值 %2（写入 %3）")
+                .arg(reply.echoRegister, 4, 16, QLatin1Char('0'))
+                .arg(reply.echoValue)
+                .arg(written),
+            Tone::Bad);
+    else
+        view_.setStatus(QCoreApplication::translate("Status", "写入未确认：%1").arg(statusText(j)),
+                        Tone::Bad);
 }
 
 } // namespace phcom

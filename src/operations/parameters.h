@@ -18,11 +18,15 @@ class Parameters {
     // Shows the register of a read reply in the row of the last read (ParamIndex).
     void decode(const QByteArray& received);
 
-    // The register value a write of `entry` on `row` sends, or nothing when the entry is
-    // refused. The arithmetic is single precision, as the sensor's own tooling does it.
-    static std::optional<quint16> registerValue(int row, double entry);
+    // After a parameter write has been judged: the status line says whether the sensor
+    // echoed what was written, or what came back instead.
+    void judged(const Exchange& exchange);
 
   private:
+    // A write outside the range printed beside its box, or of a neutral offset with a
+    // fraction, goes out only once the operator has confirmed it.
+    bool confirmed(int row, const QString& entry, double value, quint16 reg);
+
     FormState& st_;
     FormView& view_;
     Cycle& cycle_;

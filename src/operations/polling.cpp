@@ -3,13 +3,18 @@
 #include "controls.h"
 #include "numeric.h"
 #include "require.h"
+#include "wiretime.h"
+
+#include <QCoreApplication>
+#include <cmath>
 
 namespace phcom {
 
 using namespace numeric;
 
-Polling::Polling(FormState& state, FormView& view, Measurement& measurement, QObject* parent)
-    : QObject(parent), st_(state), view_(view), measurement_(measurement) {
+Polling::Polling(FormState& state, FormView& view, Measurement& measurement, Cycle& cycle,
+                 QObject* parent)
+    : QObject(parent), st_(state), view_(view), measurement_(measurement), cycle_(cycle) {
     timer_.setObjectName(ctl::Timer2);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Polling::Timer2_Timer);
@@ -20,6 +25,7 @@ void Polling::cmdOneM_Click() {
     view_.setText(ctl::lblCounter, QStringLiteral("1"));
     st_.RecCount = 1;
     view_.setText(ctl::lblErrCounter, QStringLiteral("1"));
+    cycle_.resetStats();
 
     const auto interval = requireNumber(view_, ctl::txtTimerSet, msg::timerFormat());
     if (!interval)
@@ -37,6 +43,10 @@ void Polling::Timer2_Timer() {
     // while a box is on screen are held back, and polling goes on once it is closed.
     if (view_.messageBoxOpen())
         return;
+    if (cycle_.awaiting()) {
+        holdTick();
+        return;
+    }
 
     if (!isNumeric(view_.text(ctl::txtDataLength)))
         view_.setText(ctl::txtDataLength, QStringLiteral("1"));
@@ -50,6 +60,21 @@ void Polling::Timer2_Timer() {
         return;
     view_.setText(ctl::lblCounter, QString::number(qint64(polls) + 1));
     measurement_.comDoOnce_Click();
+}
+
+void Polling::holdTick() {
+    ++cycle_.stats().held;
+    // The shortest interval that works: the request on the wire and the slowest reply seen
+    // (or, before any, the time a reply may take), to the next 10 ms.
+    const double wireMs = double(modbus::wireTime(8, cycle_.baud()).count()) / 1e6;
+    const double replyMs = cycle_.stats().maxMs() > 0
+                               ? cycle_.stats().maxMs()
+                               : double(cycle_.replyTimeout().count());
+    const int shortest = int(std::ceil((wireMs + replyMs) / 10.0)) * 10;
+    view_.setStatus(QCoreApplication::translate(
+                        "Status", "定时时长短于线路所需，等待应答时跳过本次查询；最短约 %1 ms")
+                        .arg(shortest),
+                    Tone::Bad);
 }
 
 void Polling::cmdStopOnce_Click() {

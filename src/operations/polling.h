@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle.h"
 #include "measurement.h"
 
 #include <QObject>
@@ -8,11 +9,14 @@
 namespace phcom {
 
 // Cyclic reading: start (cmdOneM), the poll tick (Timer2) and stop (cmdStopOnce), with the
-// poll counter in lblCounter and the event counter RecCount in lblErrCounter.
+// poll counter in lblCounter and the event counter RecCount in lblErrCounter. A tick that
+// falls while the last request's reply is still due within its timeout is held, so that no
+// reply is cut off; the link statistics count it.
 class Polling : public QObject {
     Q_OBJECT
   public:
-    Polling(FormState& state, FormView& view, Measurement& measurement, QObject* parent = nullptr);
+    Polling(FormState& state, FormView& view, Measurement& measurement, Cycle& cycle,
+            QObject* parent = nullptr);
 
     void cmdOneM_Click();
     void Timer2_Timer();
@@ -22,9 +26,12 @@ class Polling : public QObject {
     QTimer& Timer2() { return timer_; }
 
   private:
+    void holdTick();
+
     FormState& st_;
     FormView& view_;
     Measurement& measurement_;
+    Cycle& cycle_;
     QTimer timer_;
 };
 

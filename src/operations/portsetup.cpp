@@ -4,10 +4,45 @@
 #include "controls.h"
 #include "portmap.h"
 
+#include <QCoreApplication>
+
 namespace phcom {
 
 QString portToolTip(const PortMap::Description& port) {
     return port.present ? port.text : msg::noDevice(port.text);
+}
+
+QString openFailureText(int port, const MSComm::OpenError& error, const QString& settings) {
+    using Failure = MSComm::OpenFailure;
+    const QString head = QCoreApplication::translate("Status", "串口端口COM%1无法打开：").arg(port);
+    const QString& device = error.device;
+    switch (error.reason) {
+    case Failure::NoDevice:
+        return head + (device.isEmpty()
+                           ? QCoreApplication::translate("Status", "没有对应的设备")
+                           : QCoreApplication::translate("Status", "设备 %1 不存在").arg(device));
+    case Failure::Busy:
+        return head + QCoreApplication::translate("Status", "%1 正被其他程序占用").arg(device);
+    case Failure::PermissionDenied:
+#ifdef Q_OS_LINUX
+        return head + QCoreApplication::translate(
+                          "Status", "没有访问 %1 的权限：当前用户不在 dialout 组。"
+                                    "请执行 sudo usermod -aG dialout $USER，然后重新登录")
+                          .arg(device);
+#else
+        return head + QCoreApplication::translate("Status", "没有访问 %1 的权限").arg(device);
+#endif
+    case Failure::SettingsRefused:
+        return head +
+               QCoreApplication::translate("Status", "%1 不接受设置 %2").arg(device, settings);
+    case Failure::None:
+    case Failure::Other:
+        break;
+    }
+    return head +
+           (error.detail.isEmpty()
+                ? device
+                : QCoreApplication::translate("Status", "%1（%2）").arg(device, error.detail));
 }
 
 PortSetup::PortSetup(FormState& state, FormView& view, MSComm& comm)
@@ -36,13 +71,15 @@ void PortSetup::Form_Load() {
     comm_.setRThreshold(1);
 
     if (!usable) {
-        // No usable settings: the window opens with no port chosen, at 9600 baud until the
-        // operator saves a rate. A missing file is the first run and needs no message.
+        // No usable settings: the window opens with no port chosen, at 9600 baud, which the
+        // rate list shows and a save stores until the operator chooses another rate. A
+        // missing file is the first run and needs no message.
         if (saved.status != CommSet::Status::Missing)
             view_.messageBox(msg::portCannotOpen(st_.CommNum), msg::titleStartupError(),
                              MsgIcon::None);
         st_.CommRate = 9600;
         applySettings();
+        selectRate();
         st_.CommOK = false;
         return;
     }
@@ -50,17 +87,27 @@ void PortSetup::Form_Load() {
     if (st_.CommRate == 0)
         st_.CommRate = 9600;
     applySettings();
-    for (int k = 0; k < view_.listCount(ctl::Combo2); ++k) {
-        if (view_.listItem(ctl::Combo2, k).toInt() == st_.CommRate)
-            view_.setListIndex(ctl::Combo2, k);
-    }
+    selectRate();
     const QString wanted = QStringLiteral("COM%1").arg(st_.CommNum);
     for (int i = 0; i < 25; ++i) {
         if (view_.listItem(ctl::Combo1, i) == wanted) {
             view_.setListIndex(ctl::Combo1, i);
             Combo1_Click();
+            // A saved port that does not open is not shown as chosen (the status line says
+            // why), and nothing polls it.
+            if (!comm_.PortOpen()) {
+                view_.setListIndex(ctl::Combo1, -1);
+                st_.CommOK = false;
+            }
             break;
         }
+    }
+}
+
+void PortSetup::selectRate() {
+    for (int k = 0; k < view_.listCount(ctl::Combo2); ++k) {
+        if (view_.listItem(ctl::Combo2, k).toInt() == st_.CommRate)
+            view_.setListIndex(ctl::Combo2, k);
     }
 }
 
@@ -72,7 +119,7 @@ bool PortSetup::takeSelectedPort() {
     if (comm_.PortOpen())
         comm_.setPortOpen(false);
     const int index = view_.listIndex(ctl::Combo1);
-    if (index < 0) {
+    if (index < 0 || view_.text(ctl::Combo1) != view_.listItem(ctl::Combo1, index)) {
         view_.messageBox(msg::choosePort());
         return false;
     }
@@ -81,10 +128,19 @@ bool PortSetup::takeSelectedPort() {
     return true;
 }
 
-void PortSetup::openPort() {
-    comm_.setPortOpen(true);
+bool PortSetup::openPort() {
+    const bool opened = comm_.setPortOpen(true);
     OpenOnComm();
     st_.CommOK = true;
+    if (opened)
+        view_.setStatus(QCoreApplication::translate("Status", "串口端口COM%1已打开：%2，%3")
+                            .arg(st_.CommNum)
+                            .arg(comm_.devicePath(), comm_.Settings()),
+                        Tone::Note);
+    else
+        view_.setStatus(openFailureText(st_.CommNum, comm_.lastOpenError(), comm_.Settings()),
+                        Tone::Bad);
+    return opened;
 }
 
 void PortSetup::OpenOnComm() {
@@ -111,7 +167,13 @@ void PortSetup::cmdCom_Click() {
         view_.messageBox(msg::portInUse(), msg::titleSystemInfo(), MsgIcon::Exclamation);
         return;
     }
-    openPort();
+    // A port that does not open is not a link: the settings are saved all the same, and the
+    // operator is told that the port did not open (the status line says why).
+    const bool opened = openPort();
+    if (!opened) {
+        st_.CommOK = false;
+        view_.bringToFront(Lamp::Red);
+    }
 
     // A file that cannot be written is reported as such, and the old one stays as it was.
     QString error;
@@ -120,7 +182,11 @@ void PortSetup::cmdCom_Click() {
                          MsgIcon::Exclamation);
         return;
     }
-    view_.messageBox(msg::settingsSaved(), msg::titleSystemNotice(), MsgIcon::None);
+    if (opened)
+        view_.messageBox(msg::settingsSaved(), msg::titleSystemNotice(), MsgIcon::None);
+    else
+        view_.messageBox(msg::settingsSavedPortNotOpen(st_.CommNum), msg::titleSystemNotice(),
+                         MsgIcon::Exclamation);
 }
 
 } // namespace phcom

@@ -10,6 +10,9 @@ namespace phcom {
 // The tooltip of a port list item: the device it stands for, or that none is present.
 QString portToolTip(const PortMap::Description& port);
 
+// Why port `port` could not be opened at `settings`, as the status line says it.
+QString openFailureText(int port, const MSComm::OpenError& error, const QString& settings);
+
 // Start-up and the choice of port and rate: the port list (Combo1), the rate list (Combo2),
 // the save button (cmdCom) and comm.set.
 class PortSetup {
@@ -31,10 +34,14 @@ class PortSetup {
 
   private:
     // Closes the port and takes the selected item as CommPort; false when nothing is
-    // selected (the operator has been told).
+    // selected, or the list shows typed text instead of the item (the operator has been told).
     bool takeSelectedPort();
     bool applySettings();
-    void openPort();
+    // Selects the rate list's item of CommRate, when it has one.
+    void selectRate();
+    // Opens the port, arms it and sets CommOK; the status line says where it opened, or why
+    // it did not. Returns whether it opened.
+    bool openPort();
 
     FormState& st_;
     FormView& view_;

@@ -11,20 +11,57 @@
 namespace phcom::CommSet {
 
 namespace {
-QString& overrideDir() {
-    static QString dir;
-    return dir;
+struct Overrides {
+    QString dir;
+    QString configDir;
+};
+Overrides& overrides() {
+    static Overrides o;
+    return o;
 }
 
 QString besideExecutable() {
-    const QString dir =
-        overrideDir().isEmpty() ? QCoreApplication::applicationDirPath() : overrideDir();
-    return QDir(dir).filePath(QStringLiteral("comm.set"));
+    const QString& dir = overrides().dir;
+    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir)
+        .filePath(QStringLiteral("comm.set"));
 }
 
+// Empty when there is none.
 QString inConfigDirectory() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString dir = overrides().dir.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                            : overrides().configDir;
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("comm.set"));
+}
+
+// Whether a save can replace the file at `path`: its directory can be written, and a file
+// already there can be too (a read-only one would make the save fail).
+bool replaceable(const QString& path) {
+    const QFileInfo file(path);
+    return QFileInfo(file.absolutePath()).isWritable() && (!file.exists() || file.isWritable());
+}
+
+// Whether this is an installed copy: the executable lies in the directory the build installs
+// programs to (/usr/bin for the package). Such a copy keeps its settings in the user's
+// configuration directory even where it could write beside itself, as root can in /usr/bin;
+// a copy in a build folder or any other folder keeps them beside itself.
+bool installedCopy() {
+#ifdef PHCOM_INSTALL_BINDIR
+    if (!overrides().dir.isEmpty())
+        return false;
+    const QString installDir = QFileInfo(QStringLiteral(PHCOM_INSTALL_BINDIR)).canonicalFilePath();
+    return !installDir.isEmpty() &&
+           QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installDir;
+#else
+    return false;
+#endif
+}
+
+// Where a save goes: beside the executable when it can, else in the configuration directory.
+QString saveTarget() {
+    const QString beside = besideExecutable();
+    const QString config = inConfigDirectory();
+    return (replaceable(beside) && !installedCopy()) || config.isEmpty() ? beside : config;
 }
 
 bool isBlank(char c) {
@@ -35,8 +72,8 @@ bool isLineEnd(char c) {
 }
 } // namespace
 
-void setDirectoryOverride(const QString& dir) {
-    overrideDir() = dir;
+void setDirectoryOverride(const QString& dir, const QString& configDir) {
+    overrides() = {dir, configDir};
 }
 
 Contents parse(const QByteArray& text) {
@@ -80,22 +117,19 @@ Contents parse(const QByteArray& text) {
 }
 
 QString readPath() {
+    const QString saved = saveTarget();
+    if (QFileInfo::exists(saved))
+        return saved;
     const QString beside = besideExecutable();
-    if (QFileInfo::exists(beside) || !overrideDir().isEmpty())
-        return beside;
-    const QString config = inConfigDirectory();
-    return !config.isEmpty() && QFileInfo::exists(config) ? config : beside;
+    const QString other = saved == beside ? inConfigDirectory() : beside;
+    return !other.isEmpty() && QFileInfo::exists(other) ? other : beside;
 }
 
 QString writePath() {
-    const QString beside = besideExecutable();
-    if (!overrideDir().isEmpty() || QFileInfo(QFileInfo(beside).absolutePath()).isWritable())
-        return beside;
-    const QString config = inConfigDirectory();
-    if (config.isEmpty())
-        return beside;
-    QDir().mkpath(QFileInfo(config).absolutePath());
-    return config;
+    const QString target = saveTarget();
+    if (target != besideExecutable())
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    return target;
 }
 
 Contents read(const QString& path) {

@@ -25,11 +25,14 @@ struct Contents {
 // lines are both accepted.
 Contents parse(const QByteArray& text);
 
-// The file to read: beside the executable, or, when there is none there, the one kept in
-// the user's configuration directory. Files larger than kMaxSize are refused unread.
+// The file to read: the one a save goes to (writePath()) when it is there, so that a save is
+// always read back; else the other one, beside the executable or in the user's
+// configuration directory. Files larger than kMaxSize are refused unread.
 QString readPath();
-// The file to write: beside the executable when that directory can be written, else in
-// the user's configuration directory.
+// The file to write: beside the executable when a file there can be written (its directory
+// can be, and a file already there can be replaced), else in the user's configuration
+// directory. An installed copy (in the directory the build installs programs to) always
+// writes to the configuration directory.
 QString writePath();
 Contents read(const QString& path);
 
@@ -37,8 +40,10 @@ Contents read(const QString& path);
 // failed write leaves the old file as it was. Returns false and the reason on failure.
 bool write(const QString& path, qint16 port, qint16 rate, QString* error = nullptr);
 
-// Directory used instead of the executable's (tests); empty restores the default.
-void setDirectoryOverride(const QString& dir);
+// Directories used instead of the executable's and of the user's configuration directory
+// (tests); with `dir` set and `configDir` empty there is no configuration directory. Empty
+// restores the defaults.
+void setDirectoryOverride(const QString& dir, const QString& configDir = QString());
 
 constexpr qint64 kMaxSize = 4096;
 

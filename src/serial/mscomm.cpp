@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -20,6 +22,9 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
 #endif
 
 namespace phcom {
@@ -137,12 +142,12 @@ bool deviceHolds(QSerialPort* port, const LineSettings& s) {
 #ifdef Q_OS_UNIX
     tcflag_t cflag = 0;
 #ifdef Q_OS_LINUX
-    Termios2 t{};
-    if (!readTermios2(port->handle(), t))
+    TerminalLine t;
+    if (!readTerminalLine(port->handle(), t))
         return false;
-    cflag = t.c_cflag;
+    cflag = t.cflag;
     // Drivers may report the nearest rate they can make; a UART copes with 2 %.
-    if (qAbs(qint64(t.c_ospeed) - s.rate) * 50 > s.rate)
+    if (qAbs(qint64(t.outputRate) - s.rate) * 50 > s.rate)
         return false;
 #else
     termios t{};
@@ -199,6 +204,57 @@ QString realDevice(const QString& path) {
 #endif
 }
 
+using OpenFailure = MSComm::OpenFailure;
+
+#ifdef Q_OS_UNIX
+// What an errno from opening or locking a device means to the operator.
+OpenFailure failureOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+        return OpenFailure::NoDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return OpenFailure::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return OpenFailure::Busy;
+    default:
+        return OpenFailure::Other;
+    }
+}
+#endif
+
+// The driver's line counts: TIOCGICOUNT for the receive errors, TIOCMGET for the modem lines.
+MSComm::LineCounts driverLineCounts(int fd) {
+    MSComm::LineCounts c;
+#ifdef Q_OS_LINUX
+    serial_icounter_struct icount;
+    std::memset(&icount, 0, sizeof icount);
+    if (::ioctl(fd, TIOCGICOUNT, &icount) == 0) {
+        c.hasErrors = true;
+        c.frame = quint32(icount.frame);
+        c.parity = quint32(icount.parity);
+        c.overrun = quint32(icount.overrun);
+        c.bufOverrun = quint32(icount.buf_overrun);
+        c.brk = quint32(icount.brk);
+    }
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) == 0) {
+        c.hasModem = true;
+        c.cts = (lines & TIOCM_CTS) != 0;
+        c.dsr = (lines & TIOCM_DSR) != 0;
+        c.cd = (lines & TIOCM_CD) != 0;
+    }
+#else
+    Q_UNUSED(fd);
+#endif
+    return c;
+}
+
 } // namespace
 
 struct MSComm::Private {
@@ -216,6 +272,10 @@ struct MSComm::Private {
     QString openDevice; // real device the port is open on
     int lockFd = -1;    // holds the advisory lock on the device while open
     int quietReadErrors = 0;
+    OpenError openError;
+
+    LineCounters lineCounters = driverLineCounts;
+    LineCounts counts; // the last reading, since the port opened
 
     bool receiveRaised = false; // comEvReceive given for the bytes now buffered
     bool deliveryPosted = false;
@@ -283,6 +343,41 @@ struct MSComm::Private {
         lineLost();
     }
 
+    // Reads the line counts again and raises an event for each kind that went up or line
+    // that changed since the last reading. The first reading after an open only sets the
+    // starting point.
+    void readLineCounts(bool first) {
+        if (!port->isOpen() || !lineCounters)
+            return;
+        const LineCounts now = lineCounters(int(port->handle()));
+        const LineCounts before = counts;
+        counts = now;
+        if (first)
+            return;
+        if (now.hasErrors && before.hasErrors) {
+            const std::pair<quint32 LineCounts::*, int> errors[] = {
+                {&LineCounts::brk, comEventBreak},       {&LineCounts::frame, comEventFrame},
+                {&LineCounts::overrun, comEventOverrun}, {&LineCounts::bufOverrun, comEventRxOver},
+                {&LineCounts::parity, comEventRxParity},
+            };
+            for (const auto& [counter, event] : errors) {
+                if (now.*counter != before.*counter)
+                    post(event);
+            }
+        }
+        if (now.hasModem && before.hasModem) {
+            const std::pair<bool LineCounts::*, int> lines[] = {
+                {&LineCounts::cts, comEvCTS},
+                {&LineCounts::dsr, comEvDSR},
+                {&LineCounts::cd, comEvCD},
+            };
+            for (const auto& [line, event] : lines) {
+                if (now.*line != before.*line)
+                    post(event);
+            }
+        }
+    }
+
     // The line went away: close at once, so that the port stops signalling and the next
     // request finds it closed, and report it once through the event loop.
     void lineLost() {
@@ -290,29 +385,44 @@ struct MSComm::Private {
         post(comEvCD);
     }
 
+    bool fail(OpenFailure reason, const QString& device, const QString& detail = {}) {
+        openError = {reason, device, detail};
+        return false;
+    }
+
     bool openPort() {
-        const QString device = realDevice(PortMap::devicePath(commPort));
+        const QString path = PortMap::devicePath(commPort);
+        const QString device = realDevice(path);
         if (device.isEmpty())
-            return false;
+            return fail(OpenFailure::NoDevice, path);
         if (!applySettings(port, settings))
-            return false;
+            return fail(OpenFailure::SettingsRefused, device);
         if (!lockDevice(device))
             return false;
         port->setPortName(device);
         if (!port->open(QIODevice::ReadWrite)) {
             unlockDevice();
-            return false;
+            // The device itself opened for the lock above, so a permission error here is
+            // QSerialPort's lock file, held by another program (on Windows, a port in use).
+            const QSerialPort::SerialPortError error = port->error();
+            const OpenFailure reason = error == QSerialPort::PermissionError ? OpenFailure::Busy
+                                       : error == QSerialPort::DeviceNotFoundError
+                                           ? OpenFailure::NoDevice
+                                           : OpenFailure::Other;
+            return fail(reason, device, port->errorString());
         }
         // Qt 6.4 leaves data bits and parity out when it opens: set everything again on the
         // open device and read the terminal back, so that settings it refuses fail the open.
         if (!applySettings(port, settings) || !deviceHolds(port, settings)) {
             port->close();
             unlockDevice();
-            return false;
+            return fail(OpenFailure::SettingsRefused, device);
         }
         openDevice = device;
+        openError = {};
         receiveRaised = false;
         quietReadErrors = 0;
+        readLineCounts(true);
         return true;
     }
 
@@ -331,12 +441,13 @@ struct MSComm::Private {
 #ifdef Q_OS_UNIX
         const QByteArray path = QFile::encodeName(device);
         const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
             ::close(fd);
-            return false;
         }
+        if (error != 0)
+            return fail(failureOf(error), device, QString::fromLocal8Bit(std::strerror(error)));
         lockFd = fd;
 #else
         Q_UNUSED(device);
@@ -356,8 +467,10 @@ struct MSComm::Private {
 MSComm::MSComm(QObject* parent) : QObject(parent), d(new Private(this)) {
     connect(d->port, &QSerialPort::readyRead, this, [this] {
         d->quietReadErrors = 0;
+        d->readLineCounts(false);
         if (d->rThreshold > 0)
             d->schedule();
+        emit bytesArrived();
     });
     connect(d->port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { d->onError(error); });
@@ -412,6 +525,10 @@ bool MSComm::setPortOpen(bool open) {
 
 bool MSComm::PortOpen() const {
     return d->port->isOpen();
+}
+
+const MSComm::OpenError& MSComm::lastOpenError() const {
+    return d->openError;
 }
 
 bool MSComm::setInputMode(int mode) {
@@ -479,6 +596,7 @@ bool MSComm::Output(const QByteArray& bytes) {
         return false;
     if (PortOpen() && d->port->bytesToWrite() > 0)
         d->port->waitForBytesWritten(kWriteWaitMs);
+    d->readLineCounts(false);
     return PortOpen();
 }
 
@@ -493,12 +611,21 @@ QByteArray MSComm::Input() {
     return bytes;
 }
 
+QByteArray MSComm::Peek() const {
+    return PortOpen() ? d->port->peek(d->port->bytesAvailable()) : QByteArray();
+}
+
 int MSComm::CommEvent() const {
     return d->commEvent;
 }
 
 QString MSComm::devicePath() const {
     return PortOpen() ? d->openDevice : realDevice(PortMap::devicePath(d->commPort));
+}
+
+void MSComm::setLineCounters(LineCounters counters) {
+    d->lineCounters = std::move(counters);
+    d->readLineCounts(true);
 }
 
 } // namespace phcom

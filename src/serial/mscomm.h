@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QSerialPort;
 
@@ -21,15 +22,50 @@ class MSComm : public QObject {
     enum Event {
         comEvSend = 1,
         comEvReceive = 2, // at least RThreshold bytes are buffered
-        comEvCTS = 3,
-        comEvDSR = 4,
-        comEvCD = 5, // carrier lost: the line or device went away; the port is closed
+        comEvCTS = 3,     // the clear-to-send line changed
+        comEvDSR = 4,     // the data-set-ready line changed
+        // The carrier-detect line changed; also raised, with the port closed, when the line or
+        // device went away.
+        comEvCD = 5,
         comEventBreak = 1001,
         comEventFrame = 1004,
         comEventOverrun = 1006,
         comEventRxOver = 1008,
         comEventRxParity = 1009,
     };
+
+    // Why the last open failed.
+    enum class OpenFailure {
+        None,             // the last open succeeded, or none was tried
+        NoDevice,         // no device stands for the port number, or it is missing
+        Busy,             // another program holds it (its lock, or the device itself)
+        PermissionDenied, // this user may not open the device
+        SettingsRefused,  // the device does not take the line settings
+        Other,
+    };
+    struct OpenError {
+        OpenFailure reason = OpenFailure::None;
+        QString device; // the device path tried; empty when the port number maps to none
+        QString detail; // the system's own words, when it gave any
+    };
+
+    // What the driver tells of the line: counters of receive errors since some point of its
+    // own, and the state of the modem lines. A pseudo-terminal keeps neither; some adapters
+    // keep the lines but not the counters.
+    struct LineCounts {
+        bool hasErrors = false;
+        quint32 frame = 0;
+        quint32 parity = 0;
+        quint32 overrun = 0;    // the UART's own receive register
+        quint32 bufOverrun = 0; // the driver's receive buffer
+        quint32 brk = 0;
+        bool hasModem = false;
+        bool cts = false;
+        bool dsr = false;
+        bool cd = false;
+    };
+    // Reads the line counts of the open device `fd`.
+    using LineCounters = std::function<LineCounts(int fd)>;
 
     explicit MSComm(QObject* parent = nullptr);
     ~MSComm() override;
@@ -44,9 +80,11 @@ class MSComm : public QObject {
     QString Settings() const;
 
     // Opens or closes the device that the COM port map gives for CommPort. Opening fails,
-    // leaving the port closed, when there is no device or it is missing or busy.
+    // leaving the port closed, when there is no device or it is missing or busy;
+    // lastOpenError() then says why.
     bool setPortOpen(bool open);
     bool PortOpen() const;
+    const OpenError& lastOpenError() const;
 
     bool setInputMode(int mode); // 0 text, 1 binary; Input() returns bytes either way
     bool setInputLen(int len);   // 0: Input() takes every buffered byte
@@ -63,6 +101,8 @@ class MSComm : public QObject {
     bool Output(const QByteArray& bytes);
     // Takes InputLen bytes (0: all) from the receive buffer.
     QByteArray Input();
+    // The bytes in the receive buffer, left there.
+    QByteArray Peek() const;
 
     // Code of the event being handled.
     int CommEvent() const;
@@ -70,8 +110,20 @@ class MSComm : public QObject {
     // Device path the port is open on (or would open on now); empty when none.
     QString devicePath() const;
 
+    // Where the line counts come from: on Linux by default the driver's error counters
+    // (TIOCGICOUNT) and modem lines (TIOCMGET); elsewhere none. They are read when the port
+    // opens, when bytes arrive and after a write, never by a timer; each kind of error whose
+    // counter went up since the last reading raises its event once (comEventFrame,
+    // comEventRxParity, comEventOverrun, comEventRxOver, comEventBreak), and each modem line
+    // that changed raises comEvCTS, comEvDSR or comEvCD, through the event loop. A carrier
+    // change leaves the port open.
+    void setLineCounters(LineCounters counters);
+
   signals:
     void OnComm();
+    // Bytes have come into the receive buffer, whatever RThreshold says. Emitted from the
+    // event loop, like OnComm, and before the receive event those bytes may raise.
+    void bytesArrived();
 
   private:
     struct Private;

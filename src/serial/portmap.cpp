@@ -1,11 +1,21 @@
 #include "portmap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <tuple>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#endif
 
 namespace phcom::PortMap {
 
@@ -119,6 +129,41 @@ Description describe(int port) {
         return {name, false};
     return {name + QStringLiteral(": ") + device, true};
 #endif
+}
+
+Access access(const QString& device) {
+    Access a;
+#ifdef Q_OS_LINUX
+    const QByteArray path = QFile::encodeName(device);
+    if (::access(path.constData(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM))
+        return a;
+    a.allowed = false;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return a;
+    if (const group* g = ::getgrgid(st.st_gid))
+        a.group = QString::fromLocal8Bit(g->gr_name);
+    // In the group by the user database, but not in this process's groups: joined lately.
+    const passwd* pw = ::getpwuid(::getuid());
+    if (!pw)
+        return a;
+    int count = 64;
+    std::vector<gid_t> listed(count);
+    if (::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count) < 0) {
+        listed.resize(count);
+        ::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count);
+    }
+    listed.resize(count);
+    std::vector<gid_t> active(std::max(::getgroups(0, nullptr), 0));
+    active.resize(std::max(::getgroups(int(active.size()), active.data()), 0));
+    const auto has = [&](const std::vector<gid_t>& v) {
+        return std::find(v.begin(), v.end(), st.st_gid) != v.end();
+    };
+    a.joinedNotActive = has(listed) && !has(active) && ::getegid() != st.st_gid;
+#else
+    Q_UNUSED(device);
+#endif
+    return a;
 }
 
 } // namespace phcom::PortMap

@@ -25,6 +25,17 @@ struct Description {
 };
 Description describe(int port);
 
+// Whether this user may open `device` for reading and writing. Where not, `group` names the
+// group that owns the device (on Debian "dialout" for serial ports), which the user can join;
+// `joinedNotActive` says that the user is in that group already but this login session is not
+// (the group counts from the next login). A device that is not there counts as allowed.
+struct Access {
+    bool allowed = true;
+    QString group;
+    bool joinedNotActive = false;
+};
+Access access(const QString& device);
+
 // The system's serial devices in the order above (used when PHCOM_PORTS is not set).
 QStringList systemDevices();
 

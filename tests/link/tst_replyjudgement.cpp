@@ -201,6 +201,28 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(rig.view.statusTone, tone);
     }
 
+    // The standard 8-byte echo of an address change goes past the threshold of 6: the
+    // receive event takes the first part, and the rest, arriving later, completes the reply.
+    void echoPastTheThresholdJudgedWhenWhole() {
+        Served rig;
+        rig.view.texts[ctl::txtSetID(0)] = QStringLiteral("1");
+        rig.view.texts[ctl::txtSetID(1)] = QStringLiteral("5");
+        const QByteArray echo = reply("01060B000005");
+        rig.far.reply(echo.left(6));
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QSignalSpy judged(&rig.logic.cycle(), &Cycle::judged);
+        rig.logic.address().cmdChangeID_Click();
+        QVERIFY(events.wait(2000));
+        QCOMPARE(judged.size(), 0);
+        QVERIFY(rig.far.send(echo.mid(6)));
+        QVERIFY(judged.wait(2000));
+        const Exchange e = judged.first().first().value<Exchange>();
+        QCOMPARE(e.judgement.outcome, Outcome::Ok);
+        QCOMPARE(e.reply, echo);
+        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
+    }
+
     // A poll tick that falls while a reply is still due is held, not sent over it; the
     // operator's parameter read during cyclic reading keeps its reply.
     void pollTickHeldWhileReplyDue() {
