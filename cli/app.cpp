@@ -200,6 +200,17 @@ class Runner {
     }
 
     // --- ports -----------------------------------------------------------------------
+    // Why this user may not open a port, and what to do about it.
+    static QString accessHint(const PortMap::Access& a) {
+        if (a.joinedNotActive)
+            return tr("  no permission yet: log out and in again to use group %1").arg(a.group);
+        if (a.group.isEmpty())
+            return tr("  no permission to open it");
+        return tr("  no permission: join group %1 (sudo usermod -aG %1 $USER, then log in "
+                  "again)")
+            .arg(a.group);
+    }
+
     int ports() {
         const auto usb = usbNames();
         for (int n = 1; n <= 16; ++n) {
@@ -208,10 +219,15 @@ class Runner {
                 device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
             const bool present = PortMap::describe(n).present;
             const QString name = usb.value(real);
+            const PortMap::Access access =
+                present ? PortMap::access(real.isEmpty() ? device : real) : PortMap::Access{};
             if (o_.json) {
                 QJsonObject j{{"port", QStringLiteral("COM%1").arg(n)},
                               {"device", device},
-                              {"present", present}};
+                              {"present", present},
+                              {"access", access.allowed}};
+                if (!access.allowed)
+                    j.insert("group", access.group);
                 if (!real.isEmpty() && real != device)
                     j.insert("target", real);
                 if (!name.isEmpty())
@@ -226,6 +242,8 @@ class Runner {
             line += present ? tr("  present") : tr("  absent");
             if (!name.isEmpty())
                 line += QStringLiteral("  ") + name;
+            if (!access.allowed)
+                line += accessHint(access);
             out_ << line << Qt::endl;
         }
         return kDone;

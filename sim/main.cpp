@@ -68,6 +68,7 @@ Options:
       --ph X           the pH around which the measurement drifts, 0 to 14 (default 7)
   -v, --verbose        print every frame received and every reply sent, in hex
   -h, --help           print this help and exit
+      --version        print the version and exit
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the link cannot be made,
 2 on a bad option.
@@ -76,8 +77,7 @@ Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the link cannot be ma
 }
 
 [[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr, "phcom-sim: %s\n\n", message.c_str());
-    printHelp(stderr);
+    std::fprintf(stderr, "phcom-sim: %s (see phcom-sim --help)\n", message.c_str());
     std::exit(kExitUsage);
 }
 
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
         OptSplitPause,
         OptReconnect,
         OptFrozen,
-        OptPh
+        OptPh,
+        OptVersion
     };
     static const option longOptions[] = {
         {"address", required_argument, nullptr, 'a'},
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
         {"ph", required_argument, nullptr, OptPh},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -211,6 +213,9 @@ int main(int argc, char** argv) {
             break;
         case 'h':
             printHelp(stdout);
+            return 0;
+        case OptVersion:
+            std::fputs("phcom-sim " PHCOM_VERSION "\n", stdout);
             return 0;
         case ':':
             usage(std::string("option needs a value: ") + argv[optind - 1]);

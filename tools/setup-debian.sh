@@ -8,12 +8,13 @@
 #   headless  run, and Xvfb to show the window where there is no desktop
 #   test      run, and mbpoll for the test suite
 #   fuzz      run, and clang with its runtimes for the fuzz targets
-#   ci        test and fuzz, for .ci/run
+#   package   run, and the tools that build and check the Debian package (tools/package.sh)
+#   ci        test, fuzz and package, for .ci/run
 #   bench     run, and libmodbus with pkg-config for the benchmarks' peer
 set -euo pipefail
 
 usage() {
-    sed -n '5,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -27,7 +28,9 @@ run=(
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
 test=("${run[@]}" mbpoll)                    # a Modbus master that is not ours
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
-ci=("${test[@]}" "${fuzz[@]}")
+package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
+    desktop-file-utils appstream)             # desktop-file-validate, appstreamcli
+ci=("${test[@]}" "${fuzz[@]}" "${package[@]}")
 bench=("${run[@]}" pkg-config libmodbus-dev) # the peer the benchmarks measure against
 
 [ $# -gt 0 ] || usage
@@ -38,6 +41,7 @@ for role in "$@"; do
     headless) packages+=("${headless[@]}") ;;
     test) packages+=("${test[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
+    package) packages+=("${package[@]}") ;;
     ci) packages+=("${ci[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
     *)

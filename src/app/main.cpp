@@ -1,8 +1,12 @@
+#include "commandline.h"
 #include "frmmain.h"
+#include "language.h"
 #include "simulation.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -29,6 +33,24 @@ bool displayMissing(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const phcom::CommandLine command = phcom::parseCommandLine(arguments);
+    switch (command.action) {
+    case phcom::CommandLine::Action::Help:
+        std::fputs(phcom::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case phcom::CommandLine::Action::Version:
+        std::fputs(phcom::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case phcom::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n", command.error.toLocal8Bit().constData());
+        return 2;
+    case phcom::CommandLine::Action::Run:
+        break;
+    }
+
     if (displayMissing(argc, argv)) {
         std::fputs("phcom: no display found (DISPLAY is not set); run it on a desktop, or "
                    "headless under xvfb-run: xvfb-run phcom\n",
@@ -38,10 +60,15 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("phcom"));
+    QApplication::setApplicationVersion(QStringLiteral(PHCOM_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
+    // Before anything shows a text, so that a later switch finds every text shown.
+    if (!phcom::language::apply(phcom::language::choose(command.language)))
+        std::fputs("phcom: the English translation cannot be loaded; the window stays Chinese\n",
+                   stderr);
 
     std::optional<phcom::Simulation> simulation;
-    if (QApplication::arguments().contains(QStringLiteral("--simulate"))) {
+    if (command.simulate) {
         simulation.emplace();
         QString error;
         if (!simulation->start(&error)) {
@@ -51,6 +78,18 @@ int main(int argc, char** argv) {
     }
 
     phcom::frmMain window;
+    // Set before start-up, whose message box (an unusable comm.set) would otherwise hold it.
+    if (command.quitAfterMs >= 0) {
+        QTimer::singleShot(command.quitAfterMs, &app, [&] {
+            if (!command.screenshot.isEmpty() && !window.grab().save(command.screenshot)) {
+                std::fprintf(stderr, "phcom: cannot save the picture to %s\n",
+                             qPrintable(command.screenshot));
+                QApplication::exit(1);
+                return;
+            }
+            QApplication::quit();
+        });
+    }
     window.load();
     if (simulation)
         simulation->attach(window);

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QTimer>
 
 namespace phcom {
 
@@ -45,11 +47,27 @@ void Simulation::attach(frmMain& window) {
         window.setListIndex(ctl::Combo1, port_ - 1);
         window.logic().ports().Combo1_Click();
     }
-    window.setWindowTitle(
-        window.windowTitle() +
-        QCoreApplication::translate("Simulation", " — 已连接虚拟传感器 (virtual sensor, COM%1)")
-            .arg(port_));
+    showInCaption(window);
+    // The window sets its caption again when the language changes; the note follows it.
+    window.installEventFilter(this);
     window.logic().polling().cmdOneM_Click();
+}
+
+void Simulation::showInCaption(QWidget& window) const {
+    const QString note =
+        QCoreApplication::translate("Simulation", " — 已连接虚拟传感器 (virtual sensor, COM%1)")
+            .arg(port_);
+    if (!window.windowTitle().endsWith(note))
+        window.setWindowTitle(window.windowTitle() + note);
+}
+
+bool Simulation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        // After the window has handled the event and set its own caption.
+        QTimer::singleShot(0, watched,
+                           [this, watched] { showInCaption(*static_cast<QWidget*>(watched)); });
+    }
+    return false;
 }
 
 } // namespace phcom

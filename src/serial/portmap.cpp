@@ -141,8 +141,12 @@ Access access(const QString& device) {
     struct stat st {};
     if (::stat(path.constData(), &st) != 0)
         return a;
-    if (const group* g = ::getgrgid(st.st_gid))
+    // Joining the owning group helps only where the group may read and write the device.
+    const bool groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (const group* g = ::getgrgid(st.st_gid); g && groupMayUse)
         a.group = QString::fromLocal8Bit(g->gr_name);
+    if (a.group.isEmpty())
+        return a;
     // In the group by the user database, but not in this process's groups: joined lately.
     const passwd* pw = ::getpwuid(::getuid());
     if (!pw)

@@ -26,7 +26,8 @@ struct Description {
 Description describe(int port);
 
 // Whether this user may open `device` for reading and writing. Where not, `group` names the
-// group that owns the device (on Debian "dialout" for serial ports), which the user can join;
+// group that owns the device and may use it (on Debian "dialout" for serial ports), which the
+// user can join; it is empty where joining the group would not help;
 // `joinedNotActive` says that the user is in that group already but this login session is not
 // (the group counts from the next login). A device that is not there counts as allowed.
 struct Access {

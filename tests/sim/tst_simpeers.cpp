@@ -184,7 +184,7 @@ void TestSimPeers::programOptions_data() {
     QTest::newRow("address 0") << QStringList{"--address", "0"} << 2 << ""
                                << "--address";
     QTest::newRow("address 248") << QStringList{"-a", "248"} << 2 << ""
-                                 << "Usage";
+                                 << "'248'";
     QTest::newRow("baud not a number") << QStringList{"--baud", "fast"} << 2 << ""
                                        << "--baud";
     QTest::newRow("unknown fault") << QStringList{"--fault", "gremlins"} << 2 << ""
