@@ -13,6 +13,7 @@
 #include "portmap.h"
 #include "sensorclient.h"
 #include "sensormap.h"
+#include "wiretime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -305,6 +306,8 @@ class Runner {
                             tr("cannot record into %1: %2").arg(o_.csv, csv->errorString()));
         }
         const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
+        const qint64 gapMs =
+            std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
         PollSummary summary;
         QEventLoop loop;
         QTimer next;
@@ -357,9 +360,10 @@ class Runner {
                 stop();
                 return;
             }
-            // Requests keep their pace from the first one; a late one goes at once.
+            // Requests keep their pace from the first one; a late one goes as soon as the
+            // line has been silent for the 3.5 characters that end a frame.
             const qint64 due = started * interval - clock.elapsed();
-            next.start(int(std::max<qint64>(0, due)));
+            next.start(int(std::max<qint64>(gapMs, due)));
         });
         Interrupt interrupt;
         QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
