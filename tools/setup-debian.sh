@@ -21,7 +21,7 @@ usage() {
 run=(
     g++ cmake ninja-build
     qt6-base-dev qt6-serialport-dev libgl-dev # Qt 6 Widgets and Serial Port
-    qt6-charts-dev                            # the trend chart
+    qt6-charts-dev libqt6opengl6-dev          # the trend chart (its CMake package needs Qt6OpenGL)
     qt6-l10n-tools qt6-tools-dev              # translations: lupdate, lrelease, Qt6LinguistTools
     fonts-noto-cjk                            # the window's Chinese texts
 )

@@ -2,12 +2,15 @@
 
 #include "commset.h"
 #include "controls.h"
+#include "electrodedialog.h"
 #include "frmmain.h"
 #include "virtualsensor.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMenu>
 #include <QTimer>
 
 namespace phcom {
@@ -51,6 +54,33 @@ void Simulation::attach(frmMain& window) {
     // The window sets its caption again when the language changes; the note follows it.
     window.installEventFilter(this);
     window.logic().polling().cmdOneM_Click();
+    followElectrodeCheck(window);
+}
+
+void Simulation::followElectrodeCheck(frmMain& window) {
+    auto* open = window.toolsMenu()->findChild<QAction*>(QStringLiteral("actElectrodeCheck"));
+    if (!open)
+        return;
+    // Runs after the entry has made the dialog.
+    connect(open, &QAction::triggered, this, [this, &window] {
+        auto* check = window.findChild<ElectrodeDialog*>(QStringLiteral("frmElectrode"));
+        if (!check)
+            return;
+        connect(check, &ElectrodeDialog::bufferEntered, this, &Simulation::intoBuffer,
+                Qt::UniqueConnection);
+        connect(check, &ElectrodeDialog::checkEnded, this, &Simulation::outOfBuffers,
+                Qt::UniqueConnection);
+    });
+}
+
+void Simulation::intoBuffer(double ph) {
+    sensor_->setFrozen(true);
+    sensor_->setSolutionPh(ph);
+}
+
+void Simulation::outOfBuffers() {
+    sensor_->setFrozen(false);
+    sensor_->setSolutionPh(sim::SensorOptions{}.solutionPh); // the sample, as at start
 }
 
 void Simulation::showInCaption(QWidget& window) const {

@@ -38,6 +38,11 @@ class Simulation : public QObject {
 
   private:
     void showInCaption(QWidget& window) const;
+    // The electrode check: the virtual electrode goes into each buffer the check asks for (the
+    // model held still at its pH), and back into the drifting sample when the check ends.
+    void followElectrodeCheck(frmMain& window);
+    void intoBuffer(double ph);
+    void outOfBuffers();
 
     QTemporaryDir ports_;
     std::unique_ptr<sim::VirtualSensor> sensor_;

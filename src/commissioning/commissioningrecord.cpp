@@ -27,7 +27,7 @@ constexpr Names<Parameter, 4> kParameters{{
      QT_TRANSLATE_NOOP("Record", "碱性量程缩放系数")},
     {Parameter::Address, "address", QT_TRANSLATE_NOOP("Record", "设备地址")},
 }};
-constexpr Names<ReplyVerdict, 7> kReplies{{
+constexpr Names<ReplyVerdict, 8> kReplies{{
     {ReplyVerdict::Confirmed, "confirmed", QT_TRANSLATE_NOOP("Record", "已确认")},
     {ReplyVerdict::Mismatch, "mismatch", QT_TRANSLATE_NOOP("Record", "应答不符")},
     {ReplyVerdict::Exception, "exception", QT_TRANSLATE_NOOP("Record", "异常应答")},
@@ -35,6 +35,7 @@ constexpr Names<ReplyVerdict, 7> kReplies{{
     {ReplyVerdict::WrongAddress, "wrong-address", QT_TRANSLATE_NOOP("Record", "地址不符")},
     {ReplyVerdict::NoReply, "no-reply", QT_TRANSLATE_NOOP("Record", "无应答")},
     {ReplyVerdict::NotSent, "not-sent", QT_TRANSLATE_NOOP("Record", "未发送（串口未打开）")},
+    {ReplyVerdict::Incomplete, "incomplete", QT_TRANSLATE_NOOP("Record", "应答不完整")},
 }};
 constexpr Names<Verdict, 3> kVerdicts{{
     {Verdict::Good, "good", QT_TRANSLATE_NOOP("Record", "良好")},
@@ -192,11 +193,12 @@ std::optional<ElectrodeOutcome> outcomeFromJson(const QJsonObject& object) {
 } // namespace
 
 ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
-                                        double temperatureC, const Thresholds& thresholds) {
+                                        double temperatureC, const Thresholds& thresholds,
+                                        double zeroMv) {
     std::vector<BufferPoint> points;
     for (const BufferReading& b : buffers)
-        points.push_back(b.point);
-    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, {}};
+        points.push_back({b.point.ph, b.point.mv - zeroMv});
+    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, zeroMv, {}};
     check.outcome = checkElectrode(points, temperatureC, thresholds);
     return check;
 }
@@ -219,6 +221,18 @@ QString verdictKey(Verdict verdict) {
 
 QString refusalLabel(Refusal refusal) {
     return labelOf(kRefusals, refusal);
+}
+
+QString thresholdsText(const Thresholds& t) {
+    const auto num = [](double value) { return QString::number(value, 'f', 0); };
+    const QString which = t == Thresholds{}
+                              ? QCoreApplication::translate("Record", "默认值，可调整")
+                              : QCoreApplication::translate("Record", "已调整");
+    return QCoreApplication::translate("Record",
+                                       "判定阈值（%1）：良好 斜率 %2–%3 %、|零点| ≤ %4 mV；"
+                                       "需更换 斜率 < %5 % 或 |零点| > %6 mV；其余需清洗或检查。")
+        .arg(which, num(t.goodMinSlopePercent), num(t.goodMaxSlopePercent), num(t.goodMaxOffsetMv),
+             num(t.replaceBelowSlopePercent), num(t.replaceAboveOffsetMv));
 }
 
 static bool isCoefficient(Parameter parameter) {
@@ -268,11 +282,9 @@ QJsonObject toJson(const ElectrodeCheckRecord& check) {
     }
     QJsonObject thresholds;
     putFields(thresholds, check.thresholds, kThresholdFields);
-    return {{"time", timeToJson(check.time)},
-            {"temperatureC", check.temperatureC},
-            {"buffers", buffers},
-            {"thresholds", thresholds},
-            {"outcome", toJson(check.outcome)}};
+    return {{"time", timeToJson(check.time)}, {"temperatureC", check.temperatureC},
+            {"zeroMv", check.zeroMv},         {"buffers", buffers},
+            {"thresholds", thresholds},       {"outcome", toJson(check.outcome)}};
 }
 
 std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& object) {
@@ -284,6 +296,7 @@ std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& ob
         !takeFields(object.value("thresholds").toObject(), check.thresholds, kThresholdFields))
         return std::nullopt;
     check.temperatureC = *temperature;
+    check.zeroMv = object.value("zeroMv").toDouble(0); // absent in records of version 1.0
     check.outcome = *outcome;
     for (const QJsonValue& v : object.value("buffers").toArray()) {
         const QJsonObject b = v.toObject();
@@ -311,6 +324,21 @@ std::optional<LinkStatistics> statisticsFromJson(const QJsonObject& object) {
     statistics.responseMedianMs = takeOptional<double>(object, "responseMedianMs");
     statistics.responseMaxMs = takeOptional<double>(object, "responseMaxMs");
     return statistics;
+}
+
+QJsonObject toJson(const TrendPoint& point) {
+    QJsonObject object{{"t", timeToJson(point.time)}};
+    putOptional(object, "ph", point.ph);
+    putOptional(object, "mv", point.mv);
+    return object;
+}
+
+std::optional<TrendPoint> trendPointFromJson(const QJsonObject& object) {
+    TrendPoint point{timeFromJson(object.value("t")), takeOptional<double>(object, "ph"),
+                     takeOptional<double>(object, "mv")};
+    if (!point.time.isValid())
+        return std::nullopt;
+    return point;
 }
 
 static constexpr auto kFormat = "phcom-commissioning-record";
@@ -344,6 +372,12 @@ QByteArray recordToJson(const Record& record) {
     };
     if (record.statistics)
         object.insert("statistics", toJson(*record.statistics));
+    if (!record.trend.empty()) {
+        QJsonArray trend;
+        for (const TrendPoint& p : record.trend)
+            trend.append(toJson(p));
+        object.insert("trend", trend);
+    }
     if (!record.trendPng.isEmpty())
         object.insert("trendPng", QString::fromLatin1(record.trendPng.toBase64()));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -394,6 +428,12 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
         record.statistics = statisticsFromJson(object.value("statistics").toObject());
         if (!record.statistics)
             return fail(QStringLiteral("unreadable link statistics"));
+    }
+    for (const QJsonValue& v : object.value("trend").toArray()) {
+        const auto point = trendPointFromJson(v.toObject());
+        if (!point)
+            return fail(QStringLiteral("unreadable trend point"));
+        record.trend.push_back(*point);
     }
     record.trendPng = QByteArray::fromBase64(object.value("trendPng").toString().toLatin1());
     record.note = object.value("note").toString();

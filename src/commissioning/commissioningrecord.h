@@ -38,6 +38,7 @@ enum class ReplyVerdict {
     WrongAddress, // a reply from another address
     NoReply,      // nothing within the timeout
     NotSent,      // the port was closed, nothing went out
+    Incomplete,   // part of a reply, the rest never came
 };
 
 struct WriteEntry {
@@ -56,16 +57,29 @@ struct BufferReading {
 
 struct ElectrodeCheckRecord {
     QDateTime time;
-    std::vector<BufferReading> buffers;
+    std::vector<BufferReading> buffers; // mV as the sensor reported them
     double temperatureC = 25;
     Thresholds thresholds;
+    // What the sensor reports for 0 mV at the electrode (its front end's bias): the check
+    // fits the readings less this.
+    double zeroMv = 0;
     ElectrodeOutcome outcome; // as computed at the time of the check
     bool operator==(const ElectrodeCheckRecord&) const = default;
 };
 
-// A check of `buffers` at `temperatureC`, judged now with `thresholds`.
+// A check of `buffers` at `temperatureC`, the readings taken relative to `zeroMv`, judged now
+// with `thresholds`.
 ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
-                                        double temperatureC, const Thresholds& thresholds = {});
+                                        double temperatureC, const Thresholds& thresholds = {},
+                                        double zeroMv = 0);
+
+// One measurement of the session, for its trend: each value there when the read covered it.
+struct TrendPoint {
+    QDateTime time;
+    std::optional<double> ph;
+    std::optional<double> mv;
+    bool operator==(const TrendPoint&) const = default;
+};
 
 struct LinkStatistics {
     qint64 requests = 0;
@@ -93,7 +107,8 @@ struct Record {
     std::vector<WriteEntry> writes;
     std::vector<ElectrodeCheckRecord> electrodeChecks;
     std::optional<LinkStatistics> statistics;
-    QByteArray trendPng; // empty when no picture was taken
+    std::vector<TrendPoint> trend; // the measurements of the session, oldest first
+    QByteArray trendPng;           // empty when no picture was taken
     QString note;
     bool operator==(const Record&) const = default;
 };
@@ -105,6 +120,8 @@ QString verdictLabel(Verdict verdict);
 // The verdict's key in JSON ("good", "clean-or-check", "replace"), also a style class.
 QString verdictKey(Verdict verdict);
 QString refusalLabel(Refusal refusal);
+// The limits of the verdict in one sentence, saying whether they are the defaults.
+QString thresholdsText(const Thresholds& thresholds);
 
 // A register value in the parameter's own units: the coefficient rows divided by 10000.
 double parameterValue(Parameter parameter, int registerValue);
@@ -115,10 +132,12 @@ QString parameterText(Parameter parameter, int registerValue);
 QJsonObject toJson(const WriteEntry& entry);
 QJsonObject toJson(const ElectrodeCheckRecord& check);
 QJsonObject toJson(const LinkStatistics& statistics);
+QJsonObject toJson(const TrendPoint& point);
 // Each returns nothing when the object lacks a field the part needs or names an unknown value.
 std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object);
 std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& object);
 std::optional<LinkStatistics> statisticsFromJson(const QJsonObject& object);
+std::optional<TrendPoint> trendPointFromJson(const QJsonObject& object);
 
 // Times travel as UTC with milliseconds ("2025-03-14T01:30:05.000Z"); invalid as "".
 QString timeToJson(const QDateTime& time);

@@ -165,18 +165,6 @@ QString verdictBadge(Verdict verdict) {
         .arg(verdictKey(verdict), esc(verdictLabel(verdict)));
 }
 
-QString thresholdsText(const Thresholds& t) {
-    const QString which = t == Thresholds{}
-                              ? QCoreApplication::translate("Record", "默认值，可调整")
-                              : QCoreApplication::translate("Record", "已调整");
-    return QCoreApplication::translate("Record",
-                                       "判定阈值（%1）：良好 斜率 %2–%3 %、|零点| ≤ %4 mV；"
-                                       "需更换 斜率 < %5 % 或 |零点| > %6 mV；其余需清洗或检查。")
-        .arg(which, num(t.goodMinSlopePercent, 0), num(t.goodMaxSlopePercent, 0),
-             num(t.goodMaxOffsetMv, 0), num(t.replaceBelowSlopePercent, 0),
-             num(t.replaceAboveOffsetMv, 0));
-}
-
 QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
     QString html = "<div class=\"keep\"><h3>" +
                    esc(QCoreApplication::translate("Record", "第 %1 次检查　%2　温度 %3 °C")
@@ -220,8 +208,14 @@ QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
                         .arg(refusalLabel(*c.outcome.refusal))) +
                 "</span></p>";
     }
-    return html + "</div><p class=\"thresholds\">" + esc(thresholdsText(c.thresholds)) +
-           "</p></div>";
+    html += "</div>";
+    if (c.zeroMv != 0)
+        html += "<p class=\"thresholds\">" +
+                esc(QCoreApplication::translate(
+                        "Record", "电压读数以 %1 mV 为零点（传感器前端偏置），计算前已扣除。")
+                        .arg(num(c.zeroMv, 1))) +
+                "</p>";
+    return html + "<p class=\"thresholds\">" + esc(thresholdsText(c.thresholds)) + "</p></div>";
 }
 
 QString electrodeChecks(const Record& r) {

@@ -51,6 +51,11 @@ bool apply(Record& record, const QJsonObject& line) {
         if (!statistics)
             return false;
         record.statistics = statistics;
+    } else if (event == "reading") {
+        const auto point = trendPointFromJson(line);
+        if (!point)
+            return false;
+        record.trend.push_back(*point);
     } else if (event == "trend") {
         record.trendPng = QByteArray::fromBase64(line.value("png").toString().toLatin1());
     } else if (event == "note") {
@@ -133,6 +138,17 @@ bool SessionJournal::electrodeChecked(const ElectrodeCheckRecord& check) {
 
 bool SessionJournal::statisticsUpdated(const LinkStatistics& statistics) {
     return append("statistics", {{"statistics", toJson(statistics)}});
+}
+
+bool SessionJournal::readingTaken(std::optional<double> ph, std::optional<double> mv) {
+    if (!ph && !mv)
+        return false;
+    QJsonObject fields;
+    if (ph)
+        fields.insert("ph", *ph);
+    if (mv)
+        fields.insert("mv", *mv);
+    return append("reading", fields);
 }
 
 bool SessionJournal::trendPictureTaken(const QByteArray& png) {

@@ -32,6 +32,8 @@ class SessionJournal : public recording::LineWriter {
     bool parameterWritten(Parameter parameter, int registerValue, ReplyVerdict reply);
     bool electrodeChecked(const ElectrodeCheckRecord& check);
     bool statisticsUpdated(const LinkStatistics& statistics);
+    // A measurement for the trend; false also when it holds neither value.
+    bool readingTaken(std::optional<double> ph, std::optional<double> mv);
     bool trendPictureTaken(const QByteArray& png);
     bool noteSet(const QString& note);
     bool sessionEnded();

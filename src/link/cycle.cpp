@@ -27,6 +27,9 @@ bool lineError(int event) {
 // Framing errors in a row, with no valid reply between them, after which the status line
 // says that the line rate probably does not match the sensor's.
 constexpr int kFramingRunHint = 3;
+
+// The length of an exception reply: where a pending request's bytes are first looked at.
+constexpr int kExceptionReplyLength = 5;
 } // namespace
 
 Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent)
@@ -104,9 +107,9 @@ void Cycle::MSComm1_OnComm() {
     if (lineError(event)) {
         ++stats_.lineErrors;
         if (event == MSComm::comEventFrame && ++framingRun_ == kFramingRunHint)
-            view_.setStatus(QCoreApplication::translate(
-                                "Status", "连续出现帧错误：波特率可能与传感器的不一致"),
-                            Tone::Bad);
+            view_.setStatus(
+                QCoreApplication::translate("Status", "连续出现帧错误：波特率可能与传感器的不一致"),
+                Tone::Bad);
     }
     if (event != MSComm::comEvReceive)
         return;
@@ -131,6 +134,8 @@ void Cycle::handleReceived(const QByteArray& received) {
     const modbus::ReplyView reply = modbus::parseReply(span(collected_), request_);
     if (reply.complete)
         finish(collected_, End::Reply);
+    else
+        comm_.setArrivalWatch(int(reply.missing)); // the rest of it, after the buffer
 }
 
 // Bytes below the threshold. An exception reply is whole at five bytes, which never reach
@@ -145,8 +150,10 @@ void Cycle::onBytesArrived() {
         return; // the receive event takes it
     const QByteArray all = collected_ + buffered;
     const modbus::ReplyView reply = modbus::parseReply(span(all), request_);
-    if (!reply.complete)
+    if (!reply.complete) {
+        comm_.setArrivalWatch(int(buffered.size() + qsizetype(reply.missing)));
         return;
+    }
     if (!collected_.isEmpty()) {
         finish(all, End::Reply);
         return;
@@ -186,6 +193,7 @@ void Cycle::begin(qint16 kind, const Frame& frame) {
     pendingKind_ = kind;
     collected_.clear();
     awaiting_ = true;
+    comm_.setArrivalWatch(kExceptionReplyLength);
     ++stats_.requests;
     replyTimer_.start(replyTimeout());
     log(TrafficEntry::Kind::Request, toBytes(frame));
@@ -193,6 +201,7 @@ void Cycle::begin(qint16 kind, const Frame& frame) {
 
 void Cycle::finish(QByteArray bytes, End end) {
     awaiting_ = false;
+    comm_.setArrivalWatch(0);
     replyTimer_.stop();
     const auto elapsed = std::chrono::microseconds(sent_.nsecsElapsed() / 1000);
     Exchange e;
@@ -209,13 +218,14 @@ void Cycle::finish(QByteArray bytes, End end) {
         framingRun_ = 0;
     QString text = statusText(j);
     if (framingRun_ >= kFramingRunHint)
-        text += QCoreApplication::translate("Status", "；连续出现帧错误：波特率可能与传感器的不一致");
+        text +=
+            QCoreApplication::translate("Status", "；连续出现帧错误：波特率可能与传感器的不一致");
     view_.setStatus(text, j.ok() ? Tone::Good : Tone::Bad);
     if (end == End::Timeout || j.outcome == Outcome::Exception)
         view_.bringToFront(Lamp::Red);
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,
         bytes, text, j.outcome == Outcome::NoReply ? -1 : double(elapsed.count()) / 1000.0);
-    showStats();
+    showStats(false);
     emit judged(e);
 }
 
@@ -232,7 +242,10 @@ void Cycle::resetStats() {
     showStats();
 }
 
-void Cycle::showStats() {
+void Cycle::showStats(bool now) {
+    if (!now && statsShown_.isValid() && statsShown_.elapsed() < 500)
+        return;
+    statsShown_.start();
     const QString summary = stats_.summary();
     for (const QString* counter : {&ctl::lblErrCounter, &ctl::lblCounter}) {
         const ctl::Control* c = ctl::find(*counter);

@@ -90,8 +90,9 @@ class Cycle : public QObject {
     const TrafficLog& traffic() const { return traffic_; }
     void clearTraffic() { traffic_.clear(); }
 
-    // Shows the statistics in the counters' tooltips.
-    void showStats();
+    // Shows the statistics in the counters' tooltips: at once when `now`, else at most twice a
+    // second (polling at 50 ms need not rebuild them twenty times a second).
+    void showStats(bool now = true);
 
   signals:
     // A request has been judged: its reply taken in, or its timeout passed.
@@ -124,6 +125,7 @@ class Cycle : public QObject {
     QElapsedTimer sent_;
     QTimer replyTimer_;
     int framingRun_ = 0; // framing errors since the last valid reply
+    QElapsedTimer statsShown_;
     LinkStats stats_;
     TrafficLog traffic_;
 };

@@ -169,9 +169,11 @@ void LinkStats::count(const Judgement& j) {
         break;
     }
     const double t = double(j.elapsed.count()) / 1000.0;
-    if (responseMs.size() >= 2 * kResponseWindow)
-        responseMs.erase(responseMs.begin(), responseMs.end() - std::ptrdiff_t(kResponseWindow));
-    responseMs.push_back(t);
+    if (responseMs.size() < kResponseWindow)
+        responseMs.push_back(t);
+    else
+        responseMs[nextSlot] = t;
+    nextSlot = (nextSlot + 1) % kResponseWindow;
     longestMs = std::max(longestMs, t);
 }
 

@@ -67,13 +67,15 @@ struct LinkStats {
     quint64 lineErrors = 0;  // framing, parity, overrun and break events of the port
     quint64 held = 0;        // poll ticks held back while a reply was still due
     // Response times of the replies taken in, valid or not: the latest kResponseWindow for
-    // the median, the maximum over all of them.
+    // the median (a ring, so that counting a reply costs the same all shift long), the
+    // maximum over all of them.
     std::vector<double> responseMs;
+    std::size_t nextSlot = 0;
     double longestMs = 0;
-    static constexpr std::size_t kResponseWindow = 100000;
+    static constexpr std::size_t kResponseWindow = 1024;
 
     void count(const Judgement& j);
-    double medianMs() const; // 0 without replies
+    double medianMs() const; // of the latest kResponseWindow replies; 0 without replies
     double maxMs() const;
     // Several lines: every counter and the response times.
     QString summary() const;

@@ -8,10 +8,13 @@
 #include <QList>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -25,6 +28,7 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
+#include <sys/timerfd.h>
 #endif
 
 namespace phcom {
@@ -277,11 +281,171 @@ struct MSComm::Private {
     LineCounters lineCounters = driverLineCounts;
     LineCounts counts; // the last reading, since the port opened
 
+    // The receive buffer: what QSerialPort read and what was taken from the driver directly,
+    // oldest first, not taken by Input() yet.
+    QByteArray rx;
     bool receiveRaised = false; // comEvReceive given for the bytes now buffered
     bool deliveryPosted = false;
-    QList<int> pending; // events other than receive, waiting for the event loop
+    bool arrivalOwed = false; // bytes taken in outside the event loop: bytesArrived to come
+    QList<int> pending;       // events other than receive, waiting for the event loop
+    int watch = 0;            // setArrivalWatch
 
-    explicit Private(MSComm* owner) : q(owner), port(new QSerialPort(owner)) {}
+    // A reply coming in at the pace of the line wakes the event loop once per byte (the
+    // kernel wakes a poller for every byte, whatever VMIN says). So once bytes have begun to
+    // come and more are awaited, the port stops listening (QSerialPort's read notifier off)
+    // and a timer looks again when the line can have delivered them; bytes that came
+    // meanwhile are read from the driver then, or earlier when asked for.
+    QPointer<QSocketNotifier> readNotifier; // QSerialPort's own, found at each open
+    int quietTimer = -1;                    // timerfd, CLOCK_MONOTONIC
+    QSocketNotifier* quietWake = nullptr;
+    bool quiet = false;
+    qint64 lastArrivalNs = 0;
+
+    explicit Private(MSComm* owner) : q(owner), port(new QSerialPort(owner)) {
+#ifdef Q_OS_LINUX
+        quietTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (quietTimer >= 0) {
+            quietWake = new QSocketNotifier(quietTimer, QSocketNotifier::Read, owner);
+            quietWake->setEnabled(false);
+            QObject::connect(quietWake, &QSocketNotifier::activated, owner,
+                             [this] { lookAgain(); });
+        }
+#endif
+    }
+    ~Private() {
+        delete quietWake;
+#ifdef Q_OS_UNIX
+        if (quietTimer >= 0)
+            ::close(quietTimer);
+#endif
+    }
+    Private(const Private&) = delete;
+    Private& operator=(const Private&) = delete;
+
+    static qint64 nowNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+
+    // How long one character takes on the line: start bit, data bits, parity, stop bits.
+    qint64 characterNs() const {
+        const int bits = 1 + settings.dataBits + (settings.parity == u'N' ? 0 : 1) +
+                         (settings.stopBits == StopBits::Two ? 2 : 1);
+        return settings.rate > 0 ? qint64(bits) * 1'000'000'000 / settings.rate : 0;
+    }
+
+    // Bytes still to come before anybody needs to look: for the receive event or for the
+    // arrival watch, whichever is less; at most 0 when the event is due; int max when
+    // nobody waits.
+    int stillNeeded() const {
+        int need = std::numeric_limits<int>::max();
+        const int buffered = int(rx.size());
+        if (rThreshold > 0 && !receiveRaised)
+            need = rThreshold - buffered;
+        if (watch > buffered)
+            need = std::min(need, watch - buffered);
+        return need;
+    }
+
+    // Bytes have come in (read by QSerialPort, or taken from the driver): the line counts, the
+    // receive event when due, and how to wait for the rest.
+    void arrived() {
+        quietReadErrors = 0;
+        lastArrivalNs = nowNs();
+        readLineCounts(false);
+        if (rThreshold > 0)
+            schedule();
+        waitForRest();
+    }
+
+    // Quiet while two or more bytes are still awaited (the line cannot bring them sooner
+    // than their character times), listening otherwise.
+    void waitForRest() {
+        const int need = stillNeeded();
+        const qint64 charNs = characterNs();
+        if (need < 2 || need == std::numeric_limits<int>::max() || !quietWake || charNs <= 0 ||
+            !port->isOpen()) {
+            listen();
+            return;
+        }
+        // Half a character of margin, so as not to look just before the last byte lands.
+        const qint64 due = lastArrivalNs + need * charNs + charNs / 2;
+#ifdef Q_OS_LINUX
+        itimerspec at{};
+        at.it_value.tv_sec = time_t(due / 1'000'000'000);
+        at.it_value.tv_nsec = long(due % 1'000'000'000);
+        if (::timerfd_settime(quietTimer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+            listen();
+            return;
+        }
+#endif
+        quiet = true;
+        quietWake->setEnabled(true);
+        if (readNotifier)
+            readNotifier->setEnabled(false);
+    }
+
+    void listen() {
+        if (!quiet)
+            return;
+        quiet = false;
+        quietWake->setEnabled(false);
+#ifdef Q_OS_LINUX
+        const itimerspec off{};
+        ::timerfd_settime(quietTimer, 0, &off, nullptr);
+#endif
+        if (readNotifier && port->isOpen())
+            readNotifier->setEnabled(true);
+    }
+
+    // The quiet timer: take in what the line brought; wait on while it keeps coming.
+    void lookAgain() {
+#ifdef Q_OS_LINUX
+        quint64 expirations = 0;
+        [[maybe_unused]] const ssize_t n = ::read(quietTimer, &expirations, sizeof expirations);
+#endif
+        if (!quiet)
+            return;
+        if (readDriver() == 0) {
+            listen(); // the line went silent: the next byte wakes the loop
+            return;
+        }
+        arrived();
+        emit q->bytesArrived();
+    }
+
+    // Appends to the receive buffer what the driver holds; returns how many bytes that was.
+    qsizetype readDriver() {
+#ifdef Q_OS_UNIX
+        if (!port->isOpen())
+            return 0;
+        const int fd = int(port->handle());
+        int queued = 0;
+        if (::ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0)
+            return 0;
+        const qsizetype at = rx.size();
+        rx.resize(at + queued);
+        ssize_t n;
+        do {
+            n = ::read(fd, rx.data() + at, std::size_t(queued));
+        } while (n < 0 && errno == EINTR);
+        rx.resize(at + std::max<qsizetype>(n, 0));
+        return std::max<qsizetype>(n, 0);
+#else
+        return 0;
+#endif
+    }
+
+    // What the driver holds back while the port is quiet belongs to the receive buffer as
+    // much as what was read: counted, peeked and taken alike, and announced from the loop.
+    void takeHeldBack() {
+        if (!quiet || readDriver() == 0)
+            return;
+        arrivalOwed = true;
+        schedule();
+        arrived();
+    }
 
     // Runs deliver() on the next turn of the event loop (once, however often asked).
     void schedule() {
@@ -306,8 +470,12 @@ struct MSComm::Private {
             if (!alive)
                 return;
         }
-        if (rThreshold > 0 && !receiveRaised && port->isOpen() &&
-            port->bytesAvailable() >= rThreshold) {
+        if (std::exchange(arrivalOwed, false)) {
+            emit q->bytesArrived();
+            if (!alive)
+                return;
+        }
+        if (rThreshold > 0 && !receiveRaised && port->isOpen() && rx.size() >= rThreshold) {
             receiveRaised = true;
             commEvent = comEvReceive;
             emit q->OnComm();
@@ -420,17 +588,27 @@ struct MSComm::Private {
         }
         openDevice = device;
         openError = {};
+        rx.clear();
         receiveRaised = false;
         quietReadErrors = 0;
+        readNotifier = nullptr;
+        for (QSocketNotifier* n : port->findChildren<QSocketNotifier*>()) {
+            if (n->type() == QSocketNotifier::Read && n->socket() == port->handle())
+                readNotifier = n;
+        }
         readLineCounts(true);
         return true;
     }
 
     void closePort() {
+        listen();
+        readNotifier = nullptr;
         if (port->isOpen())
             port->close();
         unlockDevice();
         openDevice.clear();
+        rx.clear();
+        arrivalOwed = false;
         receiveRaised = false;
     }
 
@@ -466,10 +644,8 @@ struct MSComm::Private {
 
 MSComm::MSComm(QObject* parent) : QObject(parent), d(new Private(this)) {
     connect(d->port, &QSerialPort::readyRead, this, [this] {
-        d->quietReadErrors = 0;
-        d->readLineCounts(false);
-        if (d->rThreshold > 0)
-            d->schedule();
+        d->rx += d->port->readAll();
+        d->arrived();
         emit bytesArrived();
     });
     connect(d->port, &QSerialPort::errorOccurred, this,
@@ -549,6 +725,8 @@ bool MSComm::setInBufferCount(int count) {
     if (count != 0)
         return false;
     d->receiveRaised = false;
+    d->rx.clear();
+    d->listen();
     // QSerialPort's buffer and the driver's queue (tcflush) alike.
     return !PortOpen() || d->port->clear(QSerialPort::Input);
 }
@@ -566,6 +744,8 @@ bool MSComm::setRThreshold(int threshold) {
     d->receiveRaised = false;
     if (threshold > 0)
         d->schedule(); // bytes already buffered may reach it: raise it from the loop
+    if (d->quiet)
+        d->waitForRest();
     return true;
 }
 
@@ -581,7 +761,8 @@ int MSComm::RThreshold() const {
 }
 
 int MSComm::InBufferCount() const {
-    return PortOpen() ? static_cast<int>(d->port->bytesAvailable()) : 0;
+    d->takeHeldBack();
+    return PortOpen() ? static_cast<int>(d->rx.size()) : 0;
 }
 
 bool MSComm::Output(const QByteArray& bytes) {
@@ -603,7 +784,14 @@ bool MSComm::Output(const QByteArray& bytes) {
 QByteArray MSComm::Input() {
     if (!PortOpen())
         return {};
-    const QByteArray bytes = d->inputLen > 0 ? d->port->read(d->inputLen) : d->port->readAll();
+    d->takeHeldBack();
+    QByteArray bytes;
+    if (d->inputLen > 0 && d->inputLen < d->rx.size()) {
+        bytes = d->rx.left(d->inputLen);
+        d->rx.remove(0, d->inputLen);
+    } else {
+        bytes = std::exchange(d->rx, QByteArray());
+    }
     // What is left (or arrives next) may reach the threshold again.
     d->receiveRaised = false;
     if (d->rThreshold > 0)
@@ -612,7 +800,14 @@ QByteArray MSComm::Input() {
 }
 
 QByteArray MSComm::Peek() const {
-    return PortOpen() ? d->port->peek(d->port->bytesAvailable()) : QByteArray();
+    d->takeHeldBack();
+    return PortOpen() ? d->rx : QByteArray();
+}
+
+void MSComm::setArrivalWatch(int count) {
+    d->watch = std::max(0, count);
+    if (d->quiet)
+        d->waitForRest();
 }
 
 int MSComm::CommEvent() const {

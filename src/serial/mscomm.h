@@ -104,6 +104,13 @@ class MSComm : public QObject {
     // The bytes in the receive buffer, left there.
     QByteArray Peek() const;
 
+    // How many buffered bytes a listener to bytesArrived wants to look at, at the latest
+    // (0: no such wish). While a reply is still coming in at the pace of the line, the control
+    // does not wake for every byte: it looks again when the line can have delivered enough
+    // bytes for RThreshold or for this count, whichever is less. Bytes held in the driver
+    // meanwhile are counted by InBufferCount, Peek and Input all the same.
+    void setArrivalWatch(int count);
+
     // Code of the event being handled.
     int CommEvent() const;
 
@@ -122,7 +129,9 @@ class MSComm : public QObject {
   signals:
     void OnComm();
     // Bytes have come into the receive buffer, whatever RThreshold says. Emitted from the
-    // event loop, like OnComm, and before the receive event those bytes may raise.
+    // event loop, like OnComm, and before the receive event those bytes may raise. While a
+    // reply comes in at the pace of the line, bytes are taken in a few at a time (see
+    // setArrivalWatch), not one by one.
     void bytesArrived();
 
   private:

@@ -1,21 +1,33 @@
 #include "frmmain.h"
 
+#include "commissioningmenu.h"
 #include "controls.h"
+#include "finderdialog.h"
 #include "fonts.h"
 #include "framebox.h"
+#include "language.h"
 #include "lineshape.h"
+#include "trafficwindow.h"
+#include "trendtools.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 // Resources of the static library are linked in only when something refers to them.
 static void initResources() {
@@ -35,17 +47,45 @@ using ctl::Transparent;
 
 namespace {
 
-// A drop-down list that says when its list is about to open.
+// A drop-down list that says when its list is about to open, and when the operator has
+// chosen an item: from the open list, or by stepping to it with the arrow keys or the wheel.
+// QComboBox also reports as activated the text typed into the field when Enter or leaving
+// the field finds it matching an item; that is typing, not a choice, and is not passed on.
 class DropDown : public QComboBox {
   public:
-    using QComboBox::QComboBox;
+    explicit DropDown(QWidget* parent) : QComboBox(parent) {
+        connect(this, &QComboBox::activated, this, [this](int index) {
+            if (!finishingEdit_ && chosen)
+                chosen(index);
+        });
+    }
     std::function<void()> beforePopup;
+    std::function<void(int index)> chosen;
     void showPopup() override {
         if (beforePopup)
             beforePopup();
         QComboBox::showPopup();
     }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool ends = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const QScopedValueRollback finishing(finishingEdit_, finishingEdit_ || ends);
+        QComboBox::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        const QScopedValueRollback finishing(finishingEdit_, true);
+        QComboBox::focusOutEvent(e);
+    }
+
+  private:
+    bool finishingEdit_ = false; // the edit field is being finished: Enter, or focus lost
 };
+
+// How long the window's repaint may wait for the reply to the request just written: about
+// one frame of a screen. A reply that comes sooner is taken in without painting before it,
+// and the request's changes and the reply's are painted together.
+constexpr std::chrono::milliseconds kPaintHold{16};
 
 const QColor Grey(224, 224, 224);
 const QColor Red(255, 0, 0);
@@ -79,10 +119,15 @@ const LampImage LampImages[] = {
 };
 // clang-format on
 
-const char LampToolTip[] = "数据采集通讯状态指示";
+const char LampToolTip[] = QT_TRANSLATE_NOOP("Layout", "数据采集通讯状态指示");
 
 QString str(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// The window's caption, in the language in use.
+QString caption() {
+    return msg::appTitle() + QStringLiteral(" — Modbus RTU");
 }
 
 QFont fontOf(Face face, const QFont& windowFont) {
@@ -116,6 +161,25 @@ void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
     w->setPalette(pal);
 }
 
+// The reply dump changes with every reply. Its text is replaced in place in the document,
+// a fraction of the work of QPlainTextEdit::setPlainText (which builds the document anew
+// and scrolls the cursor into view); what the box shows afterwards is the same: the text
+// from its top, the cursor at its start, no undo history.
+void replacePlainText(QPlainTextEdit* edit, const QString& text) {
+    QTextDocument* doc = edit->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    doc->setUndoRedoEnabled(undo);
+    const QTextCursor shown = edit->textCursor();
+    if (shown.position() != 0 || shown.hasSelection())
+        edit->setTextCursor(QTextCursor(doc));
+    if (edit->verticalScrollBar()->value() != 0)
+        edit->verticalScrollBar()->setValue(0);
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -127,7 +191,7 @@ frmMain::frmMain(QWidget* parent)
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
 
-    setWindowTitle(msg::appTitle() + QStringLiteral(" — Modbus RTU"));
+    setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
 
     QFont font(fonts::defaultFamily());
@@ -142,14 +206,20 @@ frmMain::frmMain(QWidget* parent)
     setAutoFillBackground(true);
 
     buildControls();
+    buildFooter();
 
     comm_ = std::make_unique<MSComm>(this);
     comm_->setObjectName(ctl::MSComm1);
     logic_ = std::make_unique<FormLogic>(state_, *this, *comm_);
     connectHandlers();
+    paintRelease_.setSingleShot(true);
+    connect(&paintRelease_, &QTimer::timeout, this, &frmMain::releasePaint);
+    connect(&logic_->cycle(), &Cycle::judged, this, &frmMain::releasePaint);
 
-    // Client area of fixed size, centred on the screen; nothing reacts to resizing.
-    setFixedSize(px(12510), px(9795));
+    // The client area of the layout, centred on the screen, is also the smallest the window
+    // can be made; it can be made larger, and nothing reacts to that.
+    setMinimumSize(px(12510), px(9795));
+    resize(minimumSize());
     if (QScreen* s = screen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry())
                  .topLeft());
@@ -172,7 +242,8 @@ void frmMain::buildControls() {
     for (const Control& c : ctl::layout()) {
         QWidget* container = controls_.value(str(c.parent));
         Q_ASSERT(container);
-        const QString text = str(c.text);
+        // The table's texts are the Chinese sources of the translation (context "Layout").
+        const QString text = QCoreApplication::translate("Layout", c.text);
         QWidget* w = nullptr;
         switch (c.kind) {
         case Kind::Frame: {
@@ -205,6 +276,9 @@ void frmMain::buildControls() {
             auto* edit = new QLineEdit(text, container);
             edit->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
                                Qt::AlignVCenter);
+            // Opaque (its corners filled with the grey behind them): a box whose value
+            // changes is repainted alone, not with the panel and the labels around it.
+            edit->setAutoFillBackground(true);
             w = edit;
             break;
         }
@@ -230,7 +304,7 @@ void frmMain::buildControls() {
         w->setObjectName(str(c.name));
         w->setFont(fontOf(c.face, font()));
         if (c.toolTip)
-            w->setToolTip(str(c.toolTip));
+            w->setToolTip(QCoreApplication::translate("Layout", c.toolTip));
         if (c.flags & Hidden)
             w->setVisible(false);
         place(w, container, c.x, c.y, c.w, c.h);
@@ -258,7 +332,7 @@ void frmMain::buildControls() {
         label->setObjectName(str(img.name));
         label->setPixmap(QPixmap(str(img.picture)));
         label->setScaledContents(true);
-        label->setToolTip(str(LampToolTip));
+        label->setToolTip(QCoreApplication::translate("Layout", LampToolTip));
         place(label, picture2, 360, 0, img.w, img.h);
         controls_.insert(label->objectName(), label);
         lamps_[i] = label;
@@ -277,15 +351,39 @@ void frmMain::buildControls() {
     fill(ctl::Combo2, ctl::rateItems());
 }
 
+// The footer row holds the caption Label4 on its left; the status line and the tools button
+// take the free part on its right, above Label4's empty background.
+void frmMain::buildFooter() {
+    auto* status = new QLabel(this);
+    status->setObjectName(ctl::lblStatus);
+    status->setGeometry(px(4920), px(9480), px(6240), px(255));
+    status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status->setTextFormat(Qt::PlainText);
+    // Opaque over the empty end of Label4, so that a new status does not repaint Label4.
+    status->setAutoFillBackground(true);
+    controls_.insert(status->objectName(), status);
+
+    auto* tools = new QToolButton(this);
+    tools->setObjectName(ctl::cmdTools);
+    tools->setText(tr("工具"));
+    tools->setToolTip(tr("流量记录、统计与更多工具"));
+    tools->setPopupMode(QToolButton::InstantPopup);
+    tools->setAutoRaise(true);
+    tools->setGeometry(px(11280), px(9450), px(1200), px(315));
+    toolsMenu_ = new QMenu(tools);
+    tools->setMenu(toolsMenu_);
+    controls_.insert(tools->objectName(), tools);
+}
+
 void frmMain::connectHandlers() {
     auto button = [this](const QString& name) {
         return static_cast<QPushButton*>(controls_.value(name));
     };
     FormLogic& logic = *logic_;
     PortSetup& ports = logic.ports();
-    // activated: only an item chosen by the operator, never a selection made in code.
+    // Only an item chosen by the operator, never a selection made in code nor typed text.
     auto* portList = static_cast<DropDown*>(controls_.value(ctl::Combo1));
-    connect(portList, &QComboBox::activated, &logic, [&ports] { ports.Combo1_Click(); });
+    portList->chosen = [&ports](int) { ports.Combo1_Click(); };
     // The tooltips name the device behind each port as it is when the list opens.
     portList->beforePopup = [&ports] { ports.refreshPortToolTips(); };
     connect(button(ctl::cmdCom), &QPushButton::clicked, &logic, [&ports] { ports.cmdCom_Click(); });
@@ -312,6 +410,39 @@ void frmMain::connectHandlers() {
             [&address] { address.cmdReadAdd_Click(); });
     connect(button(ctl::cmdChangeID), &QPushButton::clicked, &logic,
             [&address] { address.cmdChangeID_Click(); });
+
+    installTools();
+}
+
+// The further windows, each behind an entry of the tools menu. Each window's own file
+// installs its entries (and anything it shows in the main window) here.
+void frmMain::installTools() {
+    QAction* traffic = toolsMenu_->addAction(tr("通讯记录与统计..."));
+    traffic->setObjectName(QStringLiteral("actTraffic"));
+    connect(traffic, &QAction::triggered, this, [this] {
+        TrafficWindow& w = trafficWindow();
+        w.show();
+        w.raise();
+        w.activateWindow();
+    });
+    QAction* finder = toolsMenu_->addAction(tr("查找传感器..."));
+    finder->setObjectName(QStringLiteral("actFinder"));
+    connect(finder, &QAction::triggered, this, [this] {
+        auto* dialog = findChild<FinderDialog*>();
+        if (!dialog)
+            dialog = new FinderDialog(*this);
+        dialog->show();
+        dialog->raise();
+    });
+    installTrend(*this);
+    installCommissioning(*this);
+    language::addMenu(toolsMenu_);
+}
+
+TrafficWindow& frmMain::trafficWindow() {
+    if (!traffic_)
+        traffic_ = new TrafficWindow(logic_->cycle(), this);
+    return *traffic_;
 }
 
 void frmMain::load() {
@@ -319,6 +450,40 @@ void frmMain::load() {
         return;
     loaded_ = true;
     logic_->ports().Form_Load();
+}
+
+// The language switch (language.h) sets the texts of the controls again; the composed ones,
+// the caption and the port list's tooltips, are set here.
+void frmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(caption());
+        logic_->ports().refreshPortToolTips();
+    }
+    QWidget::changeEvent(event);
+}
+
+// While a request waits for its reply, the window's repaint waits too, a frame at most, so
+// that painting does not hold up taking the reply.
+bool frmMain::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        if (logic_->cycle().awaiting() &&
+            (!paintHeld_.isValid() || paintHeld_.elapsed() < kPaintHold.count())) {
+            if (!paintHeld_.isValid()) {
+                paintHeld_.start();
+                paintRelease_.start(kPaintHold);
+            }
+            return true;
+        }
+        paintHeld_.invalidate();
+        paintRelease_.stop();
+    }
+    return QWidget::event(event);
+}
+
+// The reply was judged, or the wait is over: paint what is held back.
+void frmMain::releasePaint() {
+    if (paintHeld_.isValid())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 QWidget* frmMain::control(const QString& name) const {
@@ -376,7 +541,7 @@ void frmMain::setText(const QString& name, const QString& text) {
             edit->setText(text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         if (edit->document()->isEmpty() ? !text.isEmpty() : edit->toPlainText() != text)
-            edit->setPlainText(text);
+            replacePlainText(edit, text);
     } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(text);
     else if (auto* button = qobject_cast<QPushButton*>(w))
@@ -398,8 +563,39 @@ void frmMain::setForeColor(const QString& name, quint32 rgb) {
         setColor(w, role, color);
 }
 
-void frmMain::setMessageSink(MessageSink sink) {
+void frmMain::setMessageSink(MessageSink sink, QuestionAnswer answer) {
     sink_ = std::move(sink);
+    answer_ = std::move(answer);
+}
+
+bool frmMain::questionBox(const QString& text, const QString& title) {
+    ++openBoxes_;
+    bool yes = false;
+    if (sink_) {
+        sink_(text, title, MsgIcon::Question);
+        yes = answer_ && answer_(text);
+    } else {
+        yes = QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    }
+    --openBoxes_;
+    return yes;
+}
+
+void frmMain::setStatus(const QString& text, Tone tone) {
+    auto* status = static_cast<QLabel*>(control(ctl::lblStatus));
+    const QColor color = tone == Tone::Bad ? Red : tone == Tone::Good ? QColor(0, 128, 0) : Black;
+    if (status->palette().color(QPalette::WindowText) != color)
+        setColor(status, QPalette::WindowText, color);
+    if (status->text() != text) {
+        status->setText(text);
+        status->setToolTip(text);
+    }
+}
+
+void frmMain::setToolTip(const QString& name, const QString& tip) {
+    if (QWidget* w = control(name); w && w->toolTip() != tip)
+        w->setToolTip(tip);
 }
 
 void frmMain::messageBox(const QString& text, const QString& title, MsgIcon icon) {

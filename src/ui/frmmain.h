@@ -5,14 +5,19 @@
 #include "formview.h"
 #include "mscomm.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QMenu;
 
 namespace phcom {
+
+class TrafficWindow;
 
 // The one window of the tool. It holds every control at a fixed place, the serial control
 // MSComm1 and the window-level state, and routes the operator's clicks to FormLogic; the
@@ -41,9 +46,17 @@ class frmMain : public QWidget, public FormView {
     // Where message boxes go. By default a modal QMessageBox with an OK button; a sink set
     // here receives them instead (text, title, icon) and returns at once, while
     // messageBoxOpen() reads true during the call. An empty sink restores the default.
+    // Question boxes go to the same sink (icon Question) and are answered by `answer`
+    // (No when it is empty).
     using MessageSink =
         std::function<void(const QString& text, const QString& title, MsgIcon icon)>;
-    void setMessageSink(MessageSink sink);
+    using QuestionAnswer = std::function<bool(const QString& text)>;
+    void setMessageSink(MessageSink sink, QuestionAnswer answer = {});
+
+    // The tools button in the footer row; its menu gathers the tool's further windows.
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    // The traffic and statistics window (made on first use).
+    TrafficWindow& trafficWindow();
 
     // FormView
     QString text(const QString& control) const override;
@@ -52,7 +65,11 @@ class frmMain : public QWidget, public FormView {
     void bringToFront(Lamp lamp) override;
     void messageBox(const QString& text, const QString& title, MsgIcon icon) override;
     using FormView::messageBox;
+    bool questionBox(const QString& text, const QString& title) override;
     bool messageBoxOpen() const override;
+    void setStatus(const QString& text, Tone tone) override;
+    void setToolTip(const QString& control, const QString& tip) override;
+    using QWidget::setToolTip;
     void showMeasurementPanel() override;
     int listIndex(const QString& list) const override;
     void setListIndex(const QString& list, int index) override;
@@ -60,9 +77,16 @@ class frmMain : public QWidget, public FormView {
     QString listItem(const QString& list, int index) const override;
     void setListItemToolTip(const QString& list, int index, const QString& tip) override;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
   private:
     void buildControls();
+    void buildFooter();
+    void installTools();
     void connectHandlers();
+    void releasePaint();
     QWidget* control(const QString& name) const;
     int px(int twips) const;
 
@@ -72,9 +96,14 @@ class frmMain : public QWidget, public FormView {
     QHash<QString, QWidget*> controls_;
     QLabel* lamps_[3] = {};
     MessageSink sink_;
+    QuestionAnswer answer_;
+    QMenu* toolsMenu_ = nullptr;
+    TrafficWindow* traffic_ = nullptr;
     int openBoxes_ = 0;
     bool loaded_ = false;
     qreal dpi_ = 96;
+    QElapsedTimer paintHeld_; // since the window's repaint began to wait for a reply
+    QTimer paintRelease_;
 };
 
 } // namespace phcom

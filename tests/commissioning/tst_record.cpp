@@ -30,6 +30,23 @@ Record sparseRecord() {
     return r;
 }
 
+// A session against a sensor whose voltage reads 500 mV at 0 mV of the electrode: the trend
+// with a read that covered the pH only, a write answered in part.
+Record biasedRecord() {
+    Record r;
+    r.startedAt = QDateTime(QDate(2025, 6, 2), QTime(8, 0), Qt::UTC);
+    r.port = "COM4";
+    r.baudRate = 19200;
+    r.writes.push_back(
+        {r.startedAt.addSecs(5), Parameter::NeutralOffset, 2, ReplyVerdict::Incomplete});
+    r.electrodeChecks.push_back(makeElectrodeCheck(
+        r.startedAt.addSecs(90), {{{4.01, 677}, false}, {{6.86, 508}, false}}, 25.0, {}, 500));
+    for (int i = 0; i < 3; ++i)
+        r.trend.push_back({r.startedAt.addMSecs(1500 * i), 7.0 + i / 100.0,
+                           i == 1 ? std::nullopt : std::optional<double>(500 - i)});
+    return r;
+}
+
 void appendTo(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
@@ -43,6 +60,7 @@ class TestRecord : public QObject {
 
   private slots:
     void journalSurvivesClosingMidSession();
+    void checkTakesReadingsFromZero();
     void jsonRoundTrip_data();
     void jsonRoundTrip();
     void jsonRefusesOtherText_data();
@@ -79,6 +97,9 @@ void TestRecord::journalSurvivesClosingMidSession() {
     QVERIFY(journal->parameterRead(Parameter::RangeScaling, 10000));
     QVERIFY(journal->parameterRead(Parameter::NeutralOffset, 0));
     QVERIFY(journal->statisticsUpdated(early));
+    QVERIFY(journal->readingTaken(7.01, 499));
+    QVERIFY(journal->readingTaken(7.02, std::nullopt));
+    QVERIFY(!journal->readingTaken(std::nullopt, std::nullopt));
     QVERIFY(journal->parameterWritten(Parameter::RangeScaling, 10250, ReplyVerdict::NoReply));
     QVERIFY(journal->parameterWritten(Parameter::RangeScaling, 10250, ReplyVerdict::Confirmed));
     QVERIFY(journal->parameterRead(Parameter::RangeScaling, 10250));
@@ -114,6 +135,12 @@ void TestRecord::journalSurvivesClosingMidSession() {
     QVERIFY(rebuilt->electrodeChecks[0].buffers[1].acceptedEarly);
     QVERIFY(rebuilt->statistics == later);
     QCOMPARE(rebuilt->trendPng, png);
+    QCOMPARE(rebuilt->trend.size(), size_t(2));
+    QCOMPARE(rebuilt->trend[0].ph, std::optional<double>(7.01));
+    QCOMPARE(rebuilt->trend[0].mv, std::optional<double>(499));
+    QVERIFY(!rebuilt->trend[1].mv);
+    QVERIFY(rebuilt->trend[0].time.isValid());
+    QVERIFY(rebuilt->trend[0].time <= rebuilt->trend[1].time);
     QVERIFY(rebuilt->startedAt.isValid());
     QVERIFY(!rebuilt->endedAt.isValid());
 
@@ -141,10 +168,29 @@ void TestRecord::journalSurvivesClosingMidSession() {
     QVERIFY(finished->endedAt.isValid());
 }
 
+// The readings of a check go into the fit less the sensor's zero, and the record keeps them
+// as read.
+void TestRecord::checkTakesReadingsFromZero() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto raw =
+        makeElectrodeCheck(now, {{{4.01, 677}, false}, {{9.18, 371}, false}}, 25, {}, 500);
+    const auto relative =
+        makeElectrodeCheck(now, {{{4.01, 177}, false}, {{9.18, -129}, false}}, 25);
+    QVERIFY(raw.outcome.result);
+    QVERIFY(raw.outcome == relative.outcome);
+    QCOMPARE(raw.buffers[0].point.mv, 677.0);
+    QCOMPARE(raw.outcome.result->verdict, Verdict::Good);
+    // The same readings taken from 0 mV: an offset of about 500 mV, far beyond any limit.
+    const auto unbiased = makeElectrodeCheck(now, {{{4.01, 677}, false}, {{9.18, 371}, false}}, 25);
+    QCOMPARE(unbiased.outcome.result->verdict, Verdict::Replace);
+    QVERIFY(qAbs(unbiased.outcome.result->offsetMv - raw.outcome.result->offsetMv - 500) < 1e-9);
+}
+
 void TestRecord::jsonRoundTrip_data() {
     QTest::addColumn<Record>("record");
     QTest::newRow("full session") << sampleRecord();
     QTest::newRow("short session with gaps") << sparseRecord();
+    QTest::newRow("trend and front-end bias") << biasedRecord();
     QTest::newRow("empty") << Record{};
 }
 
@@ -171,6 +217,8 @@ void TestRecord::jsonRefusesOtherText_data() {
     QTest::newRow("an unknown reply") << variant(
         "writes",
         QJsonArray{QJsonObject{{"parameter", "address"}, {"register", 5}, {"reply", "maybe"}}});
+    QTest::newRow("a trend point without its time")
+        << variant("trend", QJsonArray{QJsonObject{{"ph", 7.0}}});
     QTest::newRow("a check without its figures")
         << variant("electrodeChecks", QJsonArray{QJsonObject{{"temperatureC", 25}}});
 }
@@ -236,6 +284,11 @@ void TestRecord::htmlShowsGapsAndRefusals() {
                              "已调整", "本次未写入", "无统计数据", "未附趋势图"})
         QVERIFY2(html.contains(QString::fromUtf8(text)), text);
     QVERIFY(!html.contains("<img"));
+    QVERIFY(!html.contains("前端偏置"));
+
+    const QString biased = recordToHtml(biasedRecord());
+    for (const char* text : {"以 500.0 mV 为零点", "677.0", "应答不完整", "良好"})
+        QVERIFY2(biased.contains(QString::fromUtf8(text)), text);
 }
 
 QTEST_MAIN(TestRecord)

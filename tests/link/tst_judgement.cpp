@@ -126,6 +126,22 @@ class tst_judgement : public QObject {
         QCOMPARE(s.maxMs(), 40.0);
         QVERIFY(s.summary().contains(QStringLiteral("无应答 1")));
     }
+
+    // Over a shift the median follows the latest replies; the maximum remembers them all.
+    void medianOfTheLatestReplies() {
+        LinkStats s;
+        Judgement j;
+        j.outcome = Outcome::Ok;
+        j.elapsed = std::chrono::milliseconds(500);
+        s.count(j);
+        for (int i = 0; i < 3000; ++i) {
+            j.elapsed = std::chrono::milliseconds(i < 1000 ? 100 : 10);
+            s.count(j);
+        }
+        QCOMPARE(s.responseMs.size(), LinkStats::kResponseWindow);
+        QCOMPARE(s.medianMs(), 10.0);
+        QCOMPARE(s.maxMs(), 500.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_judgement)

@@ -4,6 +4,7 @@
 #include "farend.h"
 #include "mscomm.h"
 #include "termios2.h"
+#include "virtualsensor.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -107,6 +108,8 @@ class TstMSComm : public QObject {
     void thresholdAtOrBelowBufferedRaisesFromLoop_data();
     void thresholdAtOrBelowBufferedRaisesFromLoop();
     void partialInputRaisesFromLoop();
+    void bytesHeldBackAreBuffered();
+    void pacedReplyTakenAFewBytesAtATime();
     void inBufferCountZeroDiscards_data();
     void inBufferCountZeroDiscards();
     void outputWritesBytesInOrderAtOnce();
@@ -231,6 +234,57 @@ void TstMSComm::partialInputRaisesFromLoop() {
     QCOMPARE(line.com.Input(), QByteArray("ef"));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(line.events.count(), 3);
+}
+
+void TstMSComm::bytesHeldBackAreBuffered() {
+    // At 1200 baud ten more bytes take over 80 ms: after the first one the control stops
+    // listening byte by byte, but what the driver holds meanwhile is buffered all the same.
+    Line line;
+    QVERIFY(line.open(QStringLiteral("1200,N,8,1")));
+    QSignalSpy arrivals(&line.com, &MSComm::bytesArrived);
+    QVERIFY(line.com.setRThreshold(11));
+    const QByteArray reply = bytesOf(11);
+    line.send(reply.left(1));
+    QVERIFY(arrivals.wait());
+
+    line.send(reply.mid(1, 9));
+    QVERIFY(line.inDriver());
+    QCOMPARE(line.com.InBufferCount(), 10); // without the event loop turning
+    QCOMPARE(line.com.Peek(), reply.left(10));
+    QCOMPARE(line.events.count(), 0);
+
+    line.send(reply.right(1));
+    QVERIFY(line.events.wait());
+    QCOMPARE(line.codes, QList<int>{MSComm::comEvReceive});
+    QCOMPARE(line.com.Input(), reply);
+}
+
+void TstMSComm::pacedReplyTakenAFewBytesAtATime() {
+    // The virtual sensor sends its reply at the pace of 9600 baud, a byte every 1.04 ms: the
+    // control takes it in a few bytes at a time, and raises the event once, with all of it.
+    phcom::test::PortsDir ports;
+    phcom::sim::SensorOptions options;
+    options.baud = 9600;
+    options.turnaroundMs = 0;
+    options.frozen = true;
+    options.linkPath = ports.entry(1).toStdString();
+    phcom::sim::VirtualSensor sensor(options);
+    QVERIFY2(sensor.start(), sensor.lastError().c_str());
+    MSComm com;
+    QVERIFY(com.setCommPort(1) && com.setSettings(QStringLiteral("9600,N,8,1")) &&
+            com.setPortOpen(true));
+    QSignalSpy arrivals(&com, &MSComm::bytesArrived);
+    QSignalSpy events(&com, &MSComm::OnComm);
+    QVERIFY(com.setRThreshold(11));
+
+    QVERIFY(com.Output(kFrame));
+    QVERIFY(events.wait());
+    QCOMPARE(com.CommEvent(), int(MSComm::comEvReceive));
+    const QByteArray reply = com.Input();
+    QCOMPARE(reply.size(), 11);
+    QCOMPARE(reply.left(3), QByteArray::fromHex("010306"));
+    QVERIFY2(arrivals.count() <= 4, qPrintable(QString::number(arrivals.count())));
+    QCOMPARE(events.count(), 1);
 }
 
 void TstMSComm::inBufferCountZeroDiscards_data() {
@@ -567,16 +621,25 @@ void TstMSComm::flushWhileBytesArriveKeepsPortOpen() {
 
 void TstMSComm::hangUpClosesAndReportsOnce_data() {
     QTest::addColumn<bool>("outputAfterHangUp");
-    QTest::newRow("idle line") << false;
-    QTest::newRow("output before the loop turns") << true;
+    QTest::addColumn<bool>("midReply");
+    QTest::newRow("idle line") << false << false;
+    QTest::newRow("output before the loop turns") << true << false;
+    // The control waits for the rest of a reply without listening byte by byte.
+    QTest::newRow("while a reply comes in") << false << true;
 }
 
 void TstMSComm::hangUpClosesAndReportsOnce() {
     QFETCH(bool, outputAfterHangUp);
+    QFETCH(bool, midReply);
     Line line;
-    QVERIFY(line.open());
-    QVERIFY(line.com.setRThreshold(1));
+    QVERIFY(line.open(QStringLiteral("1200,N,8,1")));
+    QVERIFY(line.com.setRThreshold(midReply ? 11 : 1));
     QSignalSpy errors(line.port(), &QSerialPort::errorOccurred);
+    if (midReply) {
+        QSignalSpy arrivals(&line.com, &MSComm::bytesArrived);
+        line.send("A");
+        QVERIFY(arrivals.wait());
+    }
 
     line.hangUp();
     if (outputAfterHangUp) {

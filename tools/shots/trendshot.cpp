@@ -25,10 +25,10 @@
 
 namespace {
 
-constexpr double kFrom = 4.01;  // the buffer the electrode comes from
-constexpr double kTo = 6.86;    // the buffer it settles in
-constexpr double kTauS = 7.0;   // time constant of the electrode's response
-constexpr int kRunMs = 75'000;  // how long the window polls before the picture
+constexpr double kFrom = 4.01; // the buffer the electrode comes from
+constexpr double kTo = 6.86;   // the buffer it settles in
+constexpr double kTauS = 7.0;  // time constant of the electrode's response
+constexpr int kRunMs = 75'000; // how long the window polls before the picture
 
 void waitMs(int ms) {
     QEventLoop loop;

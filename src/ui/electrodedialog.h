@@ -1,0 +1,120 @@
+#pragma once
+
+#include "commissioningrecord.h"
+#include "stability.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace phcom {
+
+class FormLogic;
+struct Exchange;
+
+// The electrode check, step by step: the operator names two or three buffers, the temperature,
+// the sensor's mV zero and the limits of the verdict; then, for each buffer, puts the electrode
+// in it and starts the measurement. The dialog follows the window's cyclic reading (starting it
+// when it is not running, and stopping it again when the check ends), shows the live voltage
+// and pH with their stability verdict, and takes the buffer's reading once the voltage has
+// been settled for the hold time, or at once when the operator accepts it early (which the
+// record notes). The slope, its share of the ideal slope, the offset at pH 7 and the verdict
+// follow from commissioning::checkElectrode. Nothing is ever written to the sensor.
+class ElectrodeDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit ElectrodeDialog(FormLogic& logic, QWidget* parent = nullptr);
+
+    // How the voltage's stability is judged (by default the trend's mV verdict).
+    void setStabilityParams(const analysis::StabilityParams& params) { stability_ = params; }
+
+    // The check finished last, while the dialog is open.
+    const std::optional<commissioning::ElectrodeCheckRecord>& lastCheck() const { return last_; }
+
+  signals:
+    // A check has been finished with all its buffers read.
+    void checkCompleted(const phcom::commissioning::ElectrodeCheckRecord& check);
+    // The operator has put the electrode into the buffer of this pH and started its reading.
+    void bufferEntered(double ph);
+    // The check under way has ended: finished or abandoned.
+    void checkEnded();
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    enum class Step { Setup, Prompt, Measuring, Done };
+
+    QWidget* buildSetup();
+    QWidget* buildMeasurement();
+    QWidget* buildResult();
+    void setStep(Step step);
+    void showPrompt();
+    void restoreDefaultThresholds();
+    int bufferCount() const;
+    std::optional<double> bufferPh(int slot) const;
+    commissioning::Thresholds thresholds() const;
+
+    void start();
+    void measure();
+    void take(bool early);
+    void cancel();
+    void finish();
+    void judged(const Exchange& exchange);
+    void evaluate();
+    void startPolling();
+    void restorePolling();
+    double now() const;
+
+    QPointer<FormLogic> logic_;
+    analysis::StabilityParams stability_ = analysis::kMvStability;
+    Step step_ = Step::Setup;
+    std::vector<double> phs_; // the buffers of the check under way
+    int current_ = 0;         // the buffer being read
+    std::vector<commissioning::BufferReading> taken_;
+    std::vector<analysis::Sample> series_; // mV of the current buffer, seconds since measure()
+    QElapsedTimer clock_;
+    std::optional<double> settledSince_;
+    QTimer tick_;
+    bool startedPolling_ = false;
+    std::optional<commissioning::ElectrodeCheckRecord> last_;
+
+    QComboBox* count_ = nullptr;
+    std::array<QComboBox*, 3> buffers_{};
+    QDoubleSpinBox* temperature_ = nullptr;
+    QDoubleSpinBox* zero_ = nullptr;
+    QSpinBox* hold_ = nullptr;
+    QDoubleSpinBox* goodMinSlope_ = nullptr;
+    QDoubleSpinBox* goodMaxSlope_ = nullptr;
+    QDoubleSpinBox* goodMaxOffset_ = nullptr;
+    QDoubleSpinBox* replaceSlope_ = nullptr;
+    QDoubleSpinBox* replaceOffset_ = nullptr;
+    QWidget* setup_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QLabel* mv_ = nullptr;
+    QLabel* ph_ = nullptr;
+    QLabel* stable_ = nullptr;
+    QLabel* holding_ = nullptr;
+    QLabel* note_ = nullptr;
+    QTableWidget* readings_ = nullptr;
+    QLabel* result_ = nullptr;
+    QLabel* verdict_ = nullptr;
+    QLabel* limits_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QPushButton* measure_ = nullptr;
+    QPushButton* accept_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+} // namespace phcom

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "csvrecord.h"
+#include "cycle.h"
+#include "trafficlog.h"
+
+#include <QObject>
+#include <optional>
+
+namespace phcom {
+
+class SessionTrend;
+
+// What the settled columns of a line say: the verdict of each channel at the time of the
+// reply, none where there was not enough data for one.
+struct SettledFlags {
+    std::optional<bool> ph;
+    std::optional<bool> mv;
+};
+
+// The line of the record for one judged measurement read: the time it was judged, the port
+// and line rate, the station address of the request, the values of a valid reply, the
+// verdict word, the response time in whole ms (none without a reply), the settled flags and
+// every byte received.
+recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, int rate,
+                                 const SettledFlags& settled);
+
+// <folder>/<name>-traffic.log beside the record <folder>/<name>.csv.
+QString trafficLogPathFor(const QString& recordPath);
+
+// Recording of the session's measurement reads: one line of CSV per judged measurement read
+// (a reply of any kind, or none), and optionally every request and reply in a traffic log
+// beside it. Both files are appended to and flushed line by line. The first write that fails
+// stops the recording, files closed, and failed() says so with the lines kept.
+//
+// take() must see each exchange after the session trend has taken it, so the settled flags
+// include the reply's own reading.
+class ReplyRecording : public QObject {
+    Q_OBJECT
+  public:
+    ReplyRecording(Cycle& cycle, const FormState& state, const SessionTrend& trend,
+                   const QString& version, QObject* parent = nullptr);
+
+    // Starts recording into `recordPath`, and the traffic into `trafficPath` unless it is
+    // empty; a recording under way is stopped first. Returns false, with the reason in
+    // *error and nothing recording, when a file cannot be opened.
+    bool start(const QString& recordPath, const QString& trafficPath, QString* error);
+    // Stops recording; the lines written stay in the files.
+    void stop();
+
+    bool recording() const { return active_; }
+    QString recordPath() const { return recordPath_; }
+    QString trafficPath() const { return trafficPath_; }
+    // Lines of the record written whole since start, header not counted; kept after a stop.
+    qint64 linesWritten() const { return csv_.linesWritten(); }
+
+    // Writes the line of a judged exchange (measurement reads only) while recording.
+    void take(const Exchange& exchange);
+
+    // Test seams: the writers, to make a full disk with setMaxBytes().
+    recording::CsvRecorder& recorder() { return csv_; }
+    recording::TrafficLog& trafficLog() { return traffic_; }
+
+  signals:
+    // Recording began or ended (by stop() or by a failure).
+    void recordingChanged(bool recording);
+    // Writing failed and the recording stopped: why, which file, and how many lines were
+    // kept.
+    void failed(const QString& message);
+
+  private:
+    void takeTraffic(const TrafficEntry& entry);
+    void fail(const recording::LineWriter& writer);
+
+    Cycle& cycle_;
+    const FormState& st_;
+    const SessionTrend& trend_;
+    recording::CsvRecorder csv_;
+    recording::TrafficLog traffic_;
+    QString recordPath_;
+    QString trafficPath_;
+    QMetaObject::Connection trafficLive_;
+    bool active_ = false;
+};
+
+} // namespace phcom

@@ -1,0 +1,256 @@
+#include "sessionrecorder.h"
+
+#include "address.h"
+#include "calibration.h"
+#include "reading.h"
+#include "recordhtml.h"
+#include "sensormap.h"
+#include "trendpicture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace phcom {
+
+using namespace commissioning;
+
+namespace {
+
+constexpr qint64 kStatisticsEveryMs = 60 * 1000;
+
+modbus::ReplyView parsed(const Exchange& exchange) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
+    return modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())),
+                              exchange.request);
+}
+
+bool isAddressChange(const Frame& request) {
+    return request[1] == modbus::kFnWriteSingle &&
+           modbus::firstWord(request) == sensor::kAddressRegister;
+}
+
+// A file name for a new journal in `folder`: the time of day, this process, and a count when
+// a window of the same process started a session within the same second.
+QString newJournalPath(const QString& folder) {
+    const QString stem =
+        recording::stampedPath(folder, QDateTime::currentDateTime(),
+                               QStringLiteral("-%1").arg(QCoreApplication::applicationPid()));
+    QString path = stem + QStringLiteral(".jsonl");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.jsonl").arg(n);
+    return path;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+} // namespace
+
+QString toolVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(PHCOM_VERSION) : version;
+}
+
+ReplyVerdict writeVerdict(const Exchange& exchange) {
+    switch (exchange.judgement.outcome) {
+    case Outcome::NoReply:
+        return ReplyVerdict::NoReply;
+    case Outcome::Short:
+        return ReplyVerdict::Incomplete;
+    case Outcome::BadCrc:
+        return ReplyVerdict::BadCrc;
+    case Outcome::OtherAddress:
+        return ReplyVerdict::WrongAddress;
+    case Outcome::Exception:
+        return ReplyVerdict::Exception;
+    default:
+        break;
+    }
+    // A frame came back whole (noise before it or bytes after it aside).
+    const modbus::ReplyView reply = parsed(exchange);
+    const Frame& request = exchange.request;
+    const quint16 written = modbus::secondWord(request);
+    const bool echoed =
+        reply.verdict == modbus::ReplyView::Verdict::Ok &&
+        (isAddressChange(request)
+             ? stationFromReply(reply, request) == std::optional<quint8>(quint8(written))
+             : reply.echoRegister == modbus::firstWord(request) && reply.echoValue == written);
+    return echoed ? ReplyVerdict::Confirmed : ReplyVerdict::Mismatch;
+}
+
+QString SessionRecorder::defaultFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("sessions"));
+}
+
+SessionRecorder::SessionRecorder(FormState& state, Cycle& cycle, const QString& folder,
+                                 QObject* parent)
+    : QObject(parent), st_(state), cycle_(&cycle), journal_(toolVersion()) {
+    QDir().mkpath(folder);
+    journalPath_ = newJournalPath(folder);
+    journal_.open(journalPath_);
+    journal_.sessionStarted();
+    cycleLineErrors_ = cycle.stats().lineErrors;
+    sinceStatistics_.start();
+    connect(&cycle, &Cycle::judged, this, &SessionRecorder::judged);
+}
+
+SessionRecorder::~SessionRecorder() {
+    journalStatistics();
+    journal_.sessionEnded();
+}
+
+void SessionRecorder::judged(const Exchange& exchange) {
+    ++requests_;
+    stats_.count(exchange.judgement);
+    notePort();
+
+    const bool ok = exchange.judgement.ok();
+    switch (exchange.kind) {
+    case Cycle::Measurement:
+        if (const auto reading = readingOf(exchange))
+            journal_.readingTaken(reading->ph, reading->mv);
+        if (ok)
+            noteAddress(exchange.request[0]);
+        break;
+    case Cycle::ParamRead:
+        if (ok) {
+            noteAddress(exchange.request[0]);
+            noteParameterRead(exchange);
+        }
+        break;
+    case Cycle::ParamWrite:
+        noteWrite(exchange);
+        break;
+    case Cycle::Address:
+        if (isAddressChange(exchange.request))
+            noteWrite(exchange);
+        else if (const auto station = stationFromReply(parsed(exchange), exchange.request))
+            noteAddress(*station);
+        break;
+    default:
+        break;
+    }
+    if (sinceStatistics_.hasExpired(kStatisticsEveryMs))
+        journalStatistics();
+}
+
+void SessionRecorder::notePort() {
+    const int baud = cycle_ ? cycle_->baud() : 0;
+    if (st_.CommNum == port_ && baud == baud_)
+        return;
+    port_ = st_.CommNum;
+    baud_ = baud;
+    journal_.portOpened(QStringLiteral("COM%1").arg(port_), baud_);
+}
+
+void SessionRecorder::noteAddress(int address) {
+    if (address_ == address)
+        return;
+    address_ = address;
+    journal_.addressRead(address);
+}
+
+void SessionRecorder::noteParameterRead(const Exchange& exchange) {
+    const modbus::ReplyView reply = parsed(exchange);
+    if (!calibration::isRow(st_.ParamIndex) || reply.values.empty())
+        return;
+    journal_.parameterRead(Parameter(st_.ParamIndex), reply.values.front());
+}
+
+void SessionRecorder::noteWrite(const Exchange& exchange) {
+    const Frame& request = exchange.request;
+    const quint16 value = modbus::secondWord(request);
+    const ReplyVerdict verdict = writeVerdict(exchange);
+    if (isAddressChange(request)) {
+        journal_.parameterWritten(Parameter::Address, value, verdict);
+        if (verdict == ReplyVerdict::Confirmed) {
+            journal_.addressChanged(request[0], value);
+            address_ = value;
+        }
+        return;
+    }
+    const int row = modbus::firstWord(request) - calibration::kWriteBase;
+    if (calibration::isRow(row))
+        journal_.parameterWritten(Parameter(row), value, verdict);
+}
+
+void SessionRecorder::takeLineErrors() {
+    if (!cycle_)
+        return;
+    // The cycle's count starts again with each start of cyclic reading.
+    const quint64 now = cycle_->stats().lineErrors;
+    lineErrors_ += now >= cycleLineErrors_ ? now - cycleLineErrors_ : now;
+    cycleLineErrors_ = now;
+}
+
+LinkStatistics SessionRecorder::statistics() {
+    takeLineErrors();
+    LinkStatistics s;
+    s.requests = qint64(requests_);
+    s.validReplies = qint64(stats_.valid);
+    s.crcErrors = qint64(stats_.crcErrors);
+    s.wrongAddress = qint64(stats_.wrongAddress);
+    s.exceptions = qint64(stats_.exceptions);
+    s.noReply = qint64(stats_.noReply);
+    s.lineErrors = qint64(lineErrors_);
+    if (!stats_.responseMs.empty()) {
+        s.responseMedianMs = stats_.medianMs();
+        s.responseMaxMs = stats_.maxMs();
+    }
+    return s;
+}
+
+void SessionRecorder::journalStatistics() {
+    const LinkStatistics now = statistics();
+    if (journal_.record().statistics != now)
+        journal_.statisticsUpdated(now);
+    sinceStatistics_.restart();
+}
+
+void SessionRecorder::electrodeChecked(const ElectrodeCheckRecord& check) {
+    journal_.electrodeChecked(check);
+}
+
+Record SessionRecorder::record() {
+    journalStatistics();
+    Record r = journal_.record();
+    r.endedAt = QDateTime::currentDateTime();
+    if (!r.trend.empty())
+        r.trendPng = trendPng(r.trend);
+    return r;
+}
+
+bool writeRecord(const Record& record, const QString& htmlPath, QString* jsonPath, QString* error) {
+    const QFileInfo html(htmlPath);
+    *jsonPath = html.dir().filePath(html.completeBaseName() + QStringLiteral(".json"));
+    return writeWhole(htmlPath, recordToHtml(record).toUtf8(), error) &&
+           writeWhole(*jsonPath, recordToJson(record), error);
+}
+
+std::optional<Record> recordFromJournal(const QString& path, QString* error) {
+    auto record = SessionJournal::rebuild(path);
+    if (!record) {
+        *error = QCoreApplication::translate("Commissioning", "无法读取日志文件 %1")
+                     .arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    if (!record->startedAt.isValid()) {
+        *error = QCoreApplication::translate("Commissioning", "%1 不是调试会话日志")
+                     .arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    if (record->trendPng.isEmpty() && !record->trend.empty())
+        record->trendPng = trendPng(record->trend);
+    return record;
+}
+
+} // namespace phcom

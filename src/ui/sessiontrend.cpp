@@ -1,0 +1,90 @@
+#include "sessiontrend.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+
+namespace phcom {
+
+using analysis::Channel;
+
+SessionTrend::SessionTrend(QObject* parent)
+    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {}
+
+void SessionTrend::take(const Exchange& exchange) {
+    if (const std::optional<Reading> r = readingOf(exchange))
+        add(exchange.time, *r);
+}
+
+void SessionTrend::add(const QDateTime& time, const Reading& reading) {
+    if (!reading.ph || !reading.mv)
+        return;
+    if (store_.empty())
+        origin_ = time;
+    const qint64 since = origin_.msecsTo(time);
+    const qint64 last = store_.empty() ? 0 : qint64(store_.back().ms);
+    const auto ms = std::uint32_t(std::clamp<qint64>(since, last, UINT32_MAX));
+    const float ad = reading.ad ? float(*reading.ad) : std::numeric_limits<float>::quiet_NaN();
+    store_.append({ms, float(*reading.ph), float(*reading.mv), ad});
+}
+
+void SessionTrend::clear() {
+    store_.clear();
+    origin_ = QDateTime();
+    emit cleared();
+}
+
+double SessionTrend::secondsAt(const QDateTime& time) const {
+    return origin_.isValid() ? double(origin_.msecsTo(time)) / 1000.0 : 0.0;
+}
+
+const analysis::StabilityParams& SessionTrend::params(Channel channel) const {
+    return channel == Channel::Mv ? mv_ : ph_;
+}
+
+void SessionTrend::setLimits(Channel channel, analysis::StabilityLimits limits) {
+    (channel == Channel::Mv ? mv_ : ph_).limits = limits;
+    emit paramsChanged();
+}
+
+void SessionTrend::setWindowSeconds(double seconds) {
+    ph_.windowSeconds = mv_.windowSeconds = seconds;
+    emit paramsChanged();
+}
+
+analysis::Stability SessionTrend::stability(Channel channel, const QDateTime& end) const {
+    const analysis::StabilityParams& p = params(channel);
+    if (store_.empty())
+        return {};
+    const double endSeconds = secondsAt(end);
+    const double startSeconds = std::max(0.0, endSeconds - p.windowSeconds);
+    // Whole milliseconds, cut towards zero: the range holds every point of the window (and
+    // perhaps one just before it, which assessStability leaves out).
+    const auto toMs = [](double seconds) {
+        return std::uint32_t(std::clamp(seconds * 1000.0, 0.0, double(UINT32_MAX)));
+    };
+    const analysis::IndexRange range = store_.between(toMs(startSeconds), toMs(endSeconds));
+    return analysis::assessStability(store_.samples(channel, range), endSeconds, p);
+}
+
+analysis::Stability SessionTrend::stability(Channel channel) const {
+    return stability(channel, clock_());
+}
+
+void SessionTrend::setClock(std::function<QDateTime()> clock) {
+    clock_ = std::move(clock);
+}
+
+QString verdictWord(analysis::Verdict verdict) {
+    switch (verdict) {
+    case analysis::Verdict::Settled:
+        return QCoreApplication::translate("Trend", "稳定");
+    case analysis::Verdict::Drifting:
+        return QCoreApplication::translate("Trend", "漂移");
+    case analysis::Verdict::NotEnoughData:
+        break;
+    }
+    return QCoreApplication::translate("Trend", "数据不足");
+}
+
+} // namespace phcom

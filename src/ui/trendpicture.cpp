@@ -1,0 +1,181 @@
+#include "trendpicture.h"
+
+#include "decimate.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace phcom {
+
+namespace {
+
+using commissioning::TrendPoint;
+using Value = std::optional<double> TrendPoint::*;
+
+const QColor kPhColour(0x2a, 0x5d, 0x8f);
+const QColor kMvColour(0xc0, 0x6a, 0x1a);
+const QColor kGrid(0xdd, 0xe3, 0xea);
+const QColor kText(0x55, 0x55, 0x55);
+
+// A scale over `low` to `high` and a little beyond (so that no line runs along the frame), in
+// whole steps of 1, 2 or 5 times a power of ten, at least `minSpan` wide, about five steps.
+struct Scale {
+    double low = 0;
+    double high = 1;
+    double step = 0.2;
+    int decimals = 1;
+};
+
+Scale scaleFor(double low, double high, double minSpan) {
+    if (high - low < minSpan) {
+        const double mid = (low + high) / 2;
+        low = mid - minSpan / 2;
+        high = mid + minSpan / 2;
+    }
+    const double margin = (high - low) / 20;
+    low -= margin;
+    high += margin;
+    const double raw = (high - low) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power * 10;
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (power * m >= raw) {
+            step = power * m;
+            break;
+        }
+    }
+    Scale s;
+    s.step = step;
+    s.low = std::floor(low / step) * step;
+    s.high = std::ceil(high / step) * step;
+    s.decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    return s;
+}
+
+// One channel's points as (seconds since `origin`, value), the points without it left out.
+std::vector<analysis::Sample> series(std::span<const TrendPoint> points, Value value,
+                                     const QDateTime& origin) {
+    std::vector<analysis::Sample> out;
+    for (const TrendPoint& p : points) {
+        if (p.*value)
+            out.push_back({double(origin.msecsTo(p.time)) / 1000.0, *(p.*value)});
+    }
+    return out;
+}
+
+// A pause longer than this breaks the line: three times the usual spacing of the readings,
+// and never less than half a minute.
+double gapLimit(std::span<const TrendPoint> points) {
+    std::vector<double> spacing;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        spacing.push_back(double(points[i - 1].time.msecsTo(points[i].time)) / 1000.0);
+    if (spacing.empty())
+        return 30;
+    std::nth_element(spacing.begin(), spacing.begin() + std::ptrdiff_t(spacing.size() / 2),
+                     spacing.end());
+    return std::max(30.0, 3 * spacing[spacing.size() / 2]);
+}
+
+} // namespace
+
+QImage trendImage(std::span<const TrendPoint> points, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (points.empty())
+        return image;
+
+    const QDateTime origin = points.front().time;
+    const double seconds = std::max(1.0, double(origin.msecsTo(points.back().time)) / 1000.0);
+    const QRectF plot(52, 26, size.width() - 112, size.height() - 56);
+    const double gap = gapLimit(points);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+
+    const auto x = [&](double t) { return plot.left() + plot.width() * t / seconds; };
+
+    // Time of day along the bottom, about six labels.
+    const double tickStep = scaleFor(0, seconds, 1).step;
+    const QString timeFormat =
+        seconds >= 600 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
+    for (double t = 0; t <= seconds + 1e-9; t += tickStep) {
+        p.setPen(kGrid);
+        p.drawLine(QPointF(x(t), plot.top()), QPointF(x(t), plot.bottom()));
+        p.setPen(kText);
+        p.drawText(QRectF(x(t) - 40, plot.bottom() + 4, 80, 16), Qt::AlignCenter,
+                   origin.addMSecs(qint64(t * 1000)).toLocalTime().toString(timeFormat));
+    }
+
+    p.setPen(QColor(0x88, 0x88, 0x88));
+    p.drawRect(plot);
+
+    struct Channel {
+        Value value;
+        QColor colour;
+        double minSpan;
+        bool left;
+        const char* name;
+    };
+    const Channel channels[] = {{&TrendPoint::ph, kPhColour, 0.2, true, "pH"},
+                                {&TrendPoint::mv, kMvColour, 10, false, "mV"}};
+    for (const Channel& c : channels) {
+        const auto all = series(points, c.value, origin);
+        if (all.empty())
+            continue;
+        const auto [lowIt, highIt] = std::ranges::minmax_element(
+            all,
+            [](const analysis::Sample& a, const analysis::Sample& b) { return a.value < b.value; });
+        const Scale scale = scaleFor(lowIt->value, highIt->value, c.minSpan);
+        const auto y = [&](double v) {
+            return plot.bottom() - plot.height() * (v - scale.low) / (scale.high - scale.low);
+        };
+        for (double v = scale.low; v <= scale.high + scale.step / 2; v += scale.step) {
+            if (c.left) {
+                p.setPen(kGrid);
+                p.drawLine(QPointF(plot.left(), y(v)), QPointF(plot.right(), y(v)));
+            }
+            p.setPen(c.colour);
+            const QRectF label = c.left ? QRectF(0, y(v) - 8, plot.left() - 6, 16)
+                                        : QRectF(plot.right() + 6, y(v) - 8, 54, 16);
+            p.drawText(label, (c.left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       QString::number(v, 'f', scale.decimals));
+        }
+        p.drawText(c.left ? QRectF(0, 4, plot.left() - 6, 16) : QRectF(plot.right() + 6, 4, 54, 16),
+                   (c.left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                   QString::fromLatin1(c.name));
+
+        QPainterPath path;
+        const auto shown = analysis::decimate(all, int(plot.width()));
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const QPointF at(x(shown[i].t), y(shown[i].value));
+            if (i == 0 || shown[i].t - shown[i - 1].t > gap)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+        }
+        p.setPen(QPen(c.colour, 1.6));
+        p.drawPath(path);
+        if (shown.size() == 1)
+            p.drawEllipse(QPointF(x(shown[0].t), y(shown[0].value)), 2, 2);
+    }
+    return image;
+}
+
+QByteArray trendPng(std::span<const TrendPoint> points) {
+    if (points.empty())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    trendImage(points).save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace phcom

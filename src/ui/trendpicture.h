@@ -1,0 +1,20 @@
+#pragma once
+
+#include "commissioningrecord.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <span>
+
+namespace phcom {
+
+// The session's measurements as the record's trend picture: pH against the left scale and the
+// electrode voltage against the right one, over the time of day. Each series is thinned to what
+// the width can show (a spike kept), and the line is broken where the readings paused.
+QImage trendImage(std::span<const commissioning::TrendPoint> points, QSize size = {760, 280});
+
+// The same as PNG bytes; empty when there are no points.
+QByteArray trendPng(std::span<const commissioning::TrendPoint> points);
+
+} // namespace phcom

@@ -1,0 +1,180 @@
+#include "trendtools.h"
+
+#include "controls.h"
+#include "frmmain.h"
+#include "replyrecording.h"
+#include "sessiontrend.h"
+#include "trendwindow.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
+
+namespace phcom {
+
+using analysis::Channel;
+using analysis::Verdict;
+
+namespace {
+
+QString recordTitle() {
+    return QCoreApplication::translate("Trend", "测量记录");
+}
+
+QString chooseFile(QWidget* parent, const QString& suggested) {
+    // The file is appended to, never replaced: an existing one needs no warning.
+    return QFileDialog::getSaveFileName(parent, QCoreApplication::translate("Trend", "记录到文件"),
+                                        suggested,
+                                        QCoreApplication::translate("Trend", "CSV 文件 (*.csv)"),
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+} // namespace
+
+TrendTools::TrendTools(frmMain& window)
+    : QObject(&window), window_(window), trend_(new SessionTrend(this)),
+      recording_(new ReplyRecording(window.logic().cycle(), window.state(), *trend_,
+                                    QStringLiteral(PHCOM_VERSION), this)),
+      chooser_(chooseFile) {
+    setObjectName(QStringLiteral("trendTools"));
+    connect(&window.logic().cycle(), &Cycle::judged, this, &TrendTools::take);
+    connect(trend_, &SessionTrend::paramsChanged, this, &TrendTools::refreshMark);
+    connect(recording_, &ReplyRecording::recordingChanged, this, &TrendTools::onRecordingChanged);
+    // Shown once the handler that met the failure has returned.
+    connect(
+        recording_, &ReplyRecording::failed, this,
+        [this](const QString& message) {
+            window_.messageBox(message, recordTitle(), MsgIcon::Exclamation);
+        },
+        Qt::QueuedConnection);
+
+    QMenu* menu = window.toolsMenu();
+    QAction* trendAction = menu->addAction(tr("趋势与稳定性..."));
+    trendAction->setObjectName(QStringLiteral("actTrend"));
+    connect(trendAction, &QAction::triggered, this, [this] {
+        TrendWindow& w = trendWindow();
+        w.show();
+        w.raise();
+        w.activateWindow();
+    });
+    recordAction_ = menu->addAction(QString());
+    recordAction_->setObjectName(QStringLiteral("actRecord"));
+    connect(recordAction_, &QAction::triggered, this, [this] {
+        if (recording_->recording())
+            stopRecording();
+        else
+            startRecording(&window_);
+    });
+    trafficAction_ = menu->addAction(tr("记录时同时保存通讯报文"));
+    trafficAction_->setObjectName(QStringLiteral("actRecordTraffic"));
+    trafficAction_->setCheckable(true);
+    connect(trafficAction_, &QAction::toggled, this, &TrendTools::setLogTraffic);
+    onRecordingChanged(false);
+
+    // Below the "PH" caption, in the free part of the panel above the separator line.
+    QWidget* panel = window.findChild<QWidget*>(ctl::PictureShow);
+    const QWidget* caption = window.findChild<QWidget*>(QStringLiteral("lblDanWei(0)"));
+    mark_ = new QLabel(panel);
+    mark_->setObjectName(QStringLiteral("lblStability"));
+    mark_->setAlignment(Qt::AlignCenter);
+    QFont font = mark_->font();
+    font.setPointSize(9);
+    mark_->setFont(font);
+    const QRect c = caption->geometry();
+    const int height = mark_->fontMetrics().height() + 4;
+    mark_->setGeometry(c.left(), c.bottom() + c.height() / 3,
+                       panel->contentsRect().right() - c.left() - 2, height);
+    mark_->hide();
+
+    QTimer& poll = window.logic().polling().Timer2();
+    pollingWatch_ = poll.bindableActive().addNotifier([this, &poll] { showMark(poll.isActive()); });
+}
+
+TrendTools::~TrendTools() = default;
+
+TrendWindow& TrendTools::trendWindow() {
+    if (!trendWindow_) {
+        trendWindow_ = new TrendWindow(*trend_, *recording_, &window_);
+        trendWindow_->setLogTraffic(logTraffic_);
+        connect(trendWindow_, &TrendWindow::startRecordingRequested, this,
+                [this] { startRecording(trendWindow_); });
+        connect(trendWindow_, &TrendWindow::stopRecordingRequested, this,
+                &TrendTools::stopRecording);
+        connect(trendWindow_, &TrendWindow::logTrafficChanged, this, &TrendTools::setLogTraffic);
+    }
+    return *trendWindow_;
+}
+
+void TrendTools::take(const Exchange& exchange) {
+    trend_->take(exchange);
+    recording_->take(exchange);
+    if (mark_->isVisible())
+        refreshMark();
+}
+
+void TrendTools::startRecording(QWidget* parent) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString path =
+        chooser_(parent, recording::defaultRecordPath(folder, QDateTime::currentDateTime()));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!recording_->start(path, logTraffic_ ? trafficLogPathFor(path) : QString(), &error))
+        window_.messageBox(error, recordTitle(), MsgIcon::Exclamation);
+}
+
+void TrendTools::stopRecording() {
+    recording_->stop();
+}
+
+void TrendTools::setLogTraffic(bool on) {
+    if (logTraffic_ == on)
+        return;
+    logTraffic_ = on;
+    trafficAction_->setChecked(on);
+    if (trendWindow_)
+        trendWindow_->setLogTraffic(on);
+}
+
+void TrendTools::setPathChooser(PathChooser chooser) {
+    chooser_ = chooser ? std::move(chooser) : PathChooser(chooseFile);
+}
+
+void TrendTools::onRecordingChanged(bool on) {
+    recordAction_->setText(on ? tr("停止记录") : tr("开始记录..."));
+    trafficAction_->setEnabled(!on);
+}
+
+void TrendTools::showMark(bool polling) {
+    mark_->setVisible(polling);
+    if (polling)
+        refreshMark();
+}
+
+void TrendTools::refreshMark() {
+    const analysis::Stability ph = trend_->stability(Channel::Ph);
+    mark_->setText(verdictWord(ph.verdict));
+    mark_->setToolTip(verdictText(Channel::Ph, ph) + QLatin1Char('\n') +
+                      verdictText(Channel::Mv, trend_->stability(Channel::Mv)));
+    // Restyling costs a polish: only when the verdict changes.
+    if (ph.verdict != shownVerdict_ || mark_->styleSheet().isEmpty()) {
+        shownVerdict_ = ph.verdict;
+        mark_->setStyleSheet(verdictStyleSheet(ph.verdict));
+    }
+}
+
+void installTrend(frmMain& window) {
+    new TrendTools(window);
+}
+
+TrendTools* trendTools(const frmMain& window) {
+    return window.findChild<TrendTools*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace phcom

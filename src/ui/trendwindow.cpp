@@ -1,0 +1,451 @@
+#include "trendwindow.h"
+
+#include "replyrecording.h"
+#include "sessiontrend.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace phcom {
+
+using analysis::Channel;
+using analysis::IndexRange;
+using analysis::Stability;
+using analysis::Verdict;
+
+namespace {
+
+constexpr Channel kChannels[] = {Channel::Ph, Channel::Mv, Channel::Ad};
+constexpr int kPh = 0;
+constexpr int kMv = 1;
+constexpr int kAd = 2;
+
+// The stretch shown when the session has no points yet.
+constexpr qint64 kEmptySpanMs = 60'000;
+
+QString unitOf(Channel channel) {
+    return channel == Channel::Ph ? QStringLiteral("pH") : QStringLiteral("mV");
+}
+
+QDoubleSpinBox* limitBox(const QString& name, double max, int decimals, double step,
+                         const QString& suffix) {
+    auto* box = new QDoubleSpinBox;
+    box->setObjectName(name);
+    box->setDecimals(decimals);
+    box->setRange(std::pow(10.0, -decimals), max);
+    box->setSingleStep(step);
+    box->setSuffix(suffix);
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+} // namespace
+
+QString verdictStyleSheet(Verdict verdict) {
+    const char* background = verdict == Verdict::Settled    ? "#2e7d32"
+                             : verdict == Verdict::Drifting ? "#e65100"
+                                                            : "#757575";
+    return QStringLiteral("QLabel { background: %1; color: white; border-radius: 3px;"
+                          " padding: 1px 6px; font-weight: bold; }")
+        .arg(QLatin1String(background));
+}
+
+QString verdictText(Channel channel, const Stability& s) {
+    const QString unit = unitOf(channel);
+    const QString word = verdictWord(s.verdict);
+    if (s.verdict == Verdict::NotEnoughData)
+        return QCoreApplication::translate("Trend", "%1：%2（%3 点，覆盖 %4%）")
+            .arg(unit, word)
+            .arg(s.count)
+            .arg(qRound(s.coverage * 100));
+    const int decimals = channel == Channel::Ph ? 3 : 2;
+    const double scale = std::pow(10.0, decimals);
+    const double slope = std::round(s.slopePerMinute * scale) / scale;
+    const QString number = QString::number(slope == 0 ? 0.0 : slope, 'f', decimals);
+    return QCoreApplication::translate("Trend", "%1：%2（斜率 %3 %1/min，峰峰值 %4 %1）")
+        .arg(unit, word, slope > 0 ? QLatin1Char('+') + number : number,
+             QString::number(s.spread, 'f', decimals));
+}
+
+TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget* parent)
+    : QDialog(parent), trend_(trend), recording_(recording) {
+    setObjectName(QStringLiteral("frmTrend"));
+    setWindowTitle(tr("趋势与稳定性"));
+    resize(960, 680);
+
+    span_ = new QComboBox;
+    span_->setObjectName(QStringLiteral("cboSpan"));
+    span_->addItem(tr("最近 1 分钟"), 60);
+    span_->addItem(tr("最近 5 分钟"), 300);
+    span_->addItem(tr("最近 30 分钟"), 1800);
+    span_->addItem(tr("全部"), 0);
+    span_->setCurrentIndex(1);
+    pause_ = new QPushButton(tr("暂停"));
+    pause_->setObjectName(QStringLiteral("cmdPause"));
+    pause_->setCheckable(true);
+    auto* reset = new QPushButton(tr("复位缩放"));
+    reset->setObjectName(QStringLiteral("cmdResetZoom"));
+    showAd_ = new QCheckBox(tr("显示 AD 值"));
+    showAd_->setObjectName(QStringLiteral("chkAd"));
+    auto* clear = new QPushButton(tr("清除曲线"));
+    clear->setObjectName(QStringLiteral("cmdClearTrend"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(tr("时间范围")));
+    top->addWidget(span_);
+    top->addWidget(pause_);
+    top->addWidget(reset);
+    top->addSpacing(12);
+    top->addWidget(showAd_);
+    top->addStretch();
+    top->addWidget(clear);
+
+    buildChart();
+
+    stats_ = new QLabel;
+    stats_->setObjectName(QStringLiteral("lblSpanStats"));
+    stats_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (int i : {kPh, kMv}) {
+        verdict_[i] = new QLabel;
+        verdict_[i]->setObjectName(i == kPh ? QStringLiteral("lblPhStability")
+                                            : QStringLiteral("lblMvStability"));
+    }
+    auto* verdicts = new QHBoxLayout;
+    verdicts->addWidget(verdict_[kPh]);
+    verdicts->addWidget(verdict_[kMv]);
+    verdicts->addStretch();
+
+    record_ = new QPushButton;
+    record_->setObjectName(QStringLiteral("cmdRecord"));
+    trafficLog_ = new QCheckBox(tr("同时保存通讯报文"));
+    trafficLog_->setObjectName(QStringLiteral("chkTrafficLog"));
+    recordState_ = new QLabel;
+    recordState_->setObjectName(QStringLiteral("lblRecording"));
+    recordState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* close = new QPushButton(tr("关闭"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(record_);
+    bottom->addWidget(trafficLog_);
+    bottom->addWidget(recordState_, 1);
+    bottom->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(view_, 1);
+    layout->addWidget(stats_);
+    layout->addLayout(verdicts);
+    layout->addWidget(buildLimits());
+    layout->addLayout(bottom);
+
+    connect(span_, &QComboBox::currentIndexChanged, this, &TrendWindow::resetZoom);
+    connect(pause_, &QPushButton::clicked, this, [this](bool paused) {
+        if (paused)
+            setFollowing(false);
+        else
+            resetZoom();
+    });
+    connect(reset, &QPushButton::clicked, this, &TrendWindow::resetZoom);
+    connect(showAd_, &QCheckBox::toggled, this, &TrendWindow::redraw);
+    connect(clear, &QPushButton::clicked, &trend_, &SessionTrend::clear);
+    connect(&trend_, &SessionTrend::cleared, this, &TrendWindow::resetZoom);
+    connect(&trend_, &SessionTrend::paramsChanged, this, &TrendWindow::showVerdicts);
+    connect(record_, &QPushButton::clicked, this, [this] {
+        if (recording_.recording())
+            emit stopRecordingRequested();
+        else
+            emit startRecordingRequested();
+    });
+    connect(trafficLog_, &QCheckBox::toggled, this, &TrendWindow::logTrafficChanged);
+    connect(&recording_, &ReplyRecording::recordingChanged, this, &TrendWindow::showRecording);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    redraw_.setInterval(kRedrawMs);
+    connect(&redraw_, &QTimer::timeout, this, &TrendWindow::redraw);
+    showRecording();
+}
+
+void TrendWindow::buildChart() {
+    chart_ = new QChart;
+    chart_->legend()->setAlignment(Qt::AlignTop);
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+
+    timeAxis_ = new QDateTimeAxis;
+    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis_->setTickCount(7);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+
+    const QString names[] = {tr("pH"), tr("电压 (mV)"), tr("AD 值")};
+    const QColor colours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
+    const Qt::Alignment sides[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
+    const char* formats[] = {"%.2f", "%.0f", "%.0f"};
+    for (int i : {kPh, kMv, kAd}) {
+        series_[i] = new QLineSeries;
+        series_[i]->setName(names[i]);
+        QPen pen(colours[i]);
+        pen.setWidthF(1.2);
+        series_[i]->setPen(pen);
+        chart_->addSeries(series_[i]);
+        valueAxis_[i] = new QValueAxis;
+        valueAxis_[i]->setTitleText(names[i]);
+        valueAxis_[i]->setLabelFormat(QLatin1String(formats[i]));
+        valueAxis_[i]->setLinePenColor(colours[i]);
+        valueAxis_[i]->setLabelsColor(colours[i]);
+        valueAxis_[i]->setTitleBrush(colours[i]);
+        chart_->addAxis(valueAxis_[i], sides[i]);
+        series_[i]->attachAxis(timeAxis_);
+        series_[i]->attachAxis(valueAxis_[i]);
+    }
+    series_[kAd]->setVisible(false);
+    valueAxis_[kAd]->setVisible(false);
+    valueAxis_[kPh]->setRange(6, 8);
+    valueAxis_[kMv]->setRange(-100, 100);
+
+    view_ = new QChartView(chart_);
+    view_->setObjectName(QStringLiteral("chartTrend"));
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setRubberBand(QChartView::HorizontalRubberBand);
+    view_->setToolTip(tr("拖动选择一段时间以放大，右键缩小；“复位缩放”回到所选时间范围"));
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TrendWindow::onAxisChanged);
+}
+
+QWidget* TrendWindow::buildLimits() {
+    auto* box = new QGroupBox(tr("稳定判据（斜率与峰峰值都不超过限值为稳定）"));
+    window_ = limitBox(QStringLiteral("spnWindow"), 3600, 0, 5, tr(" s"));
+    window_->setMinimum(5);
+    slope_[kPh] = limitBox(QStringLiteral("spnPhSlope"), 5, 3, 0.005, QStringLiteral(" pH/min"));
+    spread_[kPh] = limitBox(QStringLiteral("spnPhSpread"), 5, 3, 0.005, QStringLiteral(" pH"));
+    slope_[kMv] = limitBox(QStringLiteral("spnMvSlope"), 500, 2, 0.1, QStringLiteral(" mV/min"));
+    spread_[kMv] = limitBox(QStringLiteral("spnMvSpread"), 500, 2, 0.1, QStringLiteral(" mV"));
+
+    window_->setValue(trend_.windowSeconds());
+    for (int i : {kPh, kMv}) {
+        const analysis::StabilityLimits& l = trend_.params(kChannels[i]).limits;
+        slope_[i]->setValue(l.slopePerMinute);
+        spread_[i]->setValue(l.spread);
+    }
+    for (QDoubleSpinBox* b : {window_, slope_[kPh], spread_[kPh], slope_[kMv], spread_[kMv]})
+        connect(b, &QDoubleSpinBox::valueChanged, this, &TrendWindow::applyLimits);
+
+    auto* row = new QHBoxLayout(box);
+    auto* w = new QFormLayout;
+    w->addRow(tr("判定窗口"), window_);
+    auto* ph = new QFormLayout;
+    ph->addRow(tr("pH 斜率 ≤"), slope_[kPh]);
+    ph->addRow(tr("pH 峰峰值 ≤"), spread_[kPh]);
+    auto* mv = new QFormLayout;
+    mv->addRow(tr("mV 斜率 ≤"), slope_[kMv]);
+    mv->addRow(tr("mV 峰峰值 ≤"), spread_[kMv]);
+    row->addLayout(w);
+    row->addSpacing(16);
+    row->addLayout(ph);
+    row->addSpacing(16);
+    row->addLayout(mv);
+    row->addStretch();
+    return box;
+}
+
+void TrendWindow::applyLimits() {
+    trend_.setWindowSeconds(window_->value());
+    for (int i : {kPh, kMv})
+        trend_.setLimits(kChannels[i], {slope_[i]->value(), spread_[i]->value()});
+}
+
+// Live only while shown: a hidden window costs the polling nothing.
+void TrendWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    redraw();
+    redraw_.start();
+}
+
+void TrendWindow::hideEvent(QHideEvent* event) {
+    redraw_.stop();
+    QDialog::hideEvent(event);
+}
+
+const QLineSeries* TrendWindow::series(Channel channel) const {
+    return series_[int(channel)];
+}
+
+QDateTime TrendWindow::shownFrom() const {
+    return QDateTime::fromMSecsSinceEpoch(fromMs_, Qt::UTC);
+}
+
+QDateTime TrendWindow::shownTo() const {
+    return QDateTime::fromMSecsSinceEpoch(toMs_, Qt::UTC);
+}
+
+bool TrendWindow::logTraffic() const {
+    return trafficLog_->isChecked();
+}
+
+void TrendWindow::setLogTraffic(bool on) {
+    trafficLog_->setChecked(on);
+}
+
+void TrendWindow::setFollowing(bool on) {
+    following_ = on;
+    pause_->setChecked(!on);
+    pause_->setText(on ? tr("暂停") : tr("跟随"));
+}
+
+void TrendWindow::resetZoom() {
+    setFollowing(true);
+    redraw();
+}
+
+void TrendWindow::zoomTo(const QDateTime& from, const QDateTime& to) {
+    setFollowing(false);
+    fromMs_ = from.toMSecsSinceEpoch();
+    toMs_ = std::max(to.toMSecsSinceEpoch(), fromMs_ + 1);
+    redraw();
+}
+
+// A drag across the chart (or a right click, zooming out) has set the time axis.
+void TrendWindow::onAxisChanged(const QDateTime& from, const QDateTime& to) {
+    if (!settingAxis_)
+        zoomTo(from, to);
+}
+
+// The newest span: up to now, or the whole session.
+void TrendWindow::followSpan() {
+    const QDateTime origin = trend_.origin();
+    toMs_ = trend_.now().toMSecsSinceEpoch();
+    const qint64 span = qint64(span_->currentData().toInt()) * 1000;
+    if (span > 0)
+        fromMs_ = toMs_ - span;
+    else
+        fromMs_ = origin.isValid() ? std::min(origin.toMSecsSinceEpoch(), toMs_ - 1000)
+                                   : toMs_ - kEmptySpanMs;
+}
+
+qint64 TrendWindow::toEpochMs(std::uint32_t ms) const {
+    return trend_.origin().toMSecsSinceEpoch() + qint64(ms);
+}
+
+std::uint32_t TrendWindow::toStoreMs(const QDateTime& time) const {
+    return std::uint32_t(std::clamp<qint64>(trend_.origin().msecsTo(time), 0, UINT32_MAX));
+}
+
+void TrendWindow::redraw() {
+    if (following_)
+        followSpan();
+    const QDateTime from = shownFrom();
+    const QDateTime to = shownTo();
+    const analysis::TrendStore& store = trend_.store();
+    const bool before = store.empty() || to < trend_.origin();
+    const IndexRange range = before ? IndexRange{} : store.between(toStoreMs(from), toStoreMs(to));
+
+    {
+        const QScopedValueRollback setting(settingAxis_, true);
+        timeAxis_->setRange(from.toLocalTime(), to.toLocalTime());
+    }
+    drawSeries(range);
+    showStats(range);
+    showVerdicts();
+    showRecording();
+}
+
+// Each series as at most four points per pixel column, its axis fitted to them (they hold
+// every column's extremes, so the fit is that of all the points). An axis keeps its range
+// while the points fit it well, so that it neither jumps nor is laid out again at every
+// redraw; it is set before the points, which are then mapped once.
+void TrendWindow::drawSeries(const IndexRange& range) {
+    const int columns = std::max(1, int(chart_->plotArea().width()));
+    const bool ad = showAd_->isChecked();
+    series_[kAd]->setVisible(ad);
+    valueAxis_[kAd]->setVisible(ad);
+    const double minimumSpan[] = {0.1, 5.0, 20.0};
+    const qint64 origin = toEpochMs(0);
+    // Paused, or polling stopped and zoomed: the same points again need no drawing.
+    const DrawnKey key{origin, fromMs_, toMs_, range.first, range.last, columns, ad};
+    if (key == drawn_)
+        return;
+    drawn_ = key;
+    QList<QPointF> points[3];
+    for (int i : {kPh, kMv, kAd}) {
+        if (i == kAd && !ad)
+            continue;
+        const std::vector<analysis::Sample> kept =
+            trend_.store().decimated(kChannels[i], range, columns);
+        points[i].reserve(qsizetype(kept.size()));
+        for (const analysis::Sample& s : kept)
+            if (!std::isnan(s.value))
+                points[i].append(QPointF(double(origin) + s.t * 1000.0, s.value));
+        if (points[i].isEmpty())
+            continue;
+        const auto [low, high] = std::ranges::minmax(points[i], {}, &QPointF::y);
+        const double span = std::max(high.y() - low.y(), minimumSpan[i]);
+        QValueAxis* axis = valueAxis_[i];
+        if (low.y() < axis->min() || high.y() > axis->max() ||
+            axis->max() - axis->min() > 4 * span) {
+            const double mid = (low.y() + high.y()) / 2;
+            axis->setRange(mid - 0.6 * span, mid + 0.6 * span);
+            axis->applyNiceNumbers();
+        }
+    }
+    for (int i : {kPh, kMv, kAd})
+        series_[i]->replace(points[i]);
+}
+
+void TrendWindow::showStats(const IndexRange& range) {
+    const auto ph = trend_.store().stats(Channel::Ph, range);
+    const auto mv = trend_.store().stats(Channel::Mv, range);
+    if (!ph || !mv) {
+        stats_->setText(tr("所示时段内没有数据"));
+        return;
+    }
+    stats_->setText(
+        tr("所示时段 %1 点    pH 最小 %2  最大 %3  平均 %4    mV 最小 %5  最大 %6  平均 %7")
+            .arg(ph->count)
+            .arg(ph->min, 0, 'f', 2)
+            .arg(ph->max, 0, 'f', 2)
+            .arg(ph->mean, 0, 'f', 3)
+            .arg(mv->min, 0, 'f', 0)
+            .arg(mv->max, 0, 'f', 0)
+            .arg(mv->mean, 0, 'f', 1));
+}
+
+void TrendWindow::showVerdicts() {
+    for (int i : {kPh, kMv}) {
+        const Stability s = trend_.stability(kChannels[i]);
+        verdict_[i]->setText(verdictText(kChannels[i], s));
+        // Restyling costs a polish of the label: only when the verdict changes.
+        const QString style = verdictStyleSheet(s.verdict);
+        if (verdict_[i]->styleSheet() != style)
+            verdict_[i]->setStyleSheet(style);
+    }
+}
+
+void TrendWindow::showRecording() {
+    const bool on = recording_.recording();
+    record_->setText(on ? tr("停止记录") : tr("开始记录..."));
+    trafficLog_->setEnabled(!on); // asked for when a recording starts
+    const QString path = QDir::toNativeSeparators(recording_.recordPath());
+    if (on)
+        recordState_->setText(
+            tr("正在记录到 %1，已写入 %2 行").arg(path).arg(recording_.linesWritten()));
+    else if (!path.isEmpty())
+        recordState_->setText(
+            tr("记录已停止：%1 中保存了 %2 行").arg(path).arg(recording_.linesWritten()));
+    else
+        recordState_->setText(tr("未在记录"));
+}
+
+} // namespace phcom

@@ -1,0 +1,282 @@
+// The electrode check dialog, opened from the tools menu and driven as an operator would,
+// against the virtual sensor: its model puts the electrode voltage on the Nernst slope
+// (59.16 mV/pH) around a bias of 500 mV, so the slope and offset the check finds are known.
+
+#include "e2ebench.h"
+#include "electrodedialog.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace phcom;
+using namespace phcom::e2e;
+using namespace phcom::commissioning;
+
+Q_DECLARE_METATYPE(Verdict)
+
+namespace {
+
+// Stability judged over two seconds (polling every 100 ms) instead of the trend's thirty, so
+// that a buffer is read within a few seconds.
+constexpr analysis::StabilityParams kQuick{.limits = analysis::kMvStability.limits,
+                                           .windowSeconds = 2.0,
+                                           .minPoints = 3,
+                                           .minCoverage = 0.8,
+                                           .maxGapFraction = 0.5};
+constexpr int kBufferWaitMs = 20000;
+
+QString prompt(double ph) {
+    return QStringLiteral("请将电极放入缓冲液 pH %1").arg(ph, 0, 'f', 2);
+}
+
+// Opens the check from the tools menu: the dialog shown, stability judged quickly.
+ElectrodeDialog* openCheck(Bench& b) {
+    QAction* action =
+        b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actElectrodeCheck"));
+    if (!action)
+        return nullptr;
+    action->trigger();
+    auto* dialog = b.window->findChild<ElectrodeDialog*>(QStringLiteral("frmElectrode"));
+    if (dialog)
+        dialog->setStabilityParams(kQuick);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+template <class T> T* child(QWidget* dialog, const QString& name) {
+    return dialog->findChild<T*>(name);
+}
+
+QString labelText(QWidget* dialog, const QString& name) {
+    auto* l = child<QLabel>(dialog, name);
+    return l ? l->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+bool click(QWidget* dialog, const QString& name) {
+    auto* button = child<QPushButton>(dialog, name);
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Names the buffers in the setup: their number, then each pH typed over the box's text.
+bool chooseBuffers(QWidget* dialog, const QList<double>& phs) {
+    child<QComboBox>(dialog, QStringLiteral("cboBufferCount"))->setCurrentIndex(phs.size() == 3);
+    for (int slot = 0; slot < phs.size(); ++slot) {
+        auto* box = child<QComboBox>(dialog, QStringLiteral("cboBuffer(%1)").arg(slot));
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        if (!std::isnan(phs[slot]))
+            QTest::keyClicks(box->lineEdit(), QString::number(phs[slot], 'f', 2));
+    }
+    return true;
+}
+
+bool onlyReads(const Bench& b) {
+    for (const sim::Exchange& ex : b.sensor->log()) {
+        if (ex.request.size() > 1 && ex.request[1] != 0x03)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_e2e_electrode : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void checkAgainstTheModel_data();
+    void checkAgainstTheModel();
+    void acceptEarlyAndCancel();
+    void refusesBuffersThatGiveNoSlope_data();
+    void refusesBuffersThatGiveNoSlope();
+
+  private:
+    QTemporaryDir data_;
+};
+
+void tst_e2e_electrode::initTestCase() {
+    // The session journals go here, not into the user's data folder.
+    qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+}
+
+void tst_e2e_electrode::checkAgainstTheModel_data() {
+    QTest::addColumn<QList<double>>("phs");
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<double>("zero");
+    QTest::addColumn<double>("percent"); // of the ideal slope at the temperature
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<Verdict>("verdict");
+
+    // The model's electrode is ideal at 25 °C: 59.16 mV/pH, 0 mV at pH 7 once the bias is off.
+    QTest::newRow("three buffers at 25 °C")
+        << QList<double>{4.01, 6.86, 9.18} << 25.0 << 500.0 << 100.0 << 0.0 << Verdict::Good;
+    // At 50 °C the ideal slope is 64.12 mV/pH: the same electrode reaches 92.3 % of it.
+    QTest::newRow("two buffers at 50 °C")
+        << QList<double>{4.01, 7.00} << 50.0 << 500.0 << 92.27 << 0.0 << Verdict::CleanOrCheck;
+    // Without the sensor's bias taken off, the offset is the bias itself.
+    QTest::newRow("zero left at 0 mV")
+        << QList<double>{7.00, 10.01} << 25.0 << 0.0 << 100.0 << 500.0 << Verdict::Replace;
+}
+
+void tst_e2e_electrode::checkAgainstTheModel() {
+    QFETCH(QList<double>, phs);
+    QFETCH(double, temperature);
+    QFETCH(double, zero);
+    QFETCH(double, percent);
+    QFETCH(double, offset);
+    QFETCH(Verdict, verdict);
+
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QVERIFY(b.type(ctl::txtTimerSet, "100"));
+    QTimer& polling = b.window->logic().polling().Timer2();
+    QVERIFY(!polling.isActive());
+
+    ElectrodeDialog* dialog = openCheck(b);
+    QVERIFY(dialog);
+    QSignalSpy completed(dialog, &ElectrodeDialog::checkCompleted);
+    QVERIFY(chooseBuffers(dialog, phs));
+    child<QDoubleSpinBox>(dialog, QStringLiteral("spnTemperature"))->setValue(temperature);
+    child<QDoubleSpinBox>(dialog, QStringLiteral("spnZeroMv"))->setValue(zero);
+    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(1);
+
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    QVERIFY(polling.isActive()); // the check reads cyclically
+    QList<double> expectedMv;
+    auto* table = child<QTableWidget>(dialog, QStringLiteral("tblReadings"));
+    for (int i = 0; i < phs.size(); ++i) {
+        QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(phs[i]));
+        // The electrode goes into the buffer, then the operator starts the measurement.
+        b.sensor->setSolutionPh(phs[i]);
+        expectedMv << b.sensor->reg(1);
+        QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), i + 1, kBufferWaitMs);
+        QCOMPARE(table->item(i, 2)->text(), QStringLiteral("稳定"));
+    }
+
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(!polling.isActive()); // back as the operator left it
+    const auto& check = dialog->lastCheck();
+    QVERIFY(check);
+    QCOMPARE(check->buffers.size(), std::size_t(phs.size()));
+    for (int i = 0; i < phs.size(); ++i) {
+        QCOMPARE(check->buffers[i].point.ph, phs[i]);
+        QCOMPARE(check->buffers[i].point.mv, expectedMv[i]); // frozen: every reading the same
+        QVERIFY(!check->buffers[i].acceptedEarly);
+    }
+    QCOMPARE(check->temperatureC, temperature);
+    QCOMPARE(check->zeroMv, zero);
+    QVERIFY(check->thresholds == Thresholds{});
+    const auto& r = check->outcome.result;
+    QVERIFY(r);
+    // Whole millivolts cost the fit a little: within 0.3 mV/pH and 0.6 mV.
+    QVERIFY2(qAbs(r->slopeMvPerPh - 59.16) < 0.3, qPrintable(QString::number(r->slopeMvPerPh)));
+    QVERIFY2(qAbs(r->slopePercent - percent) < 0.5, qPrintable(QString::number(r->slopePercent)));
+    QVERIFY2(qAbs(r->offsetMv - offset) < 0.6, qPrintable(QString::number(r->offsetMv)));
+    QCOMPARE(r->nernstMvPerPh, nernstSlope(temperature));
+    QCOMPARE(r->verdict, verdict);
+    QCOMPARE(labelText(dialog, QStringLiteral("lblVerdict")), verdictLabel(verdict));
+    QVERIFY(labelText(dialog, QStringLiteral("lblResult"))
+                .contains(QStringLiteral("%1 mV/pH").arg(r->slopeMvPerPh, 0, 'f', 2)));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblThresholds")), thresholdsText(Thresholds{}));
+    // The check only reads: nothing was written to the sensor.
+    QVERIFY(onlyReads(b));
+    QCOMPARE(b.sensor->reg(5), std::uint16_t(0));
+    QCOMPARE(b.messageTexts(), QStringList());
+}
+
+// Cyclic reading the operator started keeps running through the check and after it; a buffer
+// taken early is marked; closing the dialog mid-check abandons it, and cyclic reading the
+// check started stops with it.
+void tst_e2e_electrode::acceptEarlyAndCancel() {
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QVERIFY(b.type(ctl::txtTimerSet, "100"));
+    QVERIFY(b.click(ctl::cmdOneM));
+    QTimer& polling = b.window->logic().polling().Timer2();
+    QVERIFY(polling.isActive());
+
+    ElectrodeDialog* dialog = openCheck(b);
+    QVERIFY(dialog);
+    QSignalSpy completed(dialog, &ElectrodeDialog::checkCompleted);
+    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(600);
+    child<QDoubleSpinBox>(dialog, QStringLiteral("spnGoodMaxOffset"))->setValue(20);
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(4.01));
+    b.sensor->setSolutionPh(4.01);
+    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+    // Live values as they come in; accepted before the hold time has passed.
+    QTRY_COMPARE(labelText(dialog, QStringLiteral("lblMv")),
+                 QStringLiteral("%1 mV").arg(b.sensor->reg(1)));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblPh")), QStringLiteral("4.01"));
+    auto* accept = child<QPushButton>(dialog, QStringLiteral("cmdAccept"));
+    QTRY_VERIFY(accept->isEnabled());
+    QVERIFY(click(dialog, QStringLiteral("cmdAccept")));
+    auto* table = child<QTableWidget>(dialog, QStringLiteral("tblReadings"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("%1.0").arg(b.sensor->reg(1)));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("未稳定即接受"));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(6.86));
+
+    b.sensor->setSolutionPh(6.86);
+    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+    QVERIFY(!accept->isEnabled()); // nothing to take before a reading has come in
+    QTRY_VERIFY(accept->isEnabled());
+    QVERIFY(click(dialog, QStringLiteral("cmdAccept")));
+    QCOMPARE(completed.count(), 1);
+    const auto check = dialog->lastCheck();
+    QVERIFY(check);
+    QVERIFY(check->buffers[0].acceptedEarly && check->buffers[1].acceptedEarly);
+    QCOMPARE(check->thresholds.goodMaxOffsetMv, 20.0);
+    QVERIFY(polling.isActive()); // the operator's reading goes on
+
+    // Stopped by the operator, started by the next check, stopped when it is abandoned.
+    QVERIFY(b.click(ctl::cmdStopOnce));
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    QVERIFY(polling.isActive());
+    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+    dialog->reject();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!polling.isActive());
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), QStringLiteral("检查已中止"));
+    QVERIFY(onlyReads(b));
+}
+
+void tst_e2e_electrode::refusesBuffersThatGiveNoSlope_data() {
+    QTest::addColumn<QList<double>>("phs");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("too close") << QList<double>{6.86, 7.00} << "缓冲液的 pH 相差不足 1";
+    QTest::newRow("the same twice") << QList<double>{4.01, 4.01} << "两种缓冲液的 pH 相同";
+    QTest::newRow("third left empty")
+        << QList<double>{4.01, 6.86, qQNaN()} << "缓冲液 3 的 pH 不是有效数字。";
+}
+
+void tst_e2e_electrode::refusesBuffersThatGiveNoSlope() {
+    QFETCH(QList<double>, phs);
+    QFETCH(QString, note);
+
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    ElectrodeDialog* dialog = openCheck(b);
+    QVERIFY(dialog);
+    QVERIFY(chooseBuffers(dialog, phs));
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblNote")), note);
+    QVERIFY(labelText(dialog, QStringLiteral("lblPrompt")).isEmpty());
+    QVERIFY(!child<QPushButton>(dialog, QStringLiteral("cmdMeasure"))->isEnabled());
+    QVERIFY(!b.window->logic().polling().Timer2().isActive());
+    Bench::settle();
+    QCOMPARE(b.handled(), std::uint64_t(0));
+}
+
+QTEST_MAIN(tst_e2e_electrode)
+#include "tst_e2e_electrode.moc"

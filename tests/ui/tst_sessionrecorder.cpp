@@ -1,0 +1,173 @@
+// The pieces of the commissioning record that need no sensor: what a write's reply counts as,
+// and the trend picture drawn from the session's measurements.
+
+#include "sessionrecorder.h"
+#include "trendpicture.h"
+
+#include "crc16.h"
+#include "hextext.h"
+#include "judgement.h"
+
+#include <QTest>
+
+using namespace phcom;
+using commissioning::ReplyVerdict;
+using commissioning::TrendPoint;
+
+Q_DECLARE_METATYPE(ReplyVerdict)
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const char* hex) {
+    return modbus::parseHex(hex).value();
+}
+
+// The request as the window sends it, and what came back for it, judged as the link judges.
+Exchange exchangeOf(qint16 kind, modbus::Request request, const QByteArray& reply) {
+    modbus::seal(request);
+    Exchange e;
+    e.kind = kind;
+    e.request = request;
+    e.reply = reply;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    e.judgement = judge(modbus::parseReply({data, std::size_t(reply.size())}, request), request,
+                        std::chrono::milliseconds(12));
+    return e;
+}
+
+QByteArray sealed(const char* hex) {
+    auto bytes = bytesOf(hex);
+    modbus::appendCrc(bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray plain(const char* hex) {
+    const auto bytes = bytesOf(hex);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+int pixelsOf(const QImage& image, const QColor& colour, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            // Antialiased edges blend with white; the line's core keeps its colour.
+            if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40 &&
+                qAbs(c.blue() - colour.blue()) < 40)
+                ++n;
+        }
+    }
+    return n;
+}
+
+const QColor kPhLine(0x2a, 0x5d, 0x8f);
+const QColor kMvLine(0xc0, 0x6a, 0x1a);
+
+} // namespace
+
+class tst_sessionrecorder : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void writeVerdict_data();
+    void writeVerdict();
+    void trendPictureDrawsEachChannel();
+    void trendPictureBreaksAtPauses();
+};
+
+void tst_sessionrecorder::writeVerdict_data() {
+    QTest::addColumn<qint16>("kind");
+    QTest::addColumn<modbus::Request>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<ReplyVerdict>("verdict");
+
+    const auto offset3 = modbus::writeRequest(1, 0x0A05, 3);
+    const auto toAddress5 = modbus::writeRequest(1, 0x0B00, 5);
+    const qint16 write = Cycle::ParamWrite;
+    const qint16 address = Cycle::Address;
+    QTest::newRow("echo") << write << offset3 << sealed("01 06 0A 05 00 03")
+                          << ReplyVerdict::Confirmed;
+    QTest::newRow("echo after noise")
+        << write << offset3 << plain("FF 00") + sealed("01 06 0A 05 00 03")
+        << ReplyVerdict::Confirmed;
+    QTest::newRow("echo of another value")
+        << write << offset3 << sealed("01 06 0A 05 00 02") << ReplyVerdict::Mismatch;
+    QTest::newRow("echo of another register")
+        << write << offset3 << sealed("01 06 0A 04 00 03") << ReplyVerdict::Mismatch;
+    QTest::newRow("nothing") << write << offset3 << QByteArray() << ReplyVerdict::NoReply;
+    QTest::newRow("cut short") << write << offset3 << plain("01 06 0A 05")
+                               << ReplyVerdict::Incomplete;
+    QTest::newRow("bad CRC") << write << offset3 << plain("01 06 0A 05 00 03 00 00")
+                             << ReplyVerdict::BadCrc;
+    QTest::newRow("exception") << write << offset3 << sealed("01 86 02") << ReplyVerdict::Exception;
+    QTest::newRow("another sensor")
+        << write << offset3 << sealed("02 06 0A 05 00 03") << ReplyVerdict::WrongAddress;
+    QTest::newRow("address: short answer from the new address")
+        << address << toAddress5 << sealed("05 06 01 05") << ReplyVerdict::Confirmed;
+    QTest::newRow("address: the usual echo")
+        << address << toAddress5 << sealed("01 06 0B 00 00 05") << ReplyVerdict::Confirmed;
+    QTest::newRow("address: answer from yet another address")
+        << address << toAddress5 << sealed("07 06 01 07") << ReplyVerdict::WrongAddress;
+    QTest::newRow("address: nothing")
+        << address << toAddress5 << QByteArray() << ReplyVerdict::NoReply;
+}
+
+void tst_sessionrecorder::writeVerdict() {
+    QFETCH(qint16, kind);
+    QFETCH(modbus::Request, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(ReplyVerdict, verdict);
+    QCOMPARE(phcom::writeVerdict(exchangeOf(kind, request, reply)), verdict);
+}
+
+void tst_sessionrecorder::trendPictureDrawsEachChannel() {
+    QVERIFY(trendPng({}).isEmpty());
+
+    const QDateTime start(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+    std::vector<TrendPoint> both;
+    std::vector<TrendPoint> phOnly;
+    for (int i = 0; i <= 120; ++i) {
+        const double ph = 7.0 + 0.5 * std::sin(i / 10.0);
+        both.push_back({start.addSecs(i), ph, 500 + 59.16 * (7 - ph)});
+        phOnly.push_back({start.addSecs(i), ph, std::nullopt});
+    }
+    const QSize size(760, 280);
+    const QRect plot(53, 27, size.width() - 114, size.height() - 58);
+    const QImage image = trendImage(both, size);
+    QCOMPARE(image.size(), size);
+    QVERIFY(pixelsOf(image, kPhLine, plot) > 200);
+    QVERIFY(pixelsOf(image, kMvLine, plot) > 200);
+
+    const QImage ph = trendImage(phOnly, size);
+    QVERIFY(pixelsOf(ph, kPhLine, plot) > 200);
+    QCOMPARE(pixelsOf(ph, kMvLine, plot), 0);
+
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(trendPng(both), "PNG"));
+    QCOMPARE(decoded.size(), size);
+}
+
+// Readings for a minute, a pause of ten minutes (cyclic reading stopped), readings for another
+// minute: no line is drawn across the pause.
+void tst_sessionrecorder::trendPictureBreaksAtPauses() {
+    const QDateTime start(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+    std::vector<TrendPoint> points;
+    for (int i = 0; i <= 60; ++i)
+        points.push_back({start.addSecs(i), 6.0, 560.0});
+    for (int i = 0; i <= 60; ++i)
+        points.push_back({start.addSecs(660 + i), 8.0, 440.0});
+    const QSize size(760, 280);
+    const QImage image = trendImage(points, size);
+    const int plotLeft = 52;
+    const double plotWidth = size.width() - 112;
+    const auto columnAt = [&](double seconds) { return plotLeft + int(plotWidth * seconds / 720); };
+    const QRect before(columnAt(10), 27, columnAt(50) - columnAt(10), size.height() - 58);
+    const QRect pause(columnAt(200), 27, columnAt(500) - columnAt(200), size.height() - 58);
+    QVERIFY(pixelsOf(image, kPhLine, before) > 20);
+    QVERIFY(pixelsOf(image, kMvLine, before) > 20);
+    QCOMPARE(pixelsOf(image, kPhLine, pause), 0);
+    QCOMPARE(pixelsOf(image, kMvLine, pause), 0);
+}
+
+QTEST_MAIN(tst_sessionrecorder)
+#include "tst_sessionrecorder.moc"
