@@ -116,8 +116,13 @@ void SessionRecorder::judged(const Exchange& exchange) {
     const bool ok = exchange.judgement.ok();
     switch (exchange.kind) {
     case Cycle::Measurement:
-        if (const auto reading = readingOf(exchange))
+        // One reading a second is plenty for the record's trend picture, and keeps the
+        // journal of a shift polled at 50 ms small.
+        if (const auto reading = readingOf(exchange);
+            reading && (!sinceReading_.isValid() || sinceReading_.elapsed() >= 1000)) {
+            sinceReading_.start();
             journal_.readingTaken(reading->ph, reading->mv);
+        }
         if (ok)
             noteAddress(exchange.request[0]);
         break;
