@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the sample commissioning record and renders its HTML page once in headless Chromium
-# to docs/record.png, to see how a record reads. BUILD_DIR names the build directory
+# to $RECORD_PNG (default build-record/record.png; docs/record.png shows a record of a real
+# session instead), to see how a record reads. BUILD_DIR names the build directory
 # (default build-record); the sample's HTML and JSON are left in a temporary folder that is
 # printed.
 set -euo pipefail
@@ -21,10 +22,11 @@ profile=$(mktemp -d -t phcom-chromium.XXXXXX)
 trap 'rm -rf "$profile"' EXIT
 "$build/src/commissioning/phcom-record-sample" "$out"
 
+png=${RECORD_PNG:-$PWD/$build/record.png}
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox) # Chromium refuses to run as root with its sandbox
 chromium --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$profile" --hide-scrollbars --window-size=900,1300 \
-    --screenshot="$PWD/docs/record.png" "file://$out/sample.html" 2>/dev/null
-echo "sample record: $out/sample.html, $out/sample.json; page: docs/record.png"
+    --screenshot="$png" "file://$out/sample.html" 2>/dev/null
+echo "sample record: $out/sample.html, $out/sample.json; page: $png"
