@@ -31,7 +31,7 @@ fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli
 ci=("${test[@]}" "${fuzz[@]}" "${package[@]}")
-bench=("${run[@]}" pkg-config libmodbus-dev) # the peer the benchmarks measure against
+bench=("${run[@]}" pkg-config libmodbus-dev mbpoll) # the peers the benchmarks measure against
 
 [ $# -gt 0 ] || usage
 packages=()
