@@ -13,7 +13,8 @@ Judgement judge(const ReplyView& view, const modbus::Request& request,
     Judgement j;
     j.elapsed = elapsed;
     j.expected = view.expected;
-    j.received = view.noise + (view.complete ? view.length + view.extra : view.length - view.missing);
+    j.received =
+        view.noise + (view.complete ? view.length + view.extra : view.length - view.missing);
     j.noise = view.noise;
     j.address = view.address;
     j.expectedAddress = request[0];
@@ -40,9 +41,7 @@ Judgement judge(const ReplyView& view, const modbus::Request& request,
         j.outcome = view.length < view.expected ? Outcome::Short : Outcome::Long;
         break;
     case Verdict::Ok:
-        j.outcome = view.noise > 0   ? Outcome::Noise
-                    : view.extra > 0 ? Outcome::Long
-                                     : Outcome::Ok;
+        j.outcome = view.noise > 0 ? Outcome::Noise : view.extra > 0 ? Outcome::Long : Outcome::Ok;
         break;
     }
     return j;

@@ -25,9 +25,9 @@ enum class Outcome {
 
 struct Judgement {
     Outcome outcome = Outcome::NoReply;
-    std::uint8_t address = 0;       // OtherAddress: the address the frame came from
+    std::uint8_t address = 0; // OtherAddress: the address the frame came from
     std::uint8_t expectedAddress = 0;
-    std::uint8_t function = 0;      // OtherFunction: the function code received
+    std::uint8_t function = 0; // OtherFunction: the function code received
     std::uint8_t expectedFunction = 0;
     std::uint8_t exceptionCode = 0; // Exception
     std::size_t received = 0;       // bytes received in all

@@ -14,8 +14,8 @@ struct TrafficEntry {
     QDateTime time; // UTC
     Kind kind = Kind::Request;
     QByteArray bytes;
-    QString verdict;         // replies and unanswered requests: the status line's text
-    double responseMs = -1;  // replies: the response time; -1 where there is none
+    QString verdict;        // replies and unanswered requests: the status line's text
+    double responseMs = -1; // replies: the response time; -1 where there is none
 };
 
 // The traffic of a session, newest last, keeping the latest `capacity` entries.

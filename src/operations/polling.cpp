@@ -67,9 +67,8 @@ void Polling::holdTick() {
     // The shortest interval that works: the request on the wire and the slowest reply seen
     // (or, before any, the time a reply may take), to the next 10 ms.
     const double wireMs = double(modbus::wireTime(8, cycle_.baud()).count()) / 1e6;
-    const double replyMs = cycle_.stats().maxMs() > 0
-                               ? cycle_.stats().maxMs()
-                               : double(cycle_.replyTimeout().count());
+    const double replyMs =
+        cycle_.stats().maxMs() > 0 ? cycle_.stats().maxMs() : double(cycle_.replyTimeout().count());
     const int shortest = int(std::ceil((wireMs + replyMs) / 10.0)) * 10;
     view_.setStatus(QCoreApplication::translate(
                         "Status", "定时时长短于线路所需，等待应答时跳过本次查询；最短约 %1 ms")

@@ -106,12 +106,9 @@ bool FinderDialog::startSearch() {
 void FinderDialog::onProgress(const client::Finder::Progress& p) {
     progress_->setMaximum(p.steps);
     progress_->setValue(p.step);
-    progress_->setFormat(p.address == 0
-                             ? tr("%1 波特，地址查询，%2 ms").arg(p.rate).arg(p.elapsedMs)
-                             : tr("%1 波特，地址 %2，%3 ms")
-                                   .arg(p.rate)
-                                   .arg(p.address)
-                                   .arg(p.elapsedMs));
+    progress_->setFormat(
+        p.address == 0 ? tr("%1 波特，地址查询，%2 ms").arg(p.rate).arg(p.elapsedMs)
+                       : tr("%1 波特，地址 %2，%3 ms").arg(p.rate).arg(p.address).arg(p.elapsedMs));
 }
 
 void FinderDialog::onFound(const client::Finder::Found& f) {
@@ -169,10 +166,9 @@ void FinderDialog::applyFound() {
     window_.comm().setSettings(QStringLiteral("%1,N,8,1").arg(f.rate));
     window_.setText(ctl::txtStationID, QString::number(f.address));
     window_.setText(ctl::txtSetID(0), QString::number(f.address));
-    window_.setStatus(tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
-                          .arg(f.rate)
-                          .arg(f.address),
-                      Tone::Good);
+    window_.setStatus(
+        tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率").arg(f.rate).arg(f.address),
+        Tone::Good);
 }
 
 QString FinderDialog::resultText() const {

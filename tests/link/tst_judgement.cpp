@@ -65,8 +65,8 @@ class tst_judgement : public QObject {
             "设备返回异常 7F：未定义的异常，响应时间 12.5 ms");
         row("short: part of the reply", bytes("01 03 06 02 BC"), Outcome::Short,
             "应答过短：收到 5 字节，应为 11 字节，响应时间 12.5 ms");
-        row("short: a valid frame of one register", sealedReply("01 03 02 02 BC"),
-            Outcome::Short, "应答过短：收到 7 字节，应为 11 字节，响应时间 12.5 ms");
+        row("short: a valid frame of one register", sealedReply("01 03 02 02 BC"), Outcome::Short,
+            "应答过短：收到 7 字节，应为 11 字节，响应时间 12.5 ms");
         auto longer = sealedReply("01 03 06 02 BC 01 F1 32 EC");
         longer.insert(longer.end(), {0x55, 0xAA});
         row("long: bytes after the reply", longer, Outcome::Long,

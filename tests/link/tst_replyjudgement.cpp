@@ -52,8 +52,8 @@ class tst_replyjudgement : public QObject {
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("status");
         QTest::addColumn<Lamp>("lamp");
-        QTest::addColumn<QString>("ph");      // txtValue(0) afterwards ("0" is the default)
-        QTest::addColumn<quint32>("colour");  // of txtValue(0)
+        QTest::addColumn<QString>("ph");     // txtValue(0) afterwards ("0" is the default)
+        QTest::addColumn<quint32>("colour"); // of txtValue(0)
 
         const QByteArray good = test::kReadReply;
         QByteArray badCrc = good;
@@ -67,28 +67,28 @@ class tst_replyjudgement : public QObject {
             << reply("02030602BC007B04D2") << Outcome::OtherAddress
             << "应答来自其他地址 2（应为 1）" << Lamp::Green << "7.00" << kStale;
         QTest::newRow("other function")
-            << reply("01040602BC007B04D2") << Outcome::OtherFunction << "应答功能码不符 04（应为 03）"
-            << Lamp::Green << "7.00" << kStale;
+            << reply("01040602BC007B04D2") << Outcome::OtherFunction
+            << "应答功能码不符 04（应为 03）" << Lamp::Green << "7.00" << kStale;
         // Five bytes never reach the threshold of 11: taken at once all the same.
-        QTest::newRow("exception 02") << reply("018302") << Outcome::Exception
-                                      << "设备返回异常 02：非法数据地址" << Lamp::Red << "0"
-                                      << kStale;
-        QTest::newRow("exception 04") << reply("018304") << Outcome::Exception
-                                      << "设备返回异常 04：从站设备故障" << Lamp::Red << "0"
-                                      << kStale;
+        QTest::newRow("exception 02")
+            << reply("018302") << Outcome::Exception << "设备返回异常 02：非法数据地址" << Lamp::Red
+            << "0" << kStale;
+        QTest::newRow("exception 04")
+            << reply("018304") << Outcome::Exception << "设备返回异常 04：从站设备故障" << Lamp::Red
+            << "0" << kStale;
         QTest::newRow("short") << good.left(5) << Outcome::Short
-                               << "应答过短：收到 5 字节，应为 11 字节" << Lamp::Red << "0" << kStale;
+                               << "应答过短：收到 5 字节，应为 11 字节" << Lamp::Red << "0"
+                               << kStale;
         QTest::newRow("long") << good + QByteArray::fromHex("55AA") << Outcome::Long
                               << "应答过长：收到 13 字节，应为 11 字节" << Lamp::Green << "7.00"
                               << kStale;
         // The decoder reads by position, so the noise shifts what it shows.
         QTest::newRow("noise before") << QByteArray::fromHex("FF0013") + good << Outcome::Noise
-                                      << "应答前有 3 个多余字节" << Lamp::Green << "2.59"
-                                      << kStale;
+                                      << "应答前有 3 个多余字节" << Lamp::Green << "2.59" << kStale;
         QTest::newRow("split") << QByteArray("split") << Outcome::Ok << "应答正确" << Lamp::Green
                                << "7.00" << kBlack;
-        QTest::newRow("none") << QByteArray() << Outcome::NoReply << "无应答（已等待"
-                              << Lamp::Red << "0" << kStale;
+        QTest::newRow("none") << QByteArray() << Outcome::NoReply << "无应答（已等待" << Lamp::Red
+                              << "0" << kStale;
     }
     void measurementReplies() {
         QFETCH(QByteArray, answer);
@@ -156,7 +156,7 @@ class tst_replyjudgement : public QObject {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("timeoutMs");
         QTest::newRow("19200, 3 registers") << 19200 << 3 << 100; // the floor
-        QTest::newRow("4800, 7 registers") << 4800 << 7 << 107;  // 27 chars = 56.25 ms + 50
+        QTest::newRow("4800, 7 registers") << 4800 << 7 << 107;   // 27 chars = 56.25 ms + 50
     }
     void timeoutFollowsTheLine() {
         QFETCH(int, baud);
@@ -179,11 +179,10 @@ class tst_replyjudgement : public QObject {
         QTest::addColumn<Tone>("tone");
         // Row 0, 2.0000: 01 06 0A 04 4E 20.
         QTest::newRow("echo") << QByteArray("sensor") << "参数已写入：20000" << Tone::Good;
-        QTest::newRow("another value") << reply("01060A044E21")
-                                       << "写入未确认：应答为寄存器 0a04 的值 20001（写入 20000）"
-                                       << Tone::Bad;
-        QTest::newRow("exception") << reply("018603") << "设备返回异常 03：非法数据值"
-                                   << Tone::Bad;
+        QTest::newRow("another value")
+            << reply("01060A044E21") << "写入未确认：应答为寄存器 0a04 的值 20001（写入 20000）"
+            << Tone::Bad;
+        QTest::newRow("exception") << reply("018603") << "设备返回异常 03：非法数据值" << Tone::Bad;
         QTest::newRow("nothing") << QByteArray() << "写入未确认：无应答" << Tone::Bad;
     }
     void writeEchoChecked() {
