@@ -70,7 +70,7 @@ class SessionRecorder : public QObject {
     quint64 cycleLineErrors_ = 0; // the cycle's own count when last looked at
     QElapsedTimer sinceStatistics_;
     QElapsedTimer sinceReading_; // the journal keeps at most one reading a second
-    int port_ = -1; // CommNum and rate last journalled
+    int port_ = -1;              // CommNum and rate last journalled
     int baud_ = -1;
     std::optional<int> address_; // the sensor's address as last journalled
 };

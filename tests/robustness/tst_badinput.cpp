@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
