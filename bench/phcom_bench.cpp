@@ -8,15 +8,16 @@
 //       plays the sensor itself on a pseudo-terminal: from just before the 11-byte reply
 //       is written to the moment txtValue(0) shows the new value
 //   phcom-bench poll --interval MS (--polls N | --seconds S) [--regs K] [--baud B]
-//       [--ports DIR | --turnaround MS|auto --no-pacing --fault-rate P --seed S]
+//       [--ports DIR | --turnaround MS|auto --no-pacing --adapter MS --fault-rate P --seed S]
 //       [--rss-every S] [--mem-at N] [--name NAME]
 //       cyclic reading; with --ports against an outside sensor, otherwise against the
 //       virtual sensor in this process (whose log and counters are compared with the
 //       window's counters)
 //   phcom-bench startup [--ports DIR]
 //       start-up as main() does it; prints "SHOWN <ns>" at the window's first paint
-//   phcom-bench idle --ports DIR [--no-blink]
-//       start-up as main() does it, then idle until killed
+//   phcom-bench idle --ports DIR [--no-blink] [--inactive]
+//       start-up as main() does it, then idle until killed; with --inactive another
+//       window is shown and made active, as when the operator works in another program
 
 #include "benchutil.h"
 
@@ -437,6 +438,7 @@ struct PollOptions {
     bool keepSamples = true;
     // The virtual sensor of this process.
     bool pacing = true;
+    int adapterMs = 0;      // replies handed over as by a USB adapter with this latency
     std::string turnaround; // milliseconds, or "auto"
     std::uint64_t seed = 1;
     double faultRate = 0;
@@ -456,6 +458,7 @@ struct PollOptions {
         o.memAt = a.num("mem-at", 0);
         o.keepSamples = !a.has("no-samples");
         o.pacing = !a.has("no-pacing");
+        o.adapterMs = a.num("adapter", 0);
         o.turnaround = a.get("turnaround", "auto");
         o.seed = std::uint64_t(a.num("seed", 1));
         o.faultRate = a.real("fault-rate", 0);
@@ -487,6 +490,7 @@ struct PollLine {
         sim::SensorOptions so;
         so.baud = o.baud;
         so.pacing = o.pacing;
+        so.adapterLatencyMs = o.adapterMs;
         // "auto": the request's own time on the line and the silence that ends it, which a
         // pseudo-terminal (delivering the request at once) leaves out.
         turnaround = o.turnaround == "auto" ? std::ceil(charsMs(8, o.baud) + t35Ms(o.baud) - 1e-9)
@@ -942,7 +946,8 @@ int poll(const Args& a) {
 // startup: as main() does it, up to the window's first paint
 
 // idle: start-up as main() does, then nothing until killed; --no-blink turns off the
-// text cursor's blinking (to tell its timer from the tool's own wake-ups).
+// text cursor's blinking (to tell its timer from the tool's own wake-ups); --inactive shows
+// another window and activates it, so that the tool's window is not the active one.
 int idle(int argc, char** argv, const Args& a) {
     QTemporaryDir settings;
     setPorts(a.get("ports"));
@@ -959,6 +964,12 @@ int idle(int argc, char** argv, const Args& a) {
     window.setMessageSink([](const QString&, const QString&, phcom::MsgIcon) {});
     window.load();
     window.show();
+    QWidget other;
+    if (a.has("inactive")) {
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+    }
     return QApplication::exec();
 }
 

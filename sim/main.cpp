@@ -40,6 +40,9 @@ Options:
       --pacing on|off  send replies at the pace of the line rate, 10 bits a character
                        (default on)
       --no-pacing      the same as --pacing off: each reply in one write
+      --adapter MS     hand paced replies over as a USB serial adapter does: in bursts,
+                       MS milliseconds after the first byte of each (default 0: byte by
+                       byte, as from a UART)
   -t, --turnaround MS  pause before each reply, in milliseconds (default 2)
   -f, --fault KIND     put a fault into every reply (see --fault-once, --fault-every,
                        --fault-rate); KIND is one of
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     enum {
         OptPacing = 256,
         OptNoPacing,
+        OptAdapter,
         OptFaultOnce,
         OptFaultEvery,
         OptFaultRate,
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
         {"baud", required_argument, nullptr, 'b'},
         {"pacing", required_argument, nullptr, OptPacing},
         {"no-pacing", no_argument, nullptr, OptNoPacing},
+        {"adapter", required_argument, nullptr, OptAdapter},
         {"turnaround", required_argument, nullptr, 't'},
         {"fault", required_argument, nullptr, 'f'},
         {"fault-once", no_argument, nullptr, OptFaultOnce},
@@ -160,6 +165,9 @@ int main(int argc, char** argv) {
             break;
         case OptNoPacing:
             o.pacing = false;
+            break;
+        case OptAdapter:
+            o.adapterLatencyMs = number("--adapter", arg, 0, 1000);
             break;
         case 't':
             o.turnaroundMs = number("--turnaround", arg, 0, 60'000);

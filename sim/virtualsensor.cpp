@@ -436,30 +436,45 @@ bool VirtualSensor::writeSome(const std::uint8_t* data, std::size_t n, std::size
     return true;
 }
 
-bool VirtualSensor::transmit(const Bytes& bytes, bool pacing, int baud, Bytes& sent) {
+bool VirtualSensor::transmit(const Bytes& bytes, const Pace& pace, Bytes& sent) {
     if (lineFd_ < 0 || bytes.empty())
         return lineFd_ >= 0;
     std::size_t done = 0;
-    if (!pacing || baud <= 0) {
-        bool ok = writeSome(bytes.data(), bytes.size(), done);
-        sent.insert(sent.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(done));
+    // Writes the bytes before `end` not written yet, keeping what went out.
+    const auto writeUpTo = [&](std::size_t end) {
+        std::size_t n = 0;
+        const bool ok = writeSome(bytes.data() + done, end - done, n);
+        sent.insert(sent.end(), bytes.begin() + std::ptrdiff_t(done),
+                    bytes.begin() + std::ptrdiff_t(done + n));
+        done += n;
         return ok;
+    };
+    if (!pace.pacing || pace.baud <= 0)
+        return writeUpTo(bytes.size());
+    const nanoseconds charTime = modbus::characterTime(pace.baud);
+    const auto t0 = Clock::now();
+    if (pace.adapterLatency > Ms::zero()) {
+        // Byte i has come off the line at t0 + (i + 1) character times; the adapter hands over
+        // what it holds a latency after the first byte it has not handed over yet.
+        while (done < bytes.size()) {
+            if (!sleepFor(t0 + charTime * std::int64_t(done + 1) + pace.adapterLatency -
+                          Clock::now()))
+                return false;
+            const std::size_t received =
+                std::min(bytes.size(), std::size_t((Clock::now() - t0) / charTime));
+            if (!writeUpTo(std::max(received, done + 1)))
+                return false;
+        }
+        return true;
     }
     // Byte i leaves at t0 + i character times (10 bits each: start, 8 data, stop). Bytes that
     // fell due during a late wake-up go out together, so the average rate stays the line's.
-    const nanoseconds charTime = modbus::characterTime(baud);
-    const auto t0 = Clock::now();
     while (done < bytes.size()) {
         const auto elapsed = Clock::now() - t0;
         const std::size_t due =
             std::min(bytes.size(), std::size_t(elapsed / charTime) + std::size_t(1));
         if (due > done) {
-            std::size_t n = 0;
-            bool ok = writeSome(bytes.data() + done, due - done, n);
-            sent.insert(sent.end(), bytes.begin() + std::ptrdiff_t(done),
-                        bytes.begin() + std::ptrdiff_t(done + n));
-            done += n;
-            if (!ok)
+            if (!writeUpTo(due))
                 return false;
         } else if (!sleepFor(t0 + charTime * std::int64_t(done) - Clock::now())) {
             return false;
@@ -487,7 +502,8 @@ void VirtualSensor::handle(Bytes chunk) {
         if (!response.reply.empty())
             fault = nextFault();
         out = shapeReply(fault, response.reply, chunk, Ms(options_.splitPauseMs), faultRng_);
-        pace = {options_.baud, options_.pacing, Ms(options_.turnaroundMs)};
+        pace = {options_.baud, options_.pacing, Ms(options_.turnaroundMs),
+                Ms(options_.adapterLatencyMs)};
     }
     Bytes sent = send(out, pace);
     if (out.hangUp)
@@ -497,10 +513,9 @@ void VirtualSensor::handle(Bytes chunk) {
 
 Bytes VirtualSensor::send(const ShapedReply& out, const Pace& pace) {
     Bytes sent;
-    if (!out.first.empty() && sleepFor(pace.turnaround) &&
-        transmit(out.first, pace.pacing, pace.baud, sent) && !out.second.empty() &&
-        sleepFor(out.pause)) {
-        transmit(out.second, pace.pacing, pace.baud, sent);
+    if (!out.first.empty() && sleepFor(pace.turnaround) && transmit(out.first, pace, sent) &&
+        !out.second.empty() && sleepFor(out.pause)) {
+        transmit(out.second, pace, sent);
     }
     return sent;
 }

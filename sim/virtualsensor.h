@@ -20,9 +20,13 @@
 namespace phcom::sim {
 
 struct SensorOptions {
-    int address = 1;      // 1..247
-    int baud = 19200;     // sets the pace of replies and the silence that ends a frame
-    bool pacing = true;   // false: each reply goes out in one write
+    int address = 1;    // 1..247
+    int baud = 19200;   // sets the pace of replies and the silence that ends a frame
+    bool pacing = true; // false: each reply goes out in one write
+    // How a paced reply reaches the serial program. 0: byte by byte as it comes off the line,
+    // as from a UART. n > 0: as from a USB serial adapter, in bursts: the adapter hands over
+    // all it has received n ms after the first byte it has not handed over yet.
+    int adapterLatencyMs = 0;
     int turnaroundMs = 2; // pause between the end of a request and the start of its reply
     FaultPlan fault;
     std::uint64_t seed = 1;  // the model's noise and the garbage of faults follow from it
@@ -147,6 +151,7 @@ class VirtualSensor {
         int baud = 0;
         bool pacing = true;
         std::chrono::milliseconds turnaround{0};
+        std::chrono::milliseconds adapterLatency{0};
     };
     // Sends the shaped reply after the turnaround; returns the bytes that went out.
     Bytes send(const ShapedReply& out, const Pace& pace);
@@ -155,7 +160,7 @@ class VirtualSensor {
     // Counts and logs the exchange, then hands it to the exchange callback.
     void record(Bytes request, const Response& response, Fault fault, Bytes sent);
     bool sleepFor(std::chrono::nanoseconds d); // false when stopping
-    bool transmit(const Bytes& bytes, bool pacing, int baud, Bytes& sent);
+    bool transmit(const Bytes& bytes, const Pace& pace, Bytes& sent);
     bool writeSome(const std::uint8_t* data, std::size_t n, std::size_t& written);
     void wake();
     bool updateLink(const std::string& target);

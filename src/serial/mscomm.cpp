@@ -38,6 +38,10 @@ namespace {
 // How long Output() lets the driver take bytes that did not fit at once.
 constexpr int kWriteWaitMs = 100;
 
+// Past the time the awaited bytes take on the line, how much longer a quiet port waits before
+// it looks at the line again.
+constexpr qint64 kQuietMarginNs = 250'000;
+
 // Read errors in a row, without data and without a hang-up seen on the line, after which
 // the line is taken as lost all the same (so that no error can keep the loop spinning).
 constexpr int kMaxQuietReadErrors = 64;
@@ -300,6 +304,9 @@ struct MSComm::Private {
     QSocketNotifier* quietWake = nullptr;
     bool quiet = false;
     qint64 lastArrivalNs = 0;
+    // The last quiet look found nothing new: the line hands bytes over in bursts (a USB
+    // adapter), so after a burst the next one, not a timer, says when more has come.
+    bool bursty = false;
 
     explicit Private(MSComm* owner) : q(owner), port(new QSerialPort(owner)) {
 #ifdef Q_OS_LINUX
@@ -348,29 +355,30 @@ struct MSComm::Private {
         return need;
     }
 
-    // Bytes have come in (read by QSerialPort, or taken from the driver): the line counts, the
-    // receive event when due, and how to wait for the rest.
-    void arrived() {
+    // `count` bytes have come in (read by QSerialPort, or taken from the driver): the line
+    // counts, the receive event when due, and how to wait for the rest.
+    void arrived(qsizetype count) {
         quietReadErrors = 0;
         lastArrivalNs = nowNs();
         readLineCounts(false);
         if (rThreshold > 0)
             schedule();
-        waitForRest();
+        waitForRest(count);
     }
 
     // Quiet while two or more bytes are still awaited (the line cannot bring them sooner
-    // than their character times), listening otherwise.
-    void waitForRest() {
+    // than their character times), listening otherwise, and after a burst on a bursty line.
+    void waitForRest(qsizetype lastCount = 1) {
         const int need = stillNeeded();
         const qint64 charNs = characterNs();
         if (need < 2 || need == std::numeric_limits<int>::max() || !quietWake || charNs <= 0 ||
-            !port->isOpen()) {
+            !port->isOpen() || (bursty && lastCount > 1)) {
             listen();
             return;
         }
-        // Half a character of margin, so as not to look just before the last byte lands.
-        const qint64 due = lastArrivalNs + need * charNs + charNs / 2;
+        // A margin, so as not to look just before the last byte lands: the far end's
+        // scheduling and the driver's, at most half a character.
+        const qint64 due = lastArrivalNs + need * charNs + std::min(charNs / 2, kQuietMarginNs);
 #ifdef Q_OS_LINUX
         itimerspec at{};
         at.it_value.tv_sec = time_t(due / 1'000'000'000);
@@ -407,11 +415,13 @@ struct MSComm::Private {
 #endif
         if (!quiet)
             return;
-        if (readDriver() == 0) {
+        const qsizetype count = readDriver();
+        bursty = count == 0;
+        if (count == 0) {
             listen(); // the line went silent: the next byte wakes the loop
             return;
         }
-        arrived();
+        arrived(count);
         emit q->bytesArrived();
     }
 
@@ -440,11 +450,12 @@ struct MSComm::Private {
     // What the driver holds back while the port is quiet belongs to the receive buffer as
     // much as what was read: counted, peeked and taken alike, and announced from the loop.
     void takeHeldBack() {
-        if (!quiet || readDriver() == 0)
+        const qsizetype count = quiet ? readDriver() : 0;
+        if (count == 0)
             return;
         arrivalOwed = true;
         schedule();
-        arrived();
+        arrived(count);
     }
 
     // Runs deliver() on the next turn of the event loop (once, however often asked).
@@ -516,6 +527,10 @@ struct MSComm::Private {
     // starting point.
     void readLineCounts(bool first) {
         if (!port->isOpen() || !lineCounters)
+            return;
+        // A driver that kept neither counters nor lines when the port opened (a
+        // pseudo-terminal) has nothing to tell later either.
+        if (!first && !counts.hasErrors && !counts.hasModem)
             return;
         const LineCounts now = lineCounters(int(port->handle()));
         const LineCounts before = counts;
@@ -644,8 +659,9 @@ struct MSComm::Private {
 
 MSComm::MSComm(QObject* parent) : QObject(parent), d(new Private(this)) {
     connect(d->port, &QSerialPort::readyRead, this, [this] {
-        d->rx += d->port->readAll();
-        d->arrived();
+        const QByteArray bytes = d->port->readAll();
+        d->rx += bytes;
+        d->arrived(bytes.size());
         emit bytesArrived();
     });
     connect(d->port, &QSerialPort::errorOccurred, this,

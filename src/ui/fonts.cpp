@@ -1,6 +1,8 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace phcom::fonts {
@@ -37,24 +39,47 @@ QStringList candidates(const QString& designed) {
     return {designed};
 }
 
+// The installed families, read once. QFontDatabase::hasFamily() asks the font system to
+// resolve the name as an alias at every call, which costs start-up more than the whole list;
+// and a family that exists only as an alias is one the font system swaps for another.
+bool installed(const QString& family) {
+    static const QSet<QString> families = [] {
+        QSet<QString> names;
+        for (const QString& f : QFontDatabase::families())
+            names.insert(f.toCaseFolded());
+        return names;
+    }();
+    return families.contains(family.toCaseFolded());
+}
+
 QString firstInstalled(const QStringList& families) {
     for (const QString& family : families) {
-        if (QFontDatabase::hasFamily(family))
+        if (installed(family))
             return family;
     }
     return families.first();
 }
 
+// The choice made for each designed face, once.
+QString chosen(const QString& designed, const QStringList& replacements) {
+    static QHash<QString, QString> made;
+    auto it = made.constFind(designed);
+    if (it == made.cend())
+        it = made.insert(designed, firstInstalled(replacements));
+    return *it;
+}
+
 } // namespace
 
 QString installedFamily(const QString& designed) {
-    return firstInstalled(candidates(designed));
+    return chosen(designed, candidates(designed));
 }
 
 QString defaultFamily() {
-    return firstInstalled({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                           QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                           QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    return chosen(QString(),
+                  {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                   QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                   QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
 }
 
 QFont face(const QString& designed, qreal pointSize, int weight) {

@@ -14,17 +14,22 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -162,16 +167,19 @@ void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
 }
 
 // The reply dump changes with every reply. Its text is replaced in place in the document,
-// a fraction of the work of QPlainTextEdit::setPlainText (which builds the document anew
-// and scrolls the cursor into view); what the box shows afterwards is the same: the text
-// from its top, the cursor at its start, no undo history.
+// in one edit block (so that no cursor is laid out on the way): about half the work of
+// QPlainTextEdit::setPlainText, which builds the document anew and scrolls the cursor into
+// view. What the box shows afterwards is the same: the text from its top, the cursor at its
+// start, no undo history.
 void replacePlainText(QPlainTextEdit* edit, const QString& text) {
     QTextDocument* doc = edit->document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     QTextCursor all(doc);
-    all.select(QTextCursor::Document);
+    all.beginEditBlock();
+    all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     all.insertText(text);
+    all.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     const QTextCursor shown = edit->textCursor();
     if (shown.position() != 0 || shown.hasSelection())
@@ -179,6 +187,46 @@ void replacePlainText(QPlainTextEdit* edit, const QString& text) {
     if (edit->verticalScrollBar()->value() != 0)
         edit->verticalScrollBar()->setValue(0);
 }
+
+// A style draws the rounded, shaded panel of a line edit afresh at every repaint, which
+// costs a value box more than its text. The panel follows from its size, state and palette
+// alone, so this draws it once into a pixmap and copies it from there. Each value box owns
+// its instance (a style must outlive the widgets that use it).
+class PanelCache : public QProxyStyle {
+  public:
+    explicit PanelCache(QWidget* owner) { setParent(owner); }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_PanelLineEdit || !frame ||
+            painter->transform().type() > QTransform::TxTranslate) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal dpr = painter->device()->devicePixelRatio();
+        const QString key = QStringLiteral("phcom-panel:%1x%2:%3:%4:%5:%6")
+                                .arg(option->rect.width())
+                                .arg(option->rect.height())
+                                .arg(int(option->state))
+                                .arg(option->palette.cacheKey())
+                                .arg(frame->lineWidth)
+                                .arg(dpr);
+        QPixmap panel;
+        if (!QPixmapCache::find(key, &panel)) {
+            panel = QPixmap((QSizeF(option->rect.size()) * dpr).toSize());
+            panel.setDevicePixelRatio(dpr);
+            panel.fill(Qt::transparent);
+            QStyleOptionFrame at(*frame);
+            at.rect.moveTo(0, 0);
+            QPainter p(&panel);
+            QProxyStyle::drawPrimitive(element, &at, &p, widget);
+            p.end();
+            QPixmapCache::insert(key, panel);
+        }
+        painter->drawPixmap(option->rect.topLeft(), panel);
+    }
+};
 
 } // namespace
 
@@ -192,7 +240,10 @@ frmMain::frmMain(QWidget* parent)
         dpi_ = s->logicalDotsPerInch();
 
     setWindowTitle(caption());
-    setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
+    // The window shows the program's icon; set here only where the program has none (a test),
+    // as decoding the picture again costs start-up about a millisecond.
+    if (QGuiApplication::windowIcon().isNull())
+        setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
 
     QFont font(fonts::defaultFamily());
     font.setPointSize(9);
@@ -276,9 +327,11 @@ void frmMain::buildControls() {
             auto* edit = new QLineEdit(text, container);
             edit->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
                                Qt::AlignVCenter);
-            // Opaque (its corners filled with the grey behind them): a box whose value
+            // Opaque, its corners filled with the grey behind them: a box whose value
             // changes is repainted alone, not with the panel and the labels around it.
+            edit->setBackgroundRole(QPalette::Window);
             edit->setAutoFillBackground(true);
+            edit->setStyle(new PanelCache(edit));
             w = edit;
             break;
         }

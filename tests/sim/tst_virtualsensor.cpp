@@ -73,6 +73,7 @@ class TestVirtualSensor : public QObject {
     void hangUpAndComeBack();
     void reconnectsByItself();
     void pacedReplyArrivesOverTime();
+    void adapterHandsReplyOverInBursts();
     void registersApi();
 };
 
@@ -353,6 +354,22 @@ void TestVirtualSensor::pacedReplyArrivesOverTime() {
         QVERIFY(b.sensor.waitForRequests(std::uint64_t(attempt + 1), kWait));
     }
     QVERIFY(sawPart);
+}
+
+void TestVirtualSensor::adapterHandsReplyOverInBursts() {
+    // Like a USB adapter with its latency timer at 20 ms: the 11 bytes (5.7 ms on the line
+    // at 19200 baud) are handed over in one burst, 20 ms after the first of them.
+    SensorOptions o = quickOptions();
+    o.pacing = true;
+    o.baud = 19200;
+    o.adapterLatencyMs = 20;
+    Bench b(o);
+    QVERIFY(b.started);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(b.port.write(frameOf(kRead3)));
+        QCOMPARE(hexOf(b.port.readOnce()), hexOf(frameOf(kReply3)));
+        QVERIFY(b.sensor.waitForRequests(std::uint64_t(i + 1), kWait));
+    }
 }
 
 void TestVirtualSensor::registersApi() {

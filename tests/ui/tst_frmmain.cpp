@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +68,24 @@ bool near(const QColor& a, const QColor& b, int tolerance) {
 QString describe(const QColor& c) {
     return QStringLiteral("(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// Counts the paint events of the widgets it watches; `onPaint` runs at each.
+struct PaintCounter : QObject {
+    QHash<QObject*, int> paints;
+    std::function<void(QObject*)> onPaint;
+    void watch(QWidget* w) {
+        paints[w] = 0;
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints[o];
+            if (onPaint)
+                onPaint(o);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -721,6 +740,93 @@ class tst_frmmain : public QObject {
         QCOMPARE(w_->logic().polling().Timer2().interval(), 1000);
         QTest::mouseClick(widget<QPushButton>(ctl::cmdStopOnce), Qt::LeftButton);
         QVERIFY(!w_->logic().polling().Timer2().isActive());
+    }
+
+    // A value box is opaque: a new value repaints the box, not the panel and the labels
+    // around it.
+    void valueBoxRepaintsAlone() {
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        PaintCounter counter;
+        for (const QString& name :
+             {ctl::PictureShow, ctl::txtValue(2), QStringLiteral("lblDanWei(5)")})
+            counter.watch(widget(name));
+        w_->setText(ctl::txtValue(2), QStringLiteral("4321"));
+        QTRY_VERIFY(counter.paints[widget(ctl::txtValue(2))] > 0);
+        QCOMPARE(counter.paints[widget(ctl::PictureShow)], 0);
+        QCOMPARE(counter.paints[widget(QStringLiteral("lblDanWei(5)"))], 0);
+    }
+
+    // The panel of a text box comes from a cache: it looks as the style draws it, with and
+    // without the focus.
+    void textBoxAsTheStyleDrawsIt() {
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        auto* box = widget<QLineEdit>(ctl::txtValue(0));
+        auto* twin = new QLineEdit(box->text(), box->parentWidget());
+        twin->setFont(box->font());
+        twin->setAlignment(box->alignment());
+        twin->setBackgroundRole(QPalette::Window);
+        twin->setAutoFillBackground(true);
+        twin->setGeometry(box->geometry().translated(0, box->height()));
+        twin->show();
+        QCOMPARE(box->grab().toImage(), twin->grab().toImage());
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        const QImage focused = box->grab().toImage();
+        twin->setFocus();
+        QTRY_VERIFY(twin->hasFocus());
+        QCOMPARE(focused, twin->grab().toImage());
+        QVERIFY(focused != box->grab().toImage()); // the focus shows
+    }
+
+    // The reply dump is replaced in place and shows as setting the text anew would: from
+    // its top, the cursor at its start, with nothing to undo.
+    void replyDumpReplaced() {
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        auto* dump = widget<QPlainTextEdit>(ctl::txtState);
+        QString first, second;
+        for (int i = 0; i < 300; ++i) {
+            first += QStringLiteral(" %1").arg(i % 256, 2, 16, QLatin1Char('0')).toUpper();
+            second += QStringLiteral(" %1").arg((i * 7) % 256, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        w_->setText(ctl::txtState, first);
+        QTRY_VERIFY(dump->verticalScrollBar()->maximum() > 0);
+        dump->moveCursor(QTextCursor::End);
+        QVERIFY(dump->verticalScrollBar()->value() > 0);
+
+        w_->setText(ctl::txtState, second);
+        QCOMPARE(dump->toPlainText(), second);
+        QCOMPARE(dump->textCursor().position(), 0);
+        QCOMPARE(dump->verticalScrollBar()->value(), 0);
+        QVERIFY(!dump->document()->isUndoAvailable());
+    }
+
+    // While a request waits for its reply the window's repaint waits too, but not for a
+    // reply that does not come: the yellow lamp is painted while the request still waits.
+    void paintDoesNotWaitForAMissingReply() {
+        test::PtyLine line;
+        QVERIFY(line.link(3));
+        QVERIFY(settings_->writeCommSet("3,19200\r\n"));
+        w_->setMessageSink([](const QString&, const QString&, MsgIcon) {});
+        w_->load();
+        QVERIFY(w_->comm().PortOpen());
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        PaintCounter counter;
+        bool paintedWhileWaiting = false;
+        counter.onPaint = [&](QObject*) {
+            paintedWhileWaiting = paintedWhileWaiting || w_->logic().cycle().awaiting();
+        };
+        counter.watch(widget(QStringLiteral("ImgYellow")));
+
+        QTest::mouseClick(widget<QPushButton>(ctl::comDoOnce), Qt::LeftButton);
+        QVERIFY(w_->logic().cycle().awaiting());
+        QTRY_VERIFY(counter.paints[widget(QStringLiteral("ImgYellow"))] > 0);
+        QVERIFY(paintedWhileWaiting);
+        w_.reset(); // the port closes before the line goes away
+        QFile::remove(settings_->commSetPath());
     }
 
     // Choosing a port in the list runs the port list's handler; choosing a rate runs none.
