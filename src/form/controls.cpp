@@ -1,8 +1,16 @@
 #include "controls.h"
 
+#include <array>
+
 namespace phcom::ctl {
 
 QString txtValue(int index) {
+    // Every reply names the value boxes: built once, not formatted at each call.
+    static const std::array<QString, 4> boxes = {
+        QStringLiteral("txtValue(0)"), QStringLiteral("txtValue(1)"), QStringLiteral("txtValue(2)"),
+        QStringLiteral("txtValue(3)")};
+    if (index >= 0 && index < int(boxes.size()))
+        return boxes[std::size_t(index)];
     return QStringLiteral("txtValue(%1)").arg(index);
 }
 QString txtsetValue(int row) {

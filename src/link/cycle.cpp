@@ -181,7 +181,7 @@ std::chrono::milliseconds Cycle::replyTimeout() const {
 }
 
 int Cycle::baud() const {
-    const int rate = comm_.Settings().section(QLatin1Char(','), 0, 0).toInt();
+    const int rate = comm_.baudRate();
     return rate > 0 ? rate : 9600;
 }
 

@@ -659,7 +659,10 @@ struct MSComm::Private {
 
 MSComm::MSComm(QObject* parent) : QObject(parent), d(new Private(this)) {
     connect(d->port, &QSerialPort::readyRead, this, [this] {
-        const QByteArray bytes = d->port->readAll();
+        // A copy of its own: what QSerialPort hands over is the 32 kB block it read into,
+        // which every reply kept in a log would otherwise hold on to.
+        const QByteArray read = d->port->readAll();
+        const QByteArray bytes(read.constData(), read.size());
         d->rx += bytes;
         d->arrived(bytes.size());
         emit bytesArrived();
@@ -703,6 +706,10 @@ bool MSComm::setSettings(const QString& settings) {
 
 QString MSComm::Settings() const {
     return d->settings.text();
+}
+
+qint32 MSComm::baudRate() const {
+    return d->settings.rate;
 }
 
 bool MSComm::setPortOpen(bool open) {

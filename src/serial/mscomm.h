@@ -78,6 +78,8 @@ class MSComm : public QObject {
     // while open, when the device refuses it. Applied again at every open.
     bool setSettings(const QString& settings);
     QString Settings() const;
+    // The line rate of the settings in use, without formatting them.
+    qint32 baudRate() const;
 
     // Opens or closes the device that the COM port map gives for CommPort. Opening fails,
     // leaving the port closed, when there is no device or it is missing or busy;

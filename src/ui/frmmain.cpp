@@ -166,27 +166,53 @@ void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color) {
     w->setPalette(pal);
 }
 
-// The reply dump changes with every reply. Its text is replaced in place in the document,
-// in one edit block (so that no cursor is laid out on the way): about half the work of
-// QPlainTextEdit::setPlainText, which builds the document anew and scrolls the cursor into
-// view. What the box shows afterwards is the same: the text from its top, the cursor at its
-// start, no undo history.
-void replacePlainText(QPlainTextEdit* edit, const QString& text) {
-    QTextDocument* doc = edit->document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor all(doc);
-    all.beginEditBlock();
-    all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    all.insertText(text);
-    all.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    const QTextCursor shown = edit->textCursor();
-    if (shown.position() != 0 || shown.hasSelection())
-        edit->setTextCursor(QTextCursor(doc));
-    if (edit->verticalScrollBar()->value() != 0)
-        edit->verticalScrollBar()->setValue(0);
-}
+// A multi-line box; the reply dump, whose text changes with every reply, is one. Its text
+// is replaced in place in the document, in one edit block (so that no cursor is laid out on
+// the way): about half the work of QPlainTextEdit::setPlainText, which builds the document
+// anew and scrolls the cursor into view. What the box shows afterwards is the same: the
+// text from its top, the cursor at its start, no undo history.
+class TextArea : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    void replace(const QString& text) {
+        QTextDocument* doc = document();
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor all(doc);
+        all.beginEditBlock();
+        all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        all.insertText(text);
+        all.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+        // The text inserted where the box's own cursor stood pushed it to the end. Putting
+        // it back costs a scroll into view, nearly as much as the edit: a box without the
+        // focus shows no cursor, so that waits until the box takes the focus.
+        if (hasFocus())
+            cursorToStart();
+        else
+            cursorAway_ = true;
+        if (verticalScrollBar()->value() != 0)
+            verticalScrollBar()->setValue(0);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        if (cursorAway_)
+            cursorToStart();
+        QPlainTextEdit::focusInEvent(event);
+    }
+
+  private:
+    void cursorToStart() {
+        cursorAway_ = false;
+        const QTextCursor shown = textCursor();
+        if (shown.position() != 0 || shown.hasSelection())
+            setTextCursor(QTextCursor(document()));
+    }
+
+    bool cursorAway_ = false; // the text was replaced while the box had no focus
+};
 
 // A style draws the rounded, shaded panel of a line edit afresh at every repaint, which
 // costs a value box more than its text. The panel follows from its size, state and palette
@@ -336,7 +362,7 @@ void frmMain::buildControls() {
             break;
         }
         case Kind::MultiLine: {
-            auto* edit = new QPlainTextEdit(text, container);
+            auto* edit = new TextArea(text, container);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             w = edit;
@@ -593,8 +619,12 @@ void frmMain::setText(const QString& name, const QString& text) {
         if (edit->text() != text)
             edit->setText(text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-        if (edit->document()->isEmpty() ? !text.isEmpty() : edit->toPlainText() != text)
-            replacePlainText(edit, text);
+        if (edit->document()->isEmpty() ? !text.isEmpty() : edit->toPlainText() != text) {
+            if (auto* area = dynamic_cast<TextArea*>(edit))
+                area->replace(text);
+            else
+                edit->setPlainText(text);
+        }
     } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(text);
     else if (auto* button = qobject_cast<QPushButton*>(w))

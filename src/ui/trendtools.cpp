@@ -112,7 +112,8 @@ TrendWindow& TrendTools::trendWindow() {
 void TrendTools::take(const Exchange& exchange) {
     trend_->take(exchange);
     recording_->take(exchange);
-    if (mark_->isVisible())
+    // The mark judges the last 30 s: at 20 replies a second, twice a second is plenty.
+    if (mark_->isVisible() && (!markShown_.isValid() || markShown_.elapsed() >= kMarkRefreshMs))
         refreshMark();
 }
 
@@ -158,6 +159,7 @@ void TrendTools::showMark(bool polling) {
 }
 
 void TrendTools::refreshMark() {
+    markShown_.start();
     const analysis::Stability ph = trend_->stability(Channel::Ph);
     mark_->setText(verdictWord(ph.verdict));
     mark_->setToolTip(verdictText(Channel::Ph, ph) + QLatin1Char('\n') +

@@ -2,6 +2,7 @@
 
 #include "stability.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProperty>
 #include <functional>
@@ -68,6 +69,8 @@ class TrendTools : public QObject {
     PathChooser chooser_;
     QPropertyNotifier pollingWatch_;
     analysis::Verdict shownVerdict_ = analysis::Verdict::NotEnoughData;
+    QElapsedTimer markShown_; // since the mark was last brought up to date
+    static constexpr qint64 kMarkRefreshMs = 500;
     bool logTraffic_ = false;
 };
 

@@ -156,7 +156,10 @@ void TstMSComm::receiveEventAtThreshold() {
     QVERIFY(line.events.wait());
     QCOMPARE(line.codes, QList<int>{MSComm::comEvReceive});
     QCOMPARE(bufferedAtEvent, QList<int>{threshold});
-    QCOMPARE(line.com.Input(), reply);
+    const QByteArray taken = line.com.Input();
+    QCOMPARE(taken, reply);
+    // The bytes taken hold no more memory than they need (a log keeps thousands of replies).
+    QVERIFY2(taken.capacity() < 256, qPrintable(QString::number(taken.capacity())));
 }
 
 void TstMSComm::nextReceiveEventAfterInputEmptiedBuffer() {

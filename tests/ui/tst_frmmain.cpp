@@ -798,9 +798,19 @@ class tst_frmmain : public QObject {
 
         w_->setText(ctl::txtState, second);
         QCOMPARE(dump->toPlainText(), second);
-        QCOMPARE(dump->textCursor().position(), 0);
         QCOMPARE(dump->verticalScrollBar()->value(), 0);
         QVERIFY(!dump->document()->isUndoAvailable());
+        // Without the focus no cursor shows; it is at the start when the box takes the focus,
+        // and stays there while the box has it.
+        dump->setFocus();
+        QTRY_VERIFY(dump->hasFocus());
+        QCOMPARE(dump->textCursor().position(), 0);
+        QVERIFY(!dump->textCursor().hasSelection());
+        w_->setText(ctl::txtState, QString());
+        w_->setText(ctl::txtState, first);
+        QCOMPARE(dump->textCursor().position(), 0);
+        QVERIFY(!dump->textCursor().hasSelection());
+        QCOMPARE(dump->verticalScrollBar()->value(), 0);
     }
 
     // While a request waits for its reply the window's repaint waits too, but not for a
