@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/ against the virtual sensor, on a virtual display: the window,
+# Takes the screenshots in docs/ against the virtual sensor, on a virtual display: the window
+# (in Chinese and in English),
 # the traffic window, the finder (phcom-shots) and the trend window (phcom-shot-trend). The
 # electrode dialog and the printed record (docs/electrode.png, docs/record.png) were taken by
 # hand from a session against phcom --simulate; tools/render-record.sh renders a sample record.

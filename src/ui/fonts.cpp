@@ -76,10 +76,7 @@ QString installedFamily(const QString& designed) {
 }
 
 QString defaultFamily() {
-    return chosen(QString(),
-                  {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                   QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    return installedFamily(QString::fromUtf8(Song));
 }
 
 QFont face(const QString& designed, qreal pointSize, int weight) {

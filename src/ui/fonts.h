@@ -17,7 +17,10 @@ inline constexpr char Arial[] = "Arial";
 // of them is installed (the platform's own fallback then applies).
 QString installedFamily(const QString& designed);
 
-// Family of the window's default font: a Simplified Chinese face for user-interface text.
+// Family of the window's default font: the Song face (宋体), the user-interface face of the
+// Chinese Windows the window was designed on, through the same replacements as the Song
+// captions. One Chinese family for the whole window: each further one maps another font file
+// of several megabytes.
 QString defaultFamily();
 
 // The designed face at its point size and weight (QFont::Light, Normal or Bold).

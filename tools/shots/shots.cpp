@@ -1,8 +1,9 @@
-// Screenshots of the window and its tool windows for docs/, taken against the virtual
-// sensor: run under a virtual display with tools/shots.sh.
+// Screenshots of the window (in Chinese and in English) and its tool windows for docs/, taken
+// against the virtual sensor: run under a virtual display with tools/shots.sh.
 
 #include "finderdialog.h"
 #include "frmmain.h"
+#include "language.h"
 #include "simulation.h"
 #include "trafficwindow.h"
 
@@ -30,6 +31,7 @@ bool save(QWidget& w, const QDir& dir, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    phcom::language::apply(phcom::language::Chinese); // before the first window, as main() does
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
     phcom::Simulation simulation;
@@ -60,5 +62,11 @@ int main(int argc, char** argv) {
         searching.exec();
     waitMs(300);
     ok = save(finder, out, QStringLiteral("finder.png")) && ok;
+    finder.hide();
+
+    phcom::language::apply(phcom::language::English);
+    window.logic().measurement().comDoOnce_Click(); // a reading in English, status line too
+    waitMs(1500);
+    ok = save(window, out, QStringLiteral("window-en.png")) && ok;
     return ok ? 0 : 1;
 }
