@@ -1,9 +1,11 @@
 // bench-modbus: the peer, a libmodbus RTU master reading the measurement registers (0 to
 // 2, or --regs N from 0, function 3) of the sensor on DEVICE, timing each
-// modbus_read_registers() call.
+// modbus_read_registers() call. With --period-ms the reads start every MS ms, as a poller's
+// timer would start them; the CPU the process used and its wake-ups are printed, the floor of
+// what polling costs on this machine.
 //
-//   bench-modbus --device PATH [--baud B] [--regs N] [--reads N] [--idle-ms MS] [--over-ms MS]
-//   [--name NAME]
+//   bench-modbus --device PATH [--baud B] [--regs N] [--reads N] [--idle-ms MS | --period-ms MS]
+//   [--over-ms MS] [--name NAME]
 
 #include "benchutil.h"
 
@@ -12,11 +14,12 @@
 #include <cstdlib>
 #include <modbus.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 int main(int argc, char** argv) {
     std::string device, name = "libmodbus";
-    int baud = 19200, reads = 1000, idleMs = 0, regs = 3;
+    int baud = 19200, reads = 1000, idleMs = 0, periodMs = 0, regs = 3;
     double overMs = 0; // also count the reads longer than this
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
             reads = std::atoi(argv[i + 1]);
         else if (a == "--idle-ms")
             idleMs = std::atoi(argv[i + 1]);
+        else if (a == "--period-ms")
+            periodMs = std::atoi(argv[i + 1]);
         else if (a == "--regs")
             regs = std::clamp(std::atoi(argv[i + 1]), 1, 7);
         else if (a == "--over-ms")
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
     }
     if (device.empty()) {
         std::fprintf(stderr, "usage: bench-modbus --device PATH [--baud B] [--reads N] "
-                             "[--idle-ms MS] [--over-ms MS] [--name NAME]\n");
+                             "[--idle-ms MS | --period-ms MS] [--over-ms MS] [--name NAME]\n");
         return 2;
     }
     modbus_t* ctx = modbus_new_rtu(device.c_str(), baud, 'N', 8, 1);
@@ -49,7 +54,12 @@ int main(int argc, char** argv) {
     std::vector<double> us;
     us.reserve(std::size_t(reads));
     int failures = 0;
+    rusage ru0{}, ru1{};
+    getrusage(RUSAGE_SELF, &ru0);
+    const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < reads; ++r) {
+        if (periodMs > 0)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(periodMs) * r);
         std::uint16_t values[7] = {};
         const std::int64_t t0 = bench::nowNs();
         const int got = modbus_read_registers(ctx, 0, regs, values);
@@ -61,9 +71,20 @@ int main(int argc, char** argv) {
         if (idleMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
     }
+    getrusage(RUSAGE_SELF, &ru1);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     modbus_close(ctx);
     modbus_free(ctx);
     bench::printSummary(name, us, "us");
+    if (periodMs > 0) {
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        const double cpu = seconds(ru1.ru_utime) - seconds(ru0.ru_utime) + seconds(ru1.ru_stime) -
+                           seconds(ru0.ru_stime);
+        bench::printValue(name + ".cpu_process_per_hour", cpu * 3600 / elapsed, "s/h");
+        bench::printValue(name + ".wakeups_per_poll", double(ru1.ru_nvcsw - ru0.ru_nvcsw) / reads,
+                          "switches");
+    }
     bench::printValue(name + ".failed", failures, "reads");
     if (overMs > 0)
         bench::printValue(name + ".over_" + std::to_string(int(overMs)) + "ms",

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace phcom {
 
@@ -43,8 +44,11 @@ class FormView {
     virtual bool messageBoxOpen() const = 0;
 
     // The status line in the footer row (lblStatus): the verdict of the last exchange, or
-    // why something was not done. An empty text clears it.
-    virtual void setStatus(const QString& text, Tone tone) = 0;
+    // why something was not done. An empty text clears it. The text is given as the way to
+    // build it, so that it can be built again in another language when the operator
+    // switches while it is shown.
+    using StatusText = std::function<QString()>;
+    virtual void setStatus(const StatusText& text, Tone tone) = 0;
     // The tooltip of a control.
     virtual void setToolTip(const QString& control, const QString& tip) = 0;
 

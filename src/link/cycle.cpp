@@ -108,7 +108,10 @@ void Cycle::MSComm1_OnComm() {
         ++stats_.lineErrors;
         if (event == MSComm::comEventFrame && ++framingRun_ == kFramingRunHint)
             view_.setStatus(
-                QCoreApplication::translate("Status", "连续出现帧错误：波特率可能与传感器的不一致"),
+                [] {
+                    return QCoreApplication::translate(
+                        "Status", "连续出现帧错误：波特率可能与传感器的不一致");
+                },
                 Tone::Bad);
     }
     if (event != MSComm::comEvReceive)
@@ -216,11 +219,16 @@ void Cycle::finish(QByteArray bytes, End end) {
     stats_.count(j);
     if (j.ok())
         framingRun_ = 0;
-    QString text = statusText(j);
-    if (framingRun_ >= kFramingRunHint)
-        text +=
-            QCoreApplication::translate("Status", "；连续出现帧错误：波特率可能与传感器的不一致");
-    view_.setStatus(text, j.ok() ? Tone::Good : Tone::Bad);
+    const bool rateHint = framingRun_ >= kFramingRunHint;
+    const auto status = [j, rateHint] {
+        QString text = statusText(j);
+        if (rateHint)
+            text += QCoreApplication::translate("Status",
+                                                "；连续出现帧错误：波特率可能与传感器的不一致");
+        return text;
+    };
+    const QString text = status();
+    view_.setStatus(status, j.ok() ? Tone::Good : Tone::Bad);
     if (end == End::Timeout || j.outcome == Outcome::Exception)
         view_.bringToFront(Lamp::Red);
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,

@@ -77,11 +77,14 @@ void DeviceAddress::judged(const Exchange& exchange) {
     }
     // A reply that is not valid must not re-route every later request, calibration writes
     // included, to whatever address its byte 3 happens to hold.
-    const QString why = reply.verdict == modbus::ReplyView::Verdict::Ok
-                            ? QCoreApplication::translate("Status", "应答中没有有效的地址")
-                            : statusText(exchange.judgement);
-    view_.setStatus(QCoreApplication::translate("Status", "设备地址未更新：%1").arg(why),
-                    Tone::Bad);
+    view_.setStatus(
+        [noAddress = reply.verdict == modbus::ReplyView::Verdict::Ok, j = exchange.judgement] {
+            const QString why = noAddress
+                                    ? QCoreApplication::translate("Status", "应答中没有有效的地址")
+                                    : statusText(j);
+            return QCoreApplication::translate("Status", "设备地址未更新：%1").arg(why);
+        },
+        Tone::Bad);
 }
 
 } // namespace phcom

@@ -79,7 +79,8 @@ void Parameters::judged(const Exchange& exchange) {
     if (j.outcome == Outcome::Exception)
         return; // the status line already names the exception
     if (j.outcome == Outcome::NoReply) {
-        view_.setStatus(QCoreApplication::translate("Status", "写入未确认：无应答"), Tone::Bad);
+        view_.setStatus([] { return QCoreApplication::translate("Status", "写入未确认：无应答"); },
+                        Tone::Bad);
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
@@ -87,20 +88,29 @@ void Parameters::judged(const Exchange& exchange) {
         modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())), exchange.request);
     if (j.ok() && reply.echoRegister == modbus::firstWord(exchange.request) &&
         reply.echoValue == written) {
-        view_.setStatus(QCoreApplication::translate("Status", "参数已写入：%1").arg(written),
-                        Tone::Good);
+        view_.setStatus(
+            [written] {
+                return QCoreApplication::translate("Status", "参数已写入：%1").arg(written);
+            },
+            Tone::Good);
         return;
     }
     if (reply.complete && reply.crcOk && reply.functionMatches && !reply.exception)
         view_.setStatus(
-            QCoreApplication::translate("Status", "写入未确认：应答为寄存器 %1 的值 %2（写入 %3）")
-                .arg(reply.echoRegister, 4, 16, QLatin1Char('0'))
-                .arg(reply.echoValue)
-                .arg(written),
+            [reg = reply.echoRegister, value = reply.echoValue, written] {
+                return QCoreApplication::translate("Status",
+                                                   "写入未确认：应答为寄存器 %1 的值 %2（写入 %3）")
+                    .arg(reg, 4, 16, QLatin1Char('0'))
+                    .arg(value)
+                    .arg(written);
+            },
             Tone::Bad);
     else
-        view_.setStatus(QCoreApplication::translate("Status", "写入未确认：%1").arg(statusText(j)),
-                        Tone::Bad);
+        view_.setStatus(
+            [j] {
+                return QCoreApplication::translate("Status", "写入未确认：%1").arg(statusText(j));
+            },
+            Tone::Bad);
 }
 
 } // namespace phcom

@@ -70,10 +70,13 @@ void Polling::holdTick() {
     const double replyMs =
         cycle_.stats().maxMs() > 0 ? cycle_.stats().maxMs() : double(cycle_.replyTimeout().count());
     const int shortest = int(std::ceil((wireMs + replyMs) / 10.0)) * 10;
-    view_.setStatus(QCoreApplication::translate(
-                        "Status", "定时时长短于线路所需，等待应答时跳过本次查询；最短约 %1 ms")
-                        .arg(shortest),
-                    Tone::Bad);
+    view_.setStatus(
+        [shortest] {
+            return QCoreApplication::translate(
+                       "Status", "定时时长短于线路所需，等待应答时跳过本次查询；最短约 %1 ms")
+                .arg(shortest);
+        },
+        Tone::Bad);
 }
 
 void Polling::cmdStopOnce_Click() {

@@ -133,13 +133,19 @@ bool PortSetup::openPort() {
     OpenOnComm();
     st_.CommOK = true;
     if (opened)
-        view_.setStatus(QCoreApplication::translate("Status", "串口端口COM%1已打开：%2，%3")
-                            .arg(st_.CommNum)
-                            .arg(comm_.devicePath(), comm_.Settings()),
-                        Tone::Note);
+        view_.setStatus(
+            [port = st_.CommNum, device = comm_.devicePath(), settings = comm_.Settings()] {
+                return QCoreApplication::translate("Status", "串口端口COM%1已打开：%2，%3")
+                    .arg(port)
+                    .arg(device, settings);
+            },
+            Tone::Note);
     else
-        view_.setStatus(openFailureText(st_.CommNum, comm_.lastOpenError(), comm_.Settings()),
-                        Tone::Bad);
+        view_.setStatus(
+            [port = st_.CommNum, error = comm_.lastOpenError(), settings = comm_.Settings()] {
+                return openFailureText(port, error, settings);
+            },
+            Tone::Bad);
     return opened;
 }
 

@@ -167,7 +167,9 @@ void FinderDialog::applyFound() {
     window_.setText(ctl::txtStationID, QString::number(f.address));
     window_.setText(ctl::txtSetID(0), QString::number(f.address));
     window_.setStatus(
-        tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率").arg(f.rate).arg(f.address),
+        [rate = f.rate, address = f.address] {
+            return tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率").arg(rate).arg(address);
+        },
         Tone::Good);
 }
 

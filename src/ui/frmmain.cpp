@@ -537,6 +537,7 @@ void frmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         setWindowTitle(caption());
         logic_->ports().refreshPortToolTips();
+        showStatus(); // built again in the new language
     }
     QWidget::changeEvent(event);
 }
@@ -665,7 +666,15 @@ bool frmMain::questionBox(const QString& text, const QString& title) {
     return yes;
 }
 
-void frmMain::setStatus(const QString& text, Tone tone) {
+void frmMain::setStatus(const StatusText& text, Tone tone) {
+    statusText_ = text;
+    statusTone_ = tone;
+    showStatus();
+}
+
+void frmMain::showStatus() {
+    const QString text = statusText_ ? statusText_() : QString();
+    const Tone tone = statusTone_;
     auto* status = static_cast<QLabel*>(control(ctl::lblStatus));
     const QColor color = tone == Tone::Bad ? Red : tone == Tone::Good ? QColor(0, 128, 0) : Black;
     if (status->palette().color(QPalette::WindowText) != color)

@@ -67,7 +67,7 @@ class frmMain : public QWidget, public FormView {
     using FormView::messageBox;
     bool questionBox(const QString& text, const QString& title) override;
     bool messageBoxOpen() const override;
-    void setStatus(const QString& text, Tone tone) override;
+    void setStatus(const StatusText& text, Tone tone) override;
     void setToolTip(const QString& control, const QString& tip) override;
     using QWidget::setToolTip;
     void showMeasurementPanel() override;
@@ -87,6 +87,7 @@ class frmMain : public QWidget, public FormView {
     void installTools();
     void connectHandlers();
     void releasePaint();
+    void showStatus();
     QWidget* control(const QString& name) const;
     int px(int twips) const;
 
@@ -104,6 +105,8 @@ class frmMain : public QWidget, public FormView {
     qreal dpi_ = 96;
     QElapsedTimer paintHeld_; // since the window's repaint began to wait for a reply
     QTimer paintRelease_;
+    StatusText statusText_; // what the status line shows, built in the language in use
+    Tone statusTone_ = Tone::Note;
 };
 
 } // namespace phcom

@@ -253,6 +253,12 @@ class tst_translations : public QObject {
         // A tool window made before the switch follows it too.
         QWidget& trafficWindow = window.trafficWindow();
         const QString chineseTrafficTitle = trafficWindow.windowTitle();
+        // The status line shown before the switch, a text with a number in it, is shown again
+        // in the new language.
+        const auto status = [] {
+            return QCoreApplication::translate("Status", "参数已写入：%1").arg(7);
+        };
+        window.setStatus(status, Tone::Good);
 
         for (const QString& lang : {language::English, language::Chinese, language::English}) {
             QVERIFY(language::apply(lang));
@@ -278,6 +284,9 @@ class tst_translations : public QObject {
                      english ? QStringLiteral("COM16: no device")
                              : QStringLiteral("COM16: 无此设备 (no device)"));
             QCOMPARE(trafficWindow.windowTitle() == chineseTrafficTitle, !english);
+            const QString shownStatus = window.findChild<QLabel*>(ctl::lblStatus)->text();
+            QCOMPARE(shownStatus == QStringLiteral("参数已写入：7"), !english);
+            QCOMPARE(shownStatus, status());
             // What the operator typed and the counts stay.
             QCOMPARE(window.text(ctl::txtStationID), QStringLiteral("12"));
             QCOMPARE(window.text(ctl::lblErrCounter), QStringLiteral("5"));

@@ -72,10 +72,10 @@ class MapView : public FormView {
         return yes;
     }
     bool messageBoxOpen() const override { return open_ > 0; }
-    void setStatus(const QString& text, Tone tone) override {
-        status = text;
+    void setStatus(const StatusText& text, Tone tone) override {
+        status = text ? text() : QString();
         statusTone = tone;
-        statusHistory << text;
+        statusHistory << status;
     }
     void setToolTip(const QString& c, const QString& tip) override { toolTipOf[c] = tip; }
     void showMeasurementPanel() override { ++panelShown; }
