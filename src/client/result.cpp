@@ -91,11 +91,9 @@ std::optional<int> reportedAddress(const Result& r) {
         return std::nullopt;
     if (r.operation != Operation::ReadAddress && r.operation != Operation::ChangeAddress)
         return std::nullopt;
-    if (r.view.reportedAddress)
-        return int(*r.view.reportedAddress);
-    // A sensor that answers the change with the usual echo of the write.
-    if (r.operation == Operation::ChangeAddress && r.view.echoRegister == sensor::kAddressRegister)
-        return int(r.view.echoValue);
+    // The same rule as the window's: the address of a valid reply that tells one.
+    if (const auto station = sensor::stationFromReply(r.view, r.request))
+        return int(*station);
     return std::nullopt;
 }
 

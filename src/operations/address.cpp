@@ -11,23 +11,6 @@ namespace phcom {
 
 using namespace numeric;
 
-std::optional<quint8> stationFromReply(const modbus::ReplyView& reply,
-                                       const modbus::Request& request) {
-    if (reply.verdict != modbus::ReplyView::Verdict::Ok)
-        return std::nullopt;
-    int address = 0;
-    if (reply.reportedAddress && *reply.reportedAddress == reply.address)
-        address = *reply.reportedAddress;
-    else if (request[1] == modbus::kFnWriteSingle &&
-             modbus::firstWord(request) == sensor::kAddressRegister &&
-             reply.echoRegister == sensor::kAddressRegister &&
-             reply.echoValue == modbus::secondWord(request))
-        address = reply.echoValue;
-    if (!sensor::isBusAddress(address))
-        return std::nullopt;
-    return quint8(address);
-}
-
 DeviceAddress::DeviceAddress(FormState& state, FormView& view, Cycle& cycle)
     : st_(state), view_(view), cycle_(cycle) {}
 

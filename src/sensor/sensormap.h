@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtureply.h"
 #include "rturequest.h"
 
 #include <QString>
@@ -40,5 +41,13 @@ constexpr bool isBusAddress(int a) {
 constexpr bool isNewAddress(int n) {
     return n >= kMinAddress && n <= kMaxNewAddress;
 }
+
+// The bus address that a reply to the address query or to an address change tells, when the
+// reply is a valid one (CRC, address, function, length): byte 3 of [a, 25, 01, a] or of the
+// short answer to the change [new, 06, 01, new], or the value of the usual Modbus echo of the
+// write [old, 06, 0B, 00, 00, new] when it is the value written. Nothing for any other reply,
+// nor for an address outside 1 to 247.
+std::optional<quint8> stationFromReply(const modbus::ReplyView& reply,
+                                       const modbus::Request& request);
 
 } // namespace phcom::sensor

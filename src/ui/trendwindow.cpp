@@ -279,6 +279,14 @@ void TrendWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+// The figures and verdicts under the chart are built texts: built again in the language just
+// chosen, at once (a hidden window builds them when it is shown).
+void TrendWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && isVisible())
+        redraw();
+}
+
 const QLineSeries* TrendWindow::series(Channel channel) const {
     return series_[int(channel)];
 }

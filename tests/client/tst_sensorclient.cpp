@@ -2,9 +2,11 @@
 // reply judged, retries, the sensor's faults, refused arguments, cancel and a lost line.
 
 #include "calibration.h"
+#include "crc16.h"
 #include "portsdir.h"
 #include "rategate.h"
 #include "sensorclient.h"
+#include "sensormap.h"
 #include "virtualsensor.h"
 
 #include <QSignalSpy>
@@ -125,6 +127,41 @@ class tst_sensorclient : public QObject {
                  QStringLiteral("no-reply"));
         line.client.setSettings(kPatient);
         QVERIFY(line.run([&] { return line.client.readMeasurement(7); }).usable());
+    }
+
+    // The address a reply tells is taken by the window's own rule: only from a valid reply
+    // whose reported address is its sender, or from the echo of the very value written.
+    void addressFromReplies_data() {
+        QTest::addColumn<bool>("change"); // the address change 35 -> 7; else the query
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("address"); // -1: none
+        QTest::newRow("query answered") << false << QByteArray::fromHex("23250123") << 35;
+        QTest::newRow("query, another address inside")
+            << false << QByteArray::fromHex("23250107") << -1;
+        QTest::newRow("change, short answer") << true << QByteArray::fromHex("07060107") << 7;
+        QTest::newRow("change, echo of the value")
+            << true << QByteArray::fromHex("23060B000007") << 7;
+        QTest::newRow("change, echo of another value")
+            << true << QByteArray::fromHex("23060B000009") << -1;
+    }
+    void addressFromReplies() {
+        QFETCH(bool, change);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, address);
+        Result r;
+        r.operation = change ? Operation::ChangeAddress : Operation::ReadAddress;
+        r.request = change ? modbus::writeRequest(kAddress, sensor::kAddressRegister, 7)
+                           : modbus::addressQuery();
+        modbus::seal(r.request);
+        std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
+        bytes.resize(bytes.size() + 2);
+        const std::uint16_t crc = modbus::crc16(bytes.data(), bytes.size() - 2);
+        bytes[bytes.size() - 2] = std::uint8_t(crc & 0xFF);
+        bytes[bytes.size() - 1] = std::uint8_t(crc >> 8);
+        r.received =
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        r.view = modbus::parseReply(bytes, r.request);
+        QCOMPARE(reportedAddress(r), address < 0 ? std::nullopt : std::optional<int>(address));
     }
 
     void rawFrames_data() {

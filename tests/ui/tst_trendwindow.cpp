@@ -3,6 +3,7 @@
 
 #include "controls.h"
 #include "frmmain.h"
+#include "language.h"
 #include "replyrecording.h"
 #include "sessiontrend.h"
 #include "trendtools.h"
@@ -16,6 +17,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -78,6 +80,7 @@ class tst_trendwindow : public QObject {
     }
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -92,7 +95,12 @@ class tst_trendwindow : public QObject {
     void dragZoomsAndResetFollows();
     void adOnDemand();
     void markWhilePolling();
+    void builtTextsFollowTheLanguage();
 };
+
+void tst_trendwindow::initTestCase() {
+    QVERIFY(language::apply(language::Chinese)); // before the first window, as main() does
+}
 
 void tst_trendwindow::init() {
     w_ = std::make_unique<frmMain>();
@@ -335,6 +343,25 @@ void tst_trendwindow::markWhilePolling() {
 
     poll.stop();
     QVERIFY(!mark.isVisible());
+}
+
+// The verdicts and figures under the chart change language as soon as the operator switches.
+void tst_trendwindow::builtTextsFollowTheLanguage() {
+    fill({[](double) { return 7.0; }}, 60);
+    openWindow();
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    const QString stats = QStringLiteral("lblSpanStats");
+    for (const QString& label : {QStringLiteral("lblPhStability"), stats})
+        QVERIFY2(text(label).contains(chinese), qPrintable(text(label)));
+
+    QVERIFY(language::apply(language::English));
+    QCoreApplication::sendPostedEvents(); // the LanguageChange events
+    for (const QString& label : {QStringLiteral("lblPhStability"), stats})
+        QVERIFY2(!text(label).contains(chinese), qPrintable(text(label)));
+
+    QVERIFY(language::apply(language::Chinese));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(text(QStringLiteral("lblPhStability")).startsWith(QStringLiteral("pH：稳定")));
 }
 
 QTEST_MAIN(tst_trendwindow)
