@@ -926,6 +926,13 @@ void printPollFigures(const PollOptions& o, const PollLine& line, const PollReco
 // printed.
 int poll(const Args& a) {
     const PollOptions o = PollOptions::parse(a);
+    // The window refuses an interval outside 50 to 60000 ms with a message and does not poll:
+    // the run would wait for polls that never come.
+    if (o.intervalMs < 50 || o.intervalMs > 60000) {
+        std::fprintf(stderr, "phcom-bench poll: --interval must be 50 to 60000 ms, as the window "
+                             "takes it\n");
+        return 2;
+    }
     PollLine line;
     if (!line.open(o))
         return 1;
