@@ -19,7 +19,7 @@ const QStringList kCommands = {QStringLiteral("ports"),   QStringLiteral("read")
                                QStringLiteral("raw")};
 
 // An option, the commands it belongs to ("" for every command) and how it is stored.
-struct Spec {
+struct OptionDef {
     const char* name;
     const char* commands;
     std::function<QString(Options&, const QString&)> set; // null: a flag
@@ -56,8 +56,8 @@ std::function<QString(Options&, const QString&)> number(const char* name, Field 
 
 const char* const kLinked = "read poll param address raw";
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> all = {
+const std::vector<OptionDef>& optionDefs() {
+    static const std::vector<OptionDef> all = {
         {"port",
          "read poll param address scan raw",
          [](Options& o, const QString& v) {
@@ -112,14 +112,14 @@ const std::vector<Spec>& specs() {
     return all;
 }
 
-const Spec* findSpec(const QString& name) {
-    for (const Spec& s : specs())
+const OptionDef* findOptionDef(const QString& name) {
+    for (const OptionDef& s : optionDefs())
         if (name == QLatin1String(s.name))
             return &s;
     return nullptr;
 }
 
-bool belongs(const Spec& s, const QString& command) {
+bool belongs(const OptionDef& s, const QString& command) {
     const QString commands = QLatin1String(s.commands);
     return commands.isEmpty() || command.isEmpty() ||
            commands.split(QLatin1Char(' ')).contains(command);
@@ -173,7 +173,7 @@ Parsed parseArguments(const QStringList& args) {
         const QString& w = args[i];
         if (w.startsWith(QLatin1String("--")) && w.size() > 2) {
             const QString name = w.mid(2).section(QLatin1Char('='), 0, 0);
-            const Spec* s = findSpec(name);
+            const OptionDef* s = findOptionDef(name);
             if (s && s->set && !w.contains(QLatin1Char('=')))
                 ++i; // its value
             continue;
@@ -210,7 +210,7 @@ Parsed parseArguments(const QStringList& args) {
         }
         const qsizetype eq = w.indexOf(QLatin1Char('='));
         const QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
-        const Spec* s = findSpec(name);
+        const OptionDef* s = findOptionDef(name);
         if (!s) {
             p.error = tr("unknown option '--%1' (see --help)").arg(name);
             return p;
