@@ -7,7 +7,7 @@
 //   --chinese                with either: the window shows one line of Chinese in the CJK face
 //                            the tool uses for its labels (what a first Chinese text costs)
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
 #include <QApplication>
 #include <QEvent>

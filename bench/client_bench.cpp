@@ -11,11 +11,11 @@
 //       other rates): time to the sensor found. Then the search at 19200 alone on a line
 //       where nobody answers (the address query, then reads at 1 to 247): time to its end.
 
-#include "benchutil.h"
-#include "finder.h"
-#include "pty.h"
-#include "rategate.h"
-#include "sensorclient.h"
+#include "bench/benchutil.h"
+#include "client/finder.h"
+#include "client/sensorclient.h"
+#include "sim/pty.h"
+#include "tests/client/rategate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

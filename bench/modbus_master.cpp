@@ -7,7 +7,7 @@
 //   bench-modbus --device PATH [--baud B] [--regs N] [--reads N] [--idle-ms MS | --period-ms MS]
 //   [--over-ms MS] [--name NAME]
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -19,14 +19,14 @@
 //       start-up as main() does it, then idle until killed; with --inactive another
 //       window is shown and made active, as when the operator works in another program
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
-#include "commset.h"
-#include "frame.h"
-#include "frmmain.h"
-#include "measurement.h"
-#include "pty.h"
-#include "virtualsensor.h"
+#include "link/frame.h"
+#include "operations/measurement.h"
+#include "serial/commset.h"
+#include "sim/pty.h"
+#include "sim/virtualsensor.h"
+#include "ui/frmmain.h"
 
 #include <QApplication>
 #include <QDir>

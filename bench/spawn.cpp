@@ -4,7 +4,7 @@
 //
 //   bench-spawn --name NAME --runs N -- PROGRAM [ARG]...
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
 #include <cstdlib>
 #include <spawn.h>

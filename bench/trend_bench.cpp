@@ -14,14 +14,14 @@
 //       the memory of H hours (default 8) of points at the interval (default 50 ms) in the
 //       session trend, and the time the trend window takes to draw all of them.
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
-#include "commset.h"
-#include "frmmain.h"
-#include "sessiontrend.h"
-#include "trendtools.h"
-#include "trendwindow.h"
-#include "virtualsensor.h"
+#include "serial/commset.h"
+#include "sim/virtualsensor.h"
+#include "ui/frmmain.h"
+#include "ui/sessiontrend.h"
+#include "ui/trendtools.h"
+#include "ui/trendwindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // phcom-cli: the pH sensor's operations from the command line.
 
-#include "app.h"
+#include "cli/app.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "pollsummary.h"
+#include "cli/pollsummary.h"
 
-#include "options.h"
+#include "cli/options.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "result.h"
+#include "client/result.h"
 
 #include <QJsonObject>
 #include <QMap>

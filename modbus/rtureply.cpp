@@ -1,6 +1,6 @@
-#include "rtureply.h"
+#include "modbus/rtureply.h"
 
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rturequest.h"
+#include "modbus/rturequest.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "rturequest.h"
+#include "modbus/rturequest.h"
 
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "wiretime.h"
+#include "modbus/wiretime.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "faults.h"
+#include "sim/faults.h"
 
-#include "crc16.h"
-#include "rtureply.h"
+#include "modbus/crc16.h"
+#include "modbus/rtureply.h"
 
 #include <algorithm>
 

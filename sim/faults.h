@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model.h"
-#include "slave.h"
+#include "sim/model.h"
+#include "sim/slave.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
-#include "hextext.h"
-#include "virtualsensor.h"
+#include "modbus/hextext.h"
+#include "sim/virtualsensor.h"
 
 #include <cerrno>
 #include <charconv>

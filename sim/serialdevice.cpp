@@ -1,7 +1,7 @@
-#include "serialdevice.h"
+#include "sim/serialdevice.h"
 
-#include "pty.h"
-#include "termios2.h"
+#include "serial/termios2.h"
+#include "sim/pty.h"
 
 #include <cerrno>
 #include <fcntl.h>

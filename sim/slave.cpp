@@ -1,7 +1,7 @@
-#include "slave.h"
+#include "sim/slave.h"
 
-#include "crc16.h"
-#include "rtureply.h"
+#include "modbus/crc16.h"
+#include "modbus/rtureply.h"
 
 namespace phcom::sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model.h"
+#include "sim/model.h"
 
 #include <array>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "virtualsensor.h"
+#include "sim/virtualsensor.h"
 
-#include "serialdevice.h"
-#include "termios2.h"
-#include "wiretime.h"
+#include "modbus/wiretime.h"
+#include "serial/termios2.h"
+#include "sim/serialdevice.h"
 
 #include <algorithm>
 #include <cerrno>

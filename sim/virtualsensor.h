@@ -1,9 +1,9 @@
 #pragma once
 
-#include "faults.h"
-#include "model.h"
-#include "pty.h"
-#include "slave.h"
+#include "sim/faults.h"
+#include "sim/model.h"
+#include "sim/pty.h"
+#include "sim/slave.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "decimate.h"
+#include "analysis/decimate.h"
 
 namespace phcom::analysis {
 

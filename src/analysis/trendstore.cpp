@@ -1,6 +1,6 @@
-#include "trendstore.h"
+#include "analysis/trendstore.h"
 
-#include "decimate.h"
+#include "analysis/decimate.h"
 
 #include <algorithm>
 #include <ranges>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sample.h"
+#include "analysis/sample.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "commandline.h"
-#include "frmmain.h"
-#include "language.h"
-#include "simulation.h"
+#include "app/commandline.h"
+#include "app/simulation.h"
+#include "ui/frmmain.h"
+#include "ui/language.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
-#include "simulation.h"
+#include "app/simulation.h"
 
-#include "commset.h"
-#include "controls.h"
-#include "electrodedialog.h"
-#include "frmmain.h"
-#include "virtualsensor.h"
+#include "form/controls.h"
+#include "serial/commset.h"
+#include "sim/virtualsensor.h"
+#include "ui/electrodedialog.h"
+#include "ui/frmmain.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "finder.h"
+#include "client/finder.h"
 
-#include "sensormap.h"
+#include "sensor/sensormap.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "result.h"
-#include "sensorclient.h"
+#include "client/result.h"
+#include "client/sensorclient.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "result.h"
+#include "client/result.h"
 
-#include "calibration.h"
-#include "sensormap.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
 
 namespace phcom::client {
 

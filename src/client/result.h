@@ -1,8 +1,8 @@
 #pragma once
 
-#include "judgement.h"
-#include "rtureply.h"
-#include "rturequest.h"
+#include "link/judgement.h"
+#include "modbus/rtureply.h"
+#include "modbus/rturequest.h"
 
 #include <QByteArray>
 #include <QMetaType>

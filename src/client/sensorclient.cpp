@@ -1,9 +1,9 @@
-#include "sensorclient.h"
+#include "client/sensorclient.h"
 
-#include "calibration.h"
-#include "portmap.h"
-#include "sensormap.h"
-#include "termios2.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
+#include "serial/portmap.h"
+#include "serial/termios2.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "result.h"
-#include "wiretime.h"
+#include "client/result.h"
+#include "modbus/wiretime.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "commissioningrecord.h"
-#include "linewriter.h"
+#include "commissioning/commissioningrecord.h"
+#include "recording/linewriter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

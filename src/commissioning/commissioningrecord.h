@@ -1,6 +1,6 @@
 #pragma once
 
-#include "electrode.h"
+#include "commissioning/electrode.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "electrode.h"
+#include "commissioning/electrode.h"
 
 #include <algorithm>
 #include <cmath>

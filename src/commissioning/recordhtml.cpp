@@ -1,4 +1,4 @@
-#include "recordhtml.h"
+#include "commissioning/recordhtml.h"
 
 #include <QCoreApplication>
 

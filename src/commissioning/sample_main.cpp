@@ -1,7 +1,7 @@
 // phcom-record-sample DIR: writes the sample commissioning record as DIR/sample.html and
 // DIR/sample.json, to look at the page in a browser.
-#include "recordhtml.h"
-#include "samplerecord.h"
+#include "commissioning/recordhtml.h"
+#include "commissioning/samplerecord.h"
 
 #include <QDir>
 #include <QFile>

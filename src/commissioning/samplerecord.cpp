@@ -1,4 +1,4 @@
-#include "samplerecord.h"
+#include "commissioning/samplerecord.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commissioningrecord.h"
+#include "commissioning/commissioningrecord.h"
 
 // A made-up but plausible session record: a calibration corrected, the address changed, an
 // electrode checked before and after cleaning, a trend picture. Used to look at the page a

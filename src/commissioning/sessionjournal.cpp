@@ -1,4 +1,4 @@
-#include "sessionjournal.h"
+#include "commissioning/sessionjournal.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commissioningrecord.h"
-#include "linewriter.h"
+#include "commissioning/commissioningrecord.h"
+#include "recording/linewriter.h"
 
 // The session journal: every event of a session appended to a file as it happens, one JSON
 // object a line, each line handed to the system before the call returns (LineWriter). When

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.h"
+#include "form/messages.h"
 
 #include <QString>
 #include <QtGlobal>

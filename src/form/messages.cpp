@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "form/messages.h"
 
 #include <QCoreApplication>
 

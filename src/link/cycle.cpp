@@ -1,8 +1,8 @@
-#include "cycle.h"
+#include "link/cycle.h"
 
-#include "controls.h"
-#include "rtureply.h"
-#include "wiretime.h"
+#include "form/controls.h"
+#include "modbus/rtureply.h"
+#include "modbus/wiretime.h"
 
 #include <QCoreApplication>
 #include <limits>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "formstate.h"
-#include "formview.h"
-#include "frame.h"
-#include "judgement.h"
-#include "mscomm.h"
-#include "traffic.h"
+#include "form/formstate.h"
+#include "form/formview.h"
+#include "link/frame.h"
+#include "link/judgement.h"
+#include "link/traffic.h"
+#include "serial/mscomm.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "frame.h"
+#include "link/frame.h"
 
-#include "hextext.h"
+#include "modbus/hextext.h"
 
 #include <span>
 

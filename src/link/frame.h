@@ -1,9 +1,9 @@
 #pragma once
 
-#include "formstate.h"
+#include "form/formstate.h"
 
-#include "crc16.h"
-#include "rturequest.h"
+#include "modbus/crc16.h"
+#include "modbus/rturequest.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "judgement.h"
+#include "link/judgement.h"
 
 #include <QCoreApplication>
 #include <algorithm>

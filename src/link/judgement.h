@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtureply.h"
+#include "modbus/rtureply.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "traffic.h"
+#include "link/traffic.h"
 
-#include "hextext.h"
+#include "modbus/hextext.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "address.h"
+#include "operations/address.h"
 
-#include "controls.h"
-#include "numeric.h"
-#include "require.h"
-#include "sensormap.h"
+#include "form/controls.h"
+#include "operations/require.h"
+#include "sensor/numeric.h"
+#include "sensor/sensormap.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycle.h"
-#include "sensormap.h"
+#include "link/cycle.h"
+#include "sensor/sensormap.h"
 
 #include <optional>
 

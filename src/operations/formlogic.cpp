@@ -1,4 +1,4 @@
-#include "formlogic.h"
+#include "operations/formlogic.h"
 
 namespace phcom {
 

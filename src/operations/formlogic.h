@@ -1,14 +1,14 @@
 #pragma once
 
-#include "address.h"
-#include "cycle.h"
-#include "formstate.h"
-#include "formview.h"
-#include "measurement.h"
-#include "mscomm.h"
-#include "parameters.h"
-#include "polling.h"
-#include "portsetup.h"
+#include "form/formstate.h"
+#include "form/formview.h"
+#include "link/cycle.h"
+#include "operations/address.h"
+#include "operations/measurement.h"
+#include "operations/parameters.h"
+#include "operations/polling.h"
+#include "operations/portsetup.h"
+#include "serial/mscomm.h"
 
 #include <QObject>
 

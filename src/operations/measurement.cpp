@@ -1,8 +1,8 @@
-#include "measurement.h"
+#include "operations/measurement.h"
 
-#include "controls.h"
-#include "numeric.h"
-#include "require.h"
+#include "form/controls.h"
+#include "operations/require.h"
+#include "sensor/numeric.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calibration.h"
-#include "cycle.h"
+#include "link/cycle.h"
+#include "sensor/calibration.h"
 
 namespace phcom {
 

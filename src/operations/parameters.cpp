@@ -1,8 +1,8 @@
-#include "parameters.h"
+#include "operations/parameters.h"
 
-#include "calibration.h"
-#include "controls.h"
-#include "numeric.h"
+#include "form/controls.h"
+#include "sensor/calibration.h"
+#include "sensor/numeric.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycle.h"
+#include "link/cycle.h"
 
 namespace phcom {
 

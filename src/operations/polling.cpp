@@ -1,9 +1,9 @@
-#include "polling.h"
+#include "operations/polling.h"
 
-#include "controls.h"
-#include "numeric.h"
-#include "require.h"
-#include "wiretime.h"
+#include "form/controls.h"
+#include "modbus/wiretime.h"
+#include "operations/require.h"
+#include "sensor/numeric.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycle.h"
-#include "measurement.h"
+#include "link/cycle.h"
+#include "operations/measurement.h"
 
 #include <QObject>
 #include <QTimer>

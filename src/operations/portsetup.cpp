@@ -1,8 +1,8 @@
-#include "portsetup.h"
+#include "operations/portsetup.h"
 
-#include "commset.h"
-#include "controls.h"
-#include "portmap.h"
+#include "form/controls.h"
+#include "serial/commset.h"
+#include "serial/portmap.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "formstate.h"
-#include "formview.h"
-#include "mscomm.h"
-#include "portmap.h"
+#include "form/formstate.h"
+#include "form/formview.h"
+#include "serial/mscomm.h"
+#include "serial/portmap.h"
 
 namespace phcom {
 

@@ -1,7 +1,7 @@
-#include "reading.h"
+#include "operations/reading.h"
 
-#include "rtureply.h"
-#include "sensormap.h"
+#include "modbus/rtureply.h"
+#include "sensor/sensormap.h"
 
 namespace phcom {
 

@@ -1,6 +1,6 @@
-#include "require.h"
+#include "operations/require.h"
 
-#include "numeric.h"
+#include "sensor/numeric.h"
 
 namespace phcom {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formview.h"
+#include "form/formview.h"
 
 #include <QString>
 #include <optional>

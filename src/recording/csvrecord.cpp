@@ -1,4 +1,4 @@
-#include "csvrecord.h"
+#include "recording/csvrecord.h"
 
 #include <QCoreApplication>
 #include <QDir>

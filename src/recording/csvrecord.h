@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linewriter.h"
+#include "recording/linewriter.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "linewriter.h"
+#include "recording/linewriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

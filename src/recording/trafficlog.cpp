@@ -1,4 +1,4 @@
-#include "trafficlog.h"
+#include "recording/trafficlog.h"
 
 namespace phcom::recording {
 

@@ -1,6 +1,6 @@
-#include "calibration.h"
+#include "sensor/calibration.h"
 
-#include "numeric.h"
+#include "sensor/numeric.h"
 
 namespace phcom {
 

@@ -1,6 +1,6 @@
-#include "sensormap.h"
+#include "sensor/sensormap.h"
 
-#include "calibration.h"
+#include "sensor/calibration.h"
 
 namespace phcom::sensor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtureply.h"
-#include "rturequest.h"
+#include "modbus/rtureply.h"
+#include "modbus/rturequest.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "commset.h"
+#include "serial/commset.h"
 
 #include <QCoreApplication>
 #include <QDir>

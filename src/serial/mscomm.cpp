@@ -1,7 +1,7 @@
-#include "mscomm.h"
+#include "serial/mscomm.h"
 
-#include "portmap.h"
-#include "termios2.h"
+#include "serial/portmap.h"
+#include "serial/termios2.h"
 
 #include <QFile>
 #include <QFileInfo>

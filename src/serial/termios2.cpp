@@ -1,4 +1,4 @@
-#include "termios2.h"
+#include "serial/termios2.h"
 
 #include <cerrno>
 

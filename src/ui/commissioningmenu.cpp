@@ -1,8 +1,8 @@
-#include "commissioningmenu.h"
+#include "ui/commissioningmenu.h"
 
-#include "electrodedialog.h"
-#include "frmmain.h"
-#include "sessionrecorder.h"
+#include "ui/electrodedialog.h"
+#include "ui/frmmain.h"
+#include "ui/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

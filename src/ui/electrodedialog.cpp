@@ -1,7 +1,7 @@
-#include "electrodedialog.h"
+#include "ui/electrodedialog.h"
 
-#include "formlogic.h"
-#include "reading.h"
+#include "operations/formlogic.h"
+#include "operations/reading.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

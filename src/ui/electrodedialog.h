@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commissioningrecord.h"
-#include "stability.h"
+#include "analysis/stability.h"
+#include "commissioning/commissioningrecord.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "finderdialog.h"
+#include "ui/finderdialog.h"
 
-#include "controls.h"
-#include "frmmain.h"
+#include "form/controls.h"
+#include "ui/frmmain.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

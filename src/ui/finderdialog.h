@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finder.h"
+#include "client/finder.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "framebox.h"
+#include "ui/framebox.h"
 
 #include <QPainter>
 

@@ -1,14 +1,14 @@
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
-#include "commissioningmenu.h"
-#include "controls.h"
-#include "finderdialog.h"
-#include "fonts.h"
-#include "framebox.h"
-#include "language.h"
-#include "lineshape.h"
-#include "trafficwindow.h"
-#include "trendtools.h"
+#include "form/controls.h"
+#include "ui/commissioningmenu.h"
+#include "ui/finderdialog.h"
+#include "ui/fonts.h"
+#include "ui/framebox.h"
+#include "ui/language.h"
+#include "ui/lineshape.h"
+#include "ui/trafficwindow.h"
+#include "ui/trendtools.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

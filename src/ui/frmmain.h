@@ -1,9 +1,9 @@
 #pragma once
 
-#include "formlogic.h"
-#include "formstate.h"
-#include "formview.h"
-#include "mscomm.h"
+#include "form/formstate.h"
+#include "form/formview.h"
+#include "operations/formlogic.h"
+#include "serial/mscomm.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "lineshape.h"
+#include "ui/lineshape.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "replyrecording.h"
+#include "ui/replyrecording.h"
 
-#include "reading.h"
-#include "sessiontrend.h"
+#include "operations/reading.h"
+#include "ui/sessiontrend.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "csvrecord.h"
-#include "cycle.h"
-#include "trafficlog.h"
+#include "link/cycle.h"
+#include "recording/csvrecord.h"
+#include "recording/trafficlog.h"
 
 #include <QObject>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "sessionrecorder.h"
+#include "ui/sessionrecorder.h"
 
-#include "address.h"
-#include "calibration.h"
-#include "reading.h"
-#include "recordhtml.h"
-#include "sensormap.h"
-#include "trendpicture.h"
+#include "commissioning/recordhtml.h"
+#include "operations/address.h"
+#include "operations/reading.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
+#include "ui/trendpicture.h"
 
 #include <QCoreApplication>
 #include <QDir>

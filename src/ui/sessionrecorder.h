@@ -1,9 +1,9 @@
 #pragma once
 
-#include "commissioningrecord.h"
-#include "cycle.h"
-#include "formstate.h"
-#include "sessionjournal.h"
+#include "commissioning/commissioningrecord.h"
+#include "commissioning/sessionjournal.h"
+#include "form/formstate.h"
+#include "link/cycle.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "sessiontrend.h"
+#include "ui/sessiontrend.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reading.h"
-#include "stability.h"
-#include "trendstore.h"
+#include "analysis/stability.h"
+#include "analysis/trendstore.h"
+#include "operations/reading.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "trafficwindow.h"
+#include "ui/trafficwindow.h"
 
-#include "cycle.h"
+#include "link/cycle.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "trendpicture.h"
+#include "ui/trendpicture.h"
 
-#include "decimate.h"
+#include "analysis/decimate.h"
 
 #include <QBuffer>
 #include <QPainter>

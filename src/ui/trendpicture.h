@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commissioningrecord.h"
+#include "commissioning/commissioningrecord.h"
 
 #include <QByteArray>
 #include <QImage>

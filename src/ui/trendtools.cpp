@@ -1,10 +1,10 @@
-#include "trendtools.h"
+#include "ui/trendtools.h"
 
-#include "controls.h"
-#include "frmmain.h"
-#include "replyrecording.h"
-#include "sessiontrend.h"
-#include "trendwindow.h"
+#include "form/controls.h"
+#include "ui/frmmain.h"
+#include "ui/replyrecording.h"
+#include "ui/sessiontrend.h"
+#include "ui/trendwindow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stability.h"
+#include "analysis/stability.h"
 
 #include <QElapsedTimer>
 #include <QObject>

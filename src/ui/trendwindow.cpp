@@ -1,7 +1,7 @@
-#include "trendwindow.h"
+#include "ui/trendwindow.h"
 
-#include "replyrecording.h"
-#include "sessiontrend.h"
+#include "ui/replyrecording.h"
+#include "ui/sessiontrend.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stability.h"
-#include "trendstore.h"
+#include "analysis/stability.h"
+#include "analysis/trendstore.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "stability.h"
-#include "trendstore.h"
+#include "analysis/stability.h"
+#include "analysis/trendstore.h"
 
 #include <QTest>
 

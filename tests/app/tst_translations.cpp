@@ -1,9 +1,9 @@
-#include "controls.h"
-#include "frmmain.h"
-#include "language.h"
-#include "settingsdir.h"
-#include "simulation.h"
-#include "trafficwindow.h"
+#include "app/simulation.h"
+#include "form/controls.h"
+#include "tests/support/settingsdir.h"
+#include "ui/frmmain.h"
+#include "ui/language.h"
+#include "ui/trafficwindow.h"
 
 #include <QApplication>
 #include <QComboBox>

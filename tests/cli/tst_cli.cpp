@@ -1,8 +1,8 @@
 // phcom-cli as a technician or a script runs it: every command against the virtual sensor
 // on a pseudo-terminal, exit codes, text and JSON output, bad arguments, faults, Ctrl-C.
 
-#include "csvrecord.h"
-#include "rategate.h"
+#include "recording/csvrecord.h"
+#include "tests/client/rategate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "portsdir.h"
-#include "pty.h"
-#include "termios2.h"
-#include "virtualsensor.h"
+#include "serial/termios2.h"
+#include "sim/pty.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/portsdir.h"
 
 #include <QByteArray>
 #include <QSocketNotifier>

@@ -2,8 +2,8 @@
 // at each rate and at addresses 1, 35 and 247, with faults in its path, garbage at a wrong
 // rate, nothing there, cancel.
 
-#include "finder.h"
-#include "rategate.h"
+#include "client/finder.h"
+#include "tests/client/rategate.h"
 
 #include <QSignalSpy>
 #include <QTest>

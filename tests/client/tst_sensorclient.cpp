@@ -1,13 +1,13 @@
 // The sensor client against the virtual sensor on a pseudo-terminal: every operation, its
 // reply judged, retries, the sensor's faults, refused arguments, cancel and a lost line.
 
-#include "calibration.h"
-#include "crc16.h"
-#include "portsdir.h"
-#include "rategate.h"
-#include "sensorclient.h"
-#include "sensormap.h"
-#include "virtualsensor.h"
+#include "client/sensorclient.h"
+#include "modbus/crc16.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
+#include "sim/virtualsensor.h"
+#include "tests/client/rategate.h"
+#include "tests/support/portsdir.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "recordhtml.h"
-#include "samplerecord.h"
-#include "sessionjournal.h"
+#include "commissioning/recordhtml.h"
+#include "commissioning/samplerecord.h"
+#include "commissioning/sessionjournal.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -5,12 +5,12 @@
 // started from comm.set. The operator's actions go through QTest (clicks, typing, the port
 // list's popup); message boxes are recorded instead of being shown.
 
-#include "controls.h"
-#include "frmmain.h"
-#include "portsdir.h"
-#include "settingsdir.h"
-#include "simtestutil.h"
-#include "virtualsensor.h"
+#include "form/controls.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/portsdir.h"
+#include "tests/support/settingsdir.h"
+#include "tests/support/simtestutil.h"
+#include "ui/frmmain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

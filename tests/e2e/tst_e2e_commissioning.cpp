@@ -2,11 +2,11 @@
 // journal written as the operator works, the record made from the tools menu as HTML and JSON,
 // and the record made again from the journal once the window is gone.
 
-#include "commissioningmenu.h"
-#include "e2ebench.h"
-#include "electrodedialog.h"
-#include "sessionjournal.h"
-#include "sessionrecorder.h"
+#include "commissioning/sessionjournal.h"
+#include "tests/e2e/e2ebench.h"
+#include "ui/commissioningmenu.h"
+#include "ui/electrodedialog.h"
+#include "ui/sessionrecorder.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // against the virtual sensor: its model puts the electrode voltage on the Nernst slope
 // (59.16 mV/pH) around a bias of 500 mV, so the slope and offset the check finds are known.
 
-#include "e2ebench.h"
-#include "electrodedialog.h"
+#include "tests/e2e/e2ebench.h"
+#include "ui/electrodedialog.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>

@@ -2,7 +2,7 @@
 // and that the next request works again. A line that hangs up during cyclic reading, and
 // polling that resumes once the operator chooses the port again.
 
-#include "e2ebench.h"
+#include "tests/e2e/e2ebench.h"
 
 #include <QTimer>
 

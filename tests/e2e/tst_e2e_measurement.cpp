@@ -1,7 +1,7 @@
 // The operator's day with the window against the virtual sensor on a pseudo-terminal: start-up
 // from comm.set, single reads, cyclic reading and its counters, stopping.
 
-#include "e2ebench.h"
+#include "tests/e2e/e2ebench.h"
 
 #include <QTimer>
 

@@ -2,11 +2,11 @@
 // what the window showed and what the sensor sent, the traffic log beside it, a disk that
 // fills up and a file that cannot be opened; the stability mark while polling.
 
-#include "e2ebench.h"
-#include "replyrecording.h"
-#include "sessiontrend.h"
-#include "trendtools.h"
-#include "trendwindow.h"
+#include "tests/e2e/e2ebench.h"
+#include "ui/replyrecording.h"
+#include "ui/sessiontrend.h"
+#include "ui/trendtools.h"
+#include "ui/trendwindow.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Setting the sensor up from the window: calibration parameters written and read back, the
 // address read, and the address changed and used by the next read.
 
-#include "e2ebench.h"
+#include "tests/e2e/e2ebench.h"
 
 using namespace phcom;
 using namespace phcom::e2e;

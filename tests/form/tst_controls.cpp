@@ -1,7 +1,7 @@
 // The control names the code and the tests address controls by, against the layout table
 // the window is built from.
 
-#include "controls.h"
+#include "form/controls.h"
 
 #include <QTest>
 

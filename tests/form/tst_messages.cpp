@@ -1,7 +1,7 @@
 // Every text a message box shows, byte for byte: the one place that pins them. The other
 // tests compare against the functions of messages.h.
 
-#include "messages.h"
+#include "form/messages.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary file contents into the comm.set reader.
-#include "commset.h"
-#include "fuzzcheck.h"
+#include "serial/commset.h"
+#include "tests/fuzz/fuzzcheck.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary text into the numeric reading of a box.
-#include "fuzzcheck.h"
-#include "numeric.h"
+#include "sensor/numeric.h"
+#include "tests/fuzz/fuzzcheck.h"
 
 #include <QString>
 #include <cmath>

@@ -2,9 +2,9 @@
 //
 // Input layout: byte 0 picks CmdKind, byte 1 ParamIndex, byte 2 the start register box;
 // the rest is what one receive event took from the line.
-#include "formlogic.h"
-#include "fuzzcheck.h"
-#include "mapview.h"
+#include "operations/formlogic.h"
+#include "tests/fuzz/fuzzcheck.h"
+#include "tests/support/mapview.h"
 
 #include <QCoreApplication>
 

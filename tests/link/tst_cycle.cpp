@@ -1,6 +1,6 @@
-#include "cycle.h"
-#include "farend.h"
-#include "mapview.h"
+#include "link/cycle.h"
+#include "tests/support/farend.h"
+#include "tests/support/mapview.h"
 
 #include <QSignalSpy>
 #include <QTest>

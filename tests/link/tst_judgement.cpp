@@ -1,10 +1,10 @@
 // The verdict on a reply, read against the request it answers: the outcome, what the
 // status line says, and how the link statistics count it.
 
-#include "crc16.h"
-#include "hextext.h"
-#include "judgement.h"
-#include "rturequest.h"
+#include "link/judgement.h"
+#include "modbus/crc16.h"
+#include "modbus/hextext.h"
+#include "modbus/rturequest.h"
 
 #include <QTest>
 

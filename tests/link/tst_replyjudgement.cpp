@@ -2,8 +2,8 @@
 // boxes and the traffic log, for each kind of reply a sensor on a noisy bus may give, over a
 // real pseudo-terminal.
 
-#include "logicrig.h"
-#include "sealed.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>

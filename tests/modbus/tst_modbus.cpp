@@ -1,11 +1,11 @@
 // Modbus RTU frames: the CRC, hex text, request builders, the parsed view of replies and the
 // timing of the line.
 
-#include "crc16.h"
-#include "hextext.h"
-#include "rtureply.h"
-#include "rturequest.h"
-#include "wiretime.h"
+#include "modbus/crc16.h"
+#include "modbus/hextext.h"
+#include "modbus/rtureply.h"
+#include "modbus/rturequest.h"
+#include "modbus/wiretime.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "address.h"
-#include "logicrig.h"
-#include "sealed.h"
+#include "operations/address.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // A calibration value outside the range printed beside its box, or a neutral offset with a
 // fraction, is written only once the operator has confirmed it.
 
-#include "logicrig.h"
-#include "parameters.h"
-#include "sealed.h"
+#include "operations/parameters.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "logicrig.h"
-#include "measurement.h"
-#include "sealed.h"
+#include "operations/measurement.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "logicrig.h"
+#include "tests/support/logicrig.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

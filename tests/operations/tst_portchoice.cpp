@@ -2,10 +2,10 @@
 // a port that does not open is reported as such, a save is read back at the next start, and
 // text typed into the port list is not a choice.
 
-#include "mapview.h"
-#include "portsetup.h"
-#include "ptyline.h"
-#include "settingsdir.h"
+#include "operations/portsetup.h"
+#include "tests/support/mapview.h"
+#include "tests/support/ptyline.h"
+#include "tests/support/settingsdir.h"
 
 #include <QScopeGuard>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "mapview.h"
-#include "portsetup.h"
-#include "ptyline.h"
-#include "settingsdir.h"
+#include "operations/portsetup.h"
+#include "tests/support/mapview.h"
+#include "tests/support/ptyline.h"
+#include "tests/support/settingsdir.h"
 
 #include <QTest>
 #include <csignal>

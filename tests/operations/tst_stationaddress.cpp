@@ -2,9 +2,9 @@
 // query or the address change, never the broadcast address, and the address change's checks
 // in their order.
 
-#include "address.h"
-#include "logicrig.h"
-#include "sealed.h"
+#include "operations/address.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "csvrecord.h"
-#include "trafficlog.h"
+#include "recording/csvrecord.h"
+#include "recording/trafficlog.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 // nothing ever reaches the line that is not a sound 8-byte frame carrying bytes the boxes
 // really hold.
 
-#include "frmmain.h"
-#include "logicrig.h"
-#include "sealed.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
+#include "ui/frmmain.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,10 +3,10 @@
 // way it should, a closed port costs nothing while the poll timer runs, and polling picks
 // up again by itself once a port is opened.
 
-#include "frmmain.h"
-#include "logicrig.h"
-#include "sealed.h"
-#include "virtualsensor.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
+#include "ui/frmmain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "calibration.h"
-#include "sensormap.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
 
 #include <QTest>
 

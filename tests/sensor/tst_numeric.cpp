@@ -1,4 +1,4 @@
-#include "numeric.h"
+#include "sensor/numeric.h"
 
 #include <QTest>
 #include <cmath>

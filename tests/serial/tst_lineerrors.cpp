@@ -2,10 +2,10 @@
 // communication events, which the reply handler counts. A pseudo-terminal reports none, so
 // the driver's counters are played by the test.
 
-#include "cycle.h"
-#include "mapview.h"
-#include "mscomm.h"
-#include "ptyline.h"
+#include "link/cycle.h"
+#include "serial/mscomm.h"
+#include "tests/support/mapview.h"
+#include "tests/support/ptyline.h"
 
 #include <QTest>
 

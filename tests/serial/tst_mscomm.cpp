@@ -1,10 +1,10 @@
 // The serial control over real pseudo-terminals: the test plays the far end on the master
 // side and reads the line settings from the slave side.
 
-#include "farend.h"
-#include "mscomm.h"
-#include "termios2.h"
-#include "virtualsensor.h"
+#include "serial/mscomm.h"
+#include "serial/termios2.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/farend.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

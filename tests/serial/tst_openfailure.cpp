@@ -1,8 +1,8 @@
 // Why the serial control could not open a port: no device, a device held by another program,
 // one this user may not open, settings the device refuses.
 
-#include "mscomm.h"
-#include "ptyline.h"
+#include "serial/mscomm.h"
+#include "tests/support/ptyline.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -1,9 +1,9 @@
 // The virtual sensor's faults as pure functions, without a line or a thread: which replies a
 // plan hits, and what each fault makes of a reply.
 
-#include "faults.h"
-#include "rtureply.h"
-#include "simtestutil.h"
+#include "modbus/rtureply.h"
+#include "sim/faults.h"
+#include "tests/support/simtestutil.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The virtual sensor against a Modbus master that is not ours (Debian's mbpoll), and the
 // phcom-sim program as a process.
 
-#include "simtestutil.h"
-#include "virtualsensor.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/simtestutil.h"
 
 #include <QFileInfo>
 #include <QMap>

@@ -1,9 +1,9 @@
 // The virtual sensor's Modbus behaviour as a pure request -> reply function, its framing of
 // the received byte stream, and its measurement model.
 
-#include "model.h"
-#include "simtestutil.h"
-#include "slave.h"
+#include "sim/model.h"
+#include "sim/slave.h"
+#include "tests/support/simtestutil.h"
 
 #include <QTest>
 #include <algorithm>

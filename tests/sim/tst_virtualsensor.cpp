@@ -1,8 +1,8 @@
 // The virtual sensor on a real pseudo-terminal: what a serial program on the other side
 // sees, faults, pacing, hang-up and coming back.
 
-#include "simtestutil.h"
-#include "virtualsensor.h"
+#include "sim/virtualsensor.h"
+#include "tests/support/simtestutil.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "faults.h"
-#include "ptyline.h"
-#include "slave.h"
+#include "sim/faults.h"
+#include "sim/slave.h"
+#include "tests/support/ptyline.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "controls.h"
-#include "farend.h"
-#include "formlogic.h"
-#include "mapview.h"
-#include "settingsdir.h"
+#include "form/controls.h"
+#include "operations/formlogic.h"
+#include "tests/support/farend.h"
+#include "tests/support/mapview.h"
+#include "tests/support/settingsdir.h"
 
 namespace phcom::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls.h"
-#include "formview.h"
+#include "form/controls.h"
+#include "form/formview.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mscomm.h"
-#include "portsdir.h"
-#include "pty.h"
+#include "serial/mscomm.h"
+#include "sim/pty.h"
+#include "tests/support/portsdir.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

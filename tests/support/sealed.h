@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <QByteArray>
 #include <span>

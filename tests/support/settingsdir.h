@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commset.h"
+#include "serial/commset.h"
 
 #include <QByteArray>
 #include <QFile>

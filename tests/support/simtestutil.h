@@ -3,9 +3,9 @@
 // Small helpers shared by the virtual sensor's tests: hex text and byte frames, and the
 // serial program's side of a line (what the tool opens).
 
-#include "crc16.h"
-#include "hextext.h"
-#include "slave.h"
+#include "modbus/crc16.h"
+#include "modbus/hextext.h"
+#include "sim/slave.h"
 
 #include <QString>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // the rate the window then reads with.
 
 #include "../e2e/e2ebench.h"
-#include "finderdialog.h"
+#include "ui/finderdialog.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "frmmain.h"
-#include "lineshape.h"
-#include "mapview.h"
-#include "portsdir.h"
-#include "ptyline.h"
-#include "settingsdir.h"
+#include "tests/support/mapview.h"
+#include "tests/support/portsdir.h"
+#include "tests/support/ptyline.h"
+#include "tests/support/settingsdir.h"
+#include "ui/frmmain.h"
+#include "ui/lineshape.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The pieces of the commissioning record that need no sensor: what a write's reply counts as,
 // and the trend picture drawn from the session's measurements.
 
-#include "sessionrecorder.h"
-#include "trendpicture.h"
+#include "ui/sessionrecorder.h"
+#include "ui/trendpicture.h"
 
-#include "crc16.h"
-#include "hextext.h"
-#include "judgement.h"
+#include "link/judgement.h"
+#include "modbus/crc16.h"
+#include "modbus/hextext.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The trend window and the stability mark of the main window, driven offscreen over series
 // of known shape fed into the session trend, with the session's clock held by the test.
 
-#include "controls.h"
-#include "frmmain.h"
-#include "language.h"
-#include "replyrecording.h"
-#include "sessiontrend.h"
-#include "trendtools.h"
-#include "trendwindow.h"
+#include "form/controls.h"
+#include "ui/frmmain.h"
+#include "ui/language.h"
+#include "ui/replyrecording.h"
+#include "ui/sessiontrend.h"
+#include "ui/trendtools.h"
+#include "ui/trendwindow.h"
 
 #include <QChartView>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The window's frame is sizable, down to the size of its layout, and nothing in it moves; the
 // port list opens a port only when the operator chooses an item, never for typed text.
 
-#include "controls.h"
-#include "frmmain.h"
-#include "ptyline.h"
-#include "settingsdir.h"
+#include "form/controls.h"
+#include "tests/support/ptyline.h"
+#include "tests/support/settingsdir.h"
+#include "ui/frmmain.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Screenshots of the window (in Chinese and in English) and its tool windows for docs/, taken
 // against the virtual sensor: run under a virtual display with tools/shots.sh.
 
-#include "finderdialog.h"
-#include "frmmain.h"
-#include "language.h"
-#include "simulation.h"
-#include "trafficwindow.h"
+#include "app/simulation.h"
+#include "ui/finderdialog.h"
+#include "ui/frmmain.h"
+#include "ui/language.h"
+#include "ui/trafficwindow.h"
 
 #include <QApplication>
 #include <QDir>

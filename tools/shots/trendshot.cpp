@@ -4,13 +4,13 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-trend docs [main-window.png]
 
-#include "commset.h"
-#include "csvrecord.h"
-#include "frmmain.h"
-#include "replyrecording.h"
-#include "trendtools.h"
-#include "trendwindow.h"
-#include "virtualsensor.h"
+#include "recording/csvrecord.h"
+#include "serial/commset.h"
+#include "sim/virtualsensor.h"
+#include "ui/frmmain.h"
+#include "ui/replyrecording.h"
+#include "ui/trendtools.h"
+#include "ui/trendwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
