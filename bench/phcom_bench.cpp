@@ -21,11 +21,11 @@
 
 #include "bench/benchutil.h"
 
-#include "link/frame.h"
+#include "operations/frame.h"
 #include "operations/measurement.h"
-#include "serial/commset.h"
 #include "sim/pty.h"
 #include "sim/virtualsensor.h"
+#include "transport/commset.h"
 #include "ui/frmmain.h"
 
 #include <QApplication>

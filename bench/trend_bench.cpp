@@ -16,8 +16,8 @@
 
 #include "bench/benchutil.h"
 
-#include "serial/commset.h"
 #include "sim/virtualsensor.h"
+#include "transport/commset.h"
 #include "ui/frmmain.h"
 #include "ui/sessiontrend.h"
 #include "ui/trendtools.h"

@@ -12,8 +12,8 @@
 #include "sensor/calibration.h"
 #include "sensor/numeric.h"
 #include "sensor/sensormap.h"
-#include "serial/commset.h"
-#include "serial/portmap.h"
+#include "transport/commset.h"
+#include "transport/portmap.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

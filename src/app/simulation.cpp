@@ -1,8 +1,8 @@
 #include "app/simulation.h"
 
 #include "form/controls.h"
-#include "serial/commset.h"
 #include "sim/virtualsensor.h"
+#include "transport/commset.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 

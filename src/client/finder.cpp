@@ -12,11 +12,20 @@ namespace {
 constexpr int kFirstReadings = 3;
 } // namespace
 
-Finder::Finder(QObject* parent) : QObject(parent) {
+Finder::Finder(SensorClient* link, QObject* parent)
+    : QObject(parent), own_(link ? nullptr : std::make_unique<SensorClient>()),
+      client_(link ? *link : *own_) {
     qRegisterMetaType<Progress>();
     qRegisterMetaType<Found>();
     qRegisterMetaType<Activity>();
-    connect(&client_, &SensorClient::finished, this, &Finder::onResult);
+    connect(&client_, &SensorClient::finished, this, [this](const Result& r) {
+        if (r.owner == this)
+            onResult(r);
+    });
+}
+
+Finder::~Finder() {
+    cancel();
 }
 
 QList<int> Finder::ratesOf(const Options& o) {
@@ -47,9 +56,20 @@ bool Finder::start(const Options& options) {
         return false;
     }
     options_.sweep = sweep;
-    if (!client_.open(options.port, rates_.first())) {
-        error_ = client_.errorString();
-        return false;
+    if (own_) {
+        if (!client_.open(options.port, rates_.first())) {
+            error_ = client_.errorString();
+            return false;
+        }
+    } else {
+        // A link lent by its owner: searched on as it is open, and given back at its rate and
+        // settings when the search ends.
+        if (!client_.isOpen()) {
+            error_ = QCoreApplication::translate("phcom-cli", "the port is not open");
+            return false;
+        }
+        lentBaud_ = client_.baud();
+        lentSettings_ = client_.settings();
     }
     if (options.addressQuery)
         for (int rate : rates_)
@@ -63,7 +83,7 @@ bool Finder::start(const Options& options) {
 void Finder::cancel() {
     if (!running_)
         return;
-    client_.cancel();
+    client_.cancelOwner(this);
     end(true);
 }
 
@@ -108,8 +128,9 @@ void Finder::next() {
         {t.rate, t.address, int(at_), queries + reads, clock_.elapsed(), int(found_.size())});
     // The query is tried twice, as it is one try a rate; the reads once each.
     client_.setSettings({t.address == 0 ? 1 : 0, options_.policy, options_.fixedTimeout});
-    if (!(t.address == 0 ? client_.readAddress()
-                         : client_.readMeasurement(t.address, 0, kFirstReadings))) {
+    const SensorClient::Send how{this, 0, SensorClient::WhenBusy::Queue};
+    if (!(t.address == 0 ? client_.readAddress(how)
+                         : client_.readMeasurement(t.address, 0, kFirstReadings, how))) {
         error_ = client_.errorString();
         end(false);
     }
@@ -143,7 +164,8 @@ void Finder::onResult(const Result& r) {
         if (f.byQuery) {
             pending_ = f;
             client_.setSettings({1, options_.policy, options_.fixedTimeout});
-            if (!client_.readMeasurement(*address, 0, kFirstReadings)) {
+            if (!client_.readMeasurement(*address, 0, kFirstReadings,
+                                         {this, 0, SensorClient::WhenBusy::Queue})) {
                 pending_.reset();
                 report(f);
             }
@@ -180,7 +202,13 @@ void Finder::end(bool cancelled) {
         return;
     running_ = false;
     pending_.reset();
-    client_.close();
+    if (own_) {
+        client_.close();
+    } else {
+        client_.setSettings(lentSettings_);
+        if (lentBaud_ > 0 && client_.baud() != lentBaud_)
+            client_.setBaud(lentBaud_);
+    }
     emit finished(cancelled);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace phcom::client {
@@ -34,7 +35,7 @@ class Finder : public QObject {
                                                    std::chrono::milliseconds(30)};
 
     struct Options {
-        QString port;          // "COMn" or a device path
+        QString port;          // "COMn" or a device path (a finder on a link of its own)
         QList<int> rates;      // the rates to try, in order; empty: kRates (and kMoreRates)
         bool allRates = false; // with empty rates: kMoreRates after kRates
         bool findAll = false;  // go on after the first sensor found
@@ -70,7 +71,10 @@ class Finder : public QObject {
         int found = 0;
     };
 
-    explicit Finder(QObject* parent = nullptr);
+    // A finder on `link` (open, lent for the search and given back as it was), or, without
+    // one, on a link of its own that start() opens on Options::port and the end closes.
+    explicit Finder(SensorClient* link = nullptr, QObject* parent = nullptr);
+    ~Finder() override;
 
     // The rates `o` asks for, in the order they are tried.
     static QList<int> ratesOf(const Options& o);
@@ -107,7 +111,10 @@ class Finder : public QObject {
     void end(bool cancelled);
     bool alreadyFound(int rate, int address) const;
 
-    SensorClient client_;
+    std::unique_ptr<SensorClient> own_;
+    SensorClient& client_;
+    int lentBaud_ = 0; // a lent link's rate and settings, given back at the end
+    SensorClient::Settings lentSettings_;
     Options options_;
     QList<int> rates_;
     std::vector<Try> plan_;

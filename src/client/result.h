@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/judgement.h"
+#include "client/judgement.h"
 #include "modbus/rtureply.h"
 #include "modbus/rturequest.h"
 
@@ -37,7 +37,10 @@ struct Result {
     std::chrono::milliseconds timeout{0}; // of each try
     bool portError = false;               // the port was closed, could not be written or went away
     bool cancelled = false;
-    QString error; // portError: why
+    bool cut = false;            // judged early: a request of the same owner was sent in its place
+    const void* owner = nullptr; // who asked (SensorClient::Send)
+    int tag = 0;                 // the asker's own mark
+    QString error;               // portError: why
 
     // The reply asked for came (noise before it or bytes after it aside): its values can
     // be used.

@@ -2,18 +2,13 @@
 
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
-#include "serial/portmap.h"
-#include "serial/termios2.h"
+#include "transport/portmap.h"
+#include "transport/serialtransport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
 
 namespace phcom::client {
 
@@ -42,35 +37,14 @@ modbus::Request requestOf(const QByteArray& frame) {
     return r;
 }
 
-// Whether the line behind an open port has gone away (hang-up, unplugged adapter).
-bool lineGone(const QSerialPort& port) {
-#ifdef Q_OS_UNIX
-    pollfd p{int(port.handle()), POLLIN, 0};
-    return ::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    Q_UNUSED(port);
-    return true;
-#endif
-}
-
-// Sets `baud` on the open port and makes sure the device holds it: a rate QSerialPort
-// does not know as standard (14400) is set through termios2 where it did not take.
-bool applyBaud(QSerialPort& port, int baud) {
-    const bool set = port.setBaudRate(baud);
-#ifdef Q_OS_LINUX
-    const int fd = int(port.handle());
-    TerminalLine line;
-    if (set && readTerminalLine(fd, line) && int(line.outputRate) == baud)
-        return true;
-    return setTerminalRate(fd, baud) && readTerminalLine(fd, line) && int(line.outputRate) == baud;
-#else
-    return set;
-#endif
-}
+// On a medium without a line rate (a network) a reply's wire time says nothing of how long
+// to wait for it.
+constexpr std::chrono::milliseconds kNoRateTimeout{1000};
 
 } // namespace
 
-SensorClient::SensorClient(QObject* parent) : QObject(parent) {
+SensorClient::SensorClient(QObject* parent)
+    : QObject(parent), transport_(std::make_unique<SerialTransport>()) {
     qRegisterMetaType<Result>();
     timeout_.setSingleShot(true);
     timeout_.setTimerType(Qt::PreciseTimer);
@@ -78,14 +52,32 @@ SensorClient::SensorClient(QObject* parent) : QObject(parent) {
     silence_.setTimerType(Qt::PreciseTimer);
     connect(&timeout_, &QTimer::timeout, this, &SensorClient::endTry);
     connect(&silence_, &QTimer::timeout, this, &SensorClient::endTry);
-    connect(&port_, &QSerialPort::readyRead, this, &SensorClient::onReadyRead);
-    connect(&port_, &QSerialPort::bytesWritten, this, &SensorClient::onBytesWritten);
-    connect(&port_, &QSerialPort::errorOccurred, this, &SensorClient::onError);
+    connectTransport();
 }
 
 SensorClient::~SensorClient() {
-    port_.disconnect(this);
+    transport_->disconnect(this);
+    queue_.clear();
+    cancel();
+}
+
+void SensorClient::connectTransport() {
+    transport_->setParent(this);
+    connect(transport_.get(), &Transport::received, this, &SensorClient::onReceived);
+    connect(transport_.get(), &Transport::written, this, &SensorClient::onWritten);
+    connect(transport_.get(), &Transport::lost, this, &SensorClient::onLost);
+    connect(transport_.get(), &Transport::lineEvent, this, &SensorClient::lineEvent);
+}
+
+void SensorClient::setTransport(std::unique_ptr<Transport> transport) {
     close();
+    transport_->disconnect(this);
+    transport_ = std::move(transport);
+    connectTransport();
+}
+
+SerialTransport* SensorClient::serial() {
+    return qobject_cast<SerialTransport*>(transport_.get());
 }
 
 QString SensorClient::devicePathOf(const QString& port) {
@@ -100,50 +92,61 @@ QString SensorClient::devicePathOf(const QString& port) {
 bool SensorClient::open(const QString& port, int baud) {
     close();
     const QString device = devicePathOf(port);
-    if (device.isEmpty()) {
-        error_ = msg("%1 stands for no device (see 'phcom-cli ports')").arg(port);
+    if (device.isEmpty())
+        return refuse(msg("%1 stands for no device (see 'phcom-cli ports')").arg(port));
+    if (!serial())
+        setTransport(std::make_unique<SerialTransport>());
+    LineSettings line;
+    line.rate = baud;
+    serial()->setDevice(device);
+    serial()->setSettings(line);
+    if (!open()) {
+        if (serial()->lastOpenError().reason == Transport::OpenFailure::SettingsRefused)
+            error_ = msg("%1 does not take %2 baud 8N1").arg(device).arg(baud);
         return false;
     }
-    // The device itself, not a link to it: QSerialPort's lock file is named after it, so a
-    // window holding the same device through another name makes it busy here too.
-    const QString real = QFileInfo(device).canonicalFilePath();
-    port_.setPortName(real.isEmpty() ? device : real);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        error_ = msg("cannot open %1: %2").arg(device, port_.errorString());
-        return false;
+    return true;
+}
+
+bool SensorClient::open() {
+    if (transport_->isOpen())
+        return true;
+    if (!transport_->open()) {
+        const Transport::OpenError& e = transport_->lastOpenError();
+        const QString why = !e.detail.isEmpty()                            ? e.detail
+                            : e.reason == Transport::OpenFailure::NoDevice ? msg("no such device")
+                                                                           : msg("refused");
+        return refuse(msg("cannot open %1: %2").arg(transport_->target(), why));
     }
-    if (!port_.setDataBits(QSerialPort::Data8) || !port_.setParity(QSerialPort::NoParity) ||
-        !port_.setStopBits(QSerialPort::OneStop) ||
-        !port_.setFlowControl(QSerialPort::NoFlowControl) || !applyBaud(port_, baud)) {
-        error_ = msg("%1 does not take %2 baud 8N1").arg(device).arg(baud);
-        port_.close();
-        return false;
-    }
-    port_.clear(QSerialPort::AllDirections);
-    device_ = device;
-    baud_ = baud;
+    device_ = transport_->target();
     error_.clear();
     return true;
 }
 
 void SensorClient::close() {
+    queue_.clear();
     cancel();
-    if (port_.isOpen())
-        port_.close();
+    transport_->close();
     device_.clear();
 }
 
 bool SensorClient::isOpen() const {
-    return port_.isOpen();
+    return transport_->isOpen();
 }
 
 bool SensorClient::setBaud(int baud) {
-    if (!port_.isOpen())
-        return refuse(msg("the port is not open"));
-    if (!applyBaud(port_, baud))
+    SerialTransport* line = serial();
+    if (!line)
+        return refuse(msg("%1 has no line rate").arg(transport_->target()));
+    LineSettings s = line->settings();
+    s.rate = baud;
+    if (!line->setSettings(s))
         return refuse(msg("%1 does not take %2 baud").arg(device_).arg(baud));
-    baud_ = baud;
     return true;
+}
+
+int SensorClient::baud() const {
+    return transport_->lineRate();
 }
 
 bool SensorClient::refuse(const QString& why) {
@@ -151,7 +154,7 @@ bool SensorClient::refuse(const QString& why) {
     return false;
 }
 
-bool SensorClient::readMeasurement(int address, int start, int count) {
+bool SensorClient::readMeasurement(int address, int start, int count, const Send& how) {
     if (!sensor::isBusAddress(address))
         return refuse(msg("address %1 is outside 1 to 247").arg(address));
     if (count < 1 || count > sensor::kMaxReadCount || start < 0 || start + count > 0x10000)
@@ -159,11 +162,13 @@ bool SensorClient::readMeasurement(int address, int start, int count) {
     Result r;
     r.operation = Operation::ReadMeasurement;
     r.start = quint16(start);
-    return this->start(r, frameOf(modbus::readRequest(quint8(address), sensor::kReadFunction,
-                                                      quint16(start), quint16(count))));
+    return this->start(r,
+                       frameOf(modbus::readRequest(quint8(address), sensor::kReadFunction,
+                                                   quint16(start), quint16(count))),
+                       how);
 }
 
-bool SensorClient::readParameter(int address, int row) {
+bool SensorClient::readParameter(int address, int row, const Send& how) {
     if (!sensor::isBusAddress(address))
         return refuse(msg("address %1 is outside 1 to 247").arg(address));
     if (!calibration::isRow(row))
@@ -171,11 +176,13 @@ bool SensorClient::readParameter(int address, int row) {
     Result r;
     r.operation = Operation::ReadParameter;
     r.row = row;
-    return start(r, frameOf(modbus::readRequest(quint8(address), sensor::kReadFunction,
-                                                calibration::readRegister(row), 1)));
+    return start(r,
+                 frameOf(modbus::readRequest(quint8(address), sensor::kReadFunction,
+                                             calibration::readRegister(row), 1)),
+                 how);
 }
 
-bool SensorClient::writeParameter(int address, int row, double value) {
+bool SensorClient::writeParameter(int address, int row, double value, const Send& how) {
     if (!sensor::isBusAddress(address))
         return refuse(msg("address %1 is outside 1 to 247").arg(address));
     if (!calibration::isRow(row))
@@ -187,49 +194,102 @@ bool SensorClient::writeParameter(int address, int row, double value) {
     r.operation = Operation::WriteParameter;
     r.row = row;
     return start(
-        r, frameOf(modbus::writeRequest(quint8(address), calibration::writeRegister(row), *reg)));
+        r, frameOf(modbus::writeRequest(quint8(address), calibration::writeRegister(row), *reg)),
+        how);
 }
 
-bool SensorClient::readAddress() {
+bool SensorClient::readAddress(const Send& how) {
     Result r;
     r.operation = Operation::ReadAddress;
-    return start(r, frameOf(modbus::addressQuery()));
+    return start(r, frameOf(modbus::addressQuery()), how);
 }
 
-bool SensorClient::changeAddress(int address, int newAddress) {
+bool SensorClient::changeAddress(int address, int newAddress, const Send& how) {
     if (!sensor::isBusAddress(address))
         return refuse(msg("address %1 is outside 1 to 247").arg(address));
     if (!sensor::isNewAddress(newAddress))
         return refuse(msg("a new address must be 1 to %1").arg(sensor::kMaxNewAddress));
     Result r;
     r.operation = Operation::ChangeAddress;
-    return start(r, frameOf(modbus::writeRequest(quint8(address), sensor::kAddressRegister,
-                                                 quint16(newAddress))));
+    return start(r,
+                 frameOf(modbus::writeRequest(quint8(address), sensor::kAddressRegister,
+                                              quint16(newAddress))),
+                 how);
 }
 
-bool SensorClient::sendRaw(const QByteArray& frame) {
+bool SensorClient::sendRaw(const QByteArray& frame, const Send& how) {
     if (frame.size() < 2 || frame.size() > 256)
         return refuse(msg("a frame has 2 to 256 bytes"));
-    return start(Result{}, frame);
+    return start(Result{}, frame, how);
 }
 
-bool SensorClient::start(Result r, const QByteArray& frame) {
-    if (busy_)
-        return refuse(msg("another request is still running"));
-    if (!port_.isOpen())
+bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
+    if (!transport_->isOpen())
         return refuse(msg("the port is not open"));
     r.sent = frame;
     r.request = requestOf(frame);
-    const std::size_t replyBytes = modbus::expectedReplyLength(r.request);
-    r.timeout =
-        settings_.fixedTimeout.count() > 0
-            ? settings_.fixedTimeout
-            : modbus::replyTimeout(std::size_t(frame.size()), replyBytes, baud_, settings_.policy);
-    result_ = std::move(r);
+    r.owner = how.owner;
+    r.tag = how.tag;
+    if (busy_ || !queue_.empty()) {
+        const bool sameOwner = busy_ && result_.owner == how.owner;
+        if (how.whenBusy == WhenBusy::Refuse)
+            return refuse(msg("another request is still running"));
+        if (how.whenBusy == WhenBusy::Cut && sameOwner && queue_.empty()) {
+            // Judged with what came so far; its result goes out before this request's bytes.
+            result_.cut = true;
+            timeout_.stop();
+            silence_.stop();
+            result_.view = modbus::parseReply(bytesOf(result_.received), result_.request);
+            result_.judgement = judge(result_.view, result_.request,
+                                      std::chrono::microseconds(tryTimer_.nsecsElapsed() / 1000));
+            finish();
+        } else {
+            queue_.push_back({std::move(r), frame});
+            return true;
+        }
+    }
+    begin({std::move(r), frame});
+    return true;
+}
+
+void SensorClient::begin(Queued q) {
+    const int rate = transport_->lineRate();
+    const std::size_t replyBytes = modbus::expectedReplyLength(q.result.request);
+    q.result.timeout = settings_.fixedTimeout.count() > 0 ? settings_.fixedTimeout
+                       : rate > 0 ? modbus::replyTimeout(std::size_t(q.frame.size()), replyBytes,
+                                                         rate, settings_.policy)
+                                  : kNoRateTimeout;
+    q.result.sent = q.frame;
+    result_ = std::move(q.result);
     busy_ = true;
     ++exchanges_;
     beginTry();
-    return true;
+}
+
+void SensorClient::startQueued() {
+    if (queuePosted_ || queue_.empty())
+        return;
+    queuePosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            queuePosted_ = false;
+            if (busy_ || queue_.empty())
+                return;
+            Queued q = std::move(queue_.front());
+            queue_.pop_front();
+            if (!transport_->isOpen()) {
+                result_ = std::move(q.result);
+                busy_ = true;
+                ++exchanges_;
+                result_.portError = true;
+                result_.error = msg("the port is not open");
+                finish();
+                return;
+            }
+            begin(std::move(q));
+        },
+        Qt::QueuedConnection);
 }
 
 void SensorClient::beginTry() {
@@ -238,34 +298,30 @@ void SensorClient::beginTry() {
     lastByteNs_.reset();
     silence_.stop();
     // Whatever came before this request (a late reply, noise) is not its answer.
-    port_.clear(QSerialPort::Input);
+    transport_->discardInput();
     tryTimer_.start();
     written_.invalidate();
-    if (port_.write(result_.sent) != result_.sent.size()) {
+    if (!transport_->write(result_.sent)) {
         result_.portError = true;
-        result_.error = msg("cannot write to %1: %2").arg(device_, port_.errorString());
+        result_.error = msg("cannot write to %1").arg(transport_->target());
         finishLater();
         return;
     }
-    port_.flush(); // hand the bytes to the driver now, not on the next turn of the loop
-    if (port_.bytesToWrite() == 0)
+    if (transport_->allWritten())
         written_.start();
     emit traffic(true, result_.sent);
     timeout_.start(result_.timeout);
 }
 
-void SensorClient::onBytesWritten() {
-    if (busy_ && !written_.isValid() && port_.bytesToWrite() == 0)
+void SensorClient::onWritten() {
+    if (busy_ && !written_.isValid())
         written_.start();
 }
 
-void SensorClient::onReadyRead() {
-    const QByteArray bytes = port_.readAll();
-    if (bytes.isEmpty())
-        return;
+void SensorClient::onReceived(const QByteArray& bytes) {
     emit traffic(false, bytes);
     if (!busy_ || !timeout_.isActive())
-        return; // nobody asked: dropped, as the next request clears the line anyway
+        return; // nobody asked: the next request clears the line anyway
     result_.received += bytes;
     lastByteNs_ = tryTimer_.nsecsElapsed();
     const auto view = modbus::parseReply(bytesOf(result_.received), result_.request);
@@ -278,13 +334,10 @@ void SensorClient::onReadyRead() {
         return;
     }
     // A whole frame, but not the reply: noise before the real one may still be ending.
-    silence_.start(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       modbus::frameSilence(baud_, std::chrono::milliseconds(5))) +
+    const int rate = transport_->lineRate();
+    silence_.start(std::chrono::duration_cast<std::chrono::milliseconds>(modbus::frameSilence(
+                       rate > 0 ? rate : 19200, std::chrono::milliseconds(5))) +
                    std::chrono::milliseconds(1));
-}
-
-std::chrono::microseconds SensorClient::since(const QElapsedTimer& t) const {
-    return std::chrono::microseconds(t.nsecsElapsed() / 1000);
 }
 
 void SensorClient::endTry() {
@@ -317,6 +370,7 @@ void SensorClient::finish() {
     const Result r = std::move(result_);
     result_ = Result{};
     emit finished(r);
+    startQueued();
 }
 
 void SensorClient::finishLater() {
@@ -333,34 +387,30 @@ void SensorClient::finishLater() {
 }
 
 void SensorClient::cancel() {
+    queue_.clear();
     if (!busy_)
         return;
     result_.cancelled = true;
     finish();
 }
 
-void SensorClient::onError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::NoError || !port_.isOpen())
-        return;
-    // A read can fail harmlessly when the driver's queue was emptied between the event
-    // loop seeing the line readable and the read: only a line that is gone counts.
-    const bool lost =
-        error == QSerialPort::ResourceError ||
-        ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && lineGone(port_));
-    if (lost)
-        lose(msg("%1 went away: %2").arg(device_, port_.errorString()));
-    else
-        port_.clearError();
+void SensorClient::cancelOwner(const void* owner) {
+    std::erase_if(queue_, [owner](const Queued& q) { return q.result.owner == owner; });
+    if (busy_ && result_.owner == owner) {
+        result_.cancelled = true;
+        finish();
+    }
 }
 
-void SensorClient::lose(const QString& why) {
-    error_ = why;
-    port_.close();
+void SensorClient::onLost(const QString& reason) {
+    error_ = msg("%1 went away: %2").arg(device_, reason);
+    device_.clear();
     if (busy_) {
         result_.portError = true;
-        result_.error = why;
+        result_.error = error_;
         finishLater();
     }
+    emit lost(reason);
 }
 
 std::optional<Result> runBlocking(SensorClient& client, const std::function<bool()>& start) {

@@ -2,31 +2,55 @@
 
 #include "client/result.h"
 #include "modbus/wiretime.h"
+#include "transport/transport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace phcom {
+class SerialTransport;
+}
 
 namespace phcom::client {
 
-// The pH sensor on a serial line, without a window: measurement reads, the calibration
-// rows, the address query and change, and raw frames, each judged as the window judges a
-// reply (CRC, address, function, exception, length).
+// What to do with a request while another exchange runs.
+enum class WhenBusy {
+    Refuse, // return false, with errorString()
+    Queue,  // start it when the running exchanges (and those queued before) are done
+    // Judge the running exchange with what it has so far (Result::cut) and start this one
+    // at once, when the running one is the same owner's; queue it behind another's.
+    Cut,
+};
+// How a request goes out, and whose it is: its result and the bytes received for it carry
+// `owner` and `tag` back, so that several front ends can share the link.
+struct Send {
+    const void* owner = nullptr;
+    int tag = 0;
+    WhenBusy whenBusy = WhenBusy::Refuse;
+};
+
+// The one link to the pH sensor: the window, phcom-cli, the finder and the dialogs all talk
+// to it through this class. Measurement reads, the calibration rows, the address query and
+// change, and raw frames, each judged (CRC, address, function, exception, length), over a
+// transport (a serial line by default).
 //
-// Event-driven: an operation writes its request and returns at once; the result comes
-// later with finished(), from the event loop, after the reply is whole or its timeout has
-// passed (and after any retries). One exchange runs at a time. runBlocking() below waits
-// for one, for programs without a window.
+// Event-driven: an operation writes its request and returns at once; the result comes later
+// with finished(), from the event loop, after the reply is whole or its timeout has passed
+// (and after any retries). One exchange runs at a time; a request made while one runs waits
+// in a queue, is refused, or cuts the running one short, as its caller asks (Send).
+// runBlocking() below waits for one, for programs without a window.
 //
 // Each try waits modbus::replyTimeout() of the request and the reply it asks for at the
-// line rate (or a fixed timeout when one is set). The response time runs from the
-// request's last byte handed to the driver to the reply's last byte taken in. A try whose
-// reply is not usable is tried again while retries are left; an exception reply is an
-// answer and is not tried again.
+// line rate (or a fixed timeout when one is set, and always on a medium without a line
+// rate). The response time runs from the request's last byte handed to the driver to the
+// reply's last byte taken in. A try whose reply is not usable is tried again while retries
+// are left; an exception reply is an answer and is not tried again.
 class SensorClient : public QObject {
     Q_OBJECT
   public:
@@ -36,75 +60,104 @@ class SensorClient : public QObject {
         std::chrono::milliseconds fixedTimeout{0}; // when above 0, the timeout of every try
     };
 
+    using WhenBusy = client::WhenBusy;
+    using Send = client::Send;
+
+    // A link over a serial transport of its own, closed.
     explicit SensorClient(QObject* parent = nullptr);
     ~SensorClient() override;
+
+    // The medium underneath; the link owns it. Replacing it closes the old one.
+    Transport& transport() { return *transport_; }
+    void setTransport(std::unique_ptr<Transport> transport);
+    // The transport as a serial line, when it is one.
+    SerialTransport* serial();
 
     // The device `port` stands for: "COMn" (any case) through the COM port map, anything
     // else taken as a device path. Empty when COMn has no device.
     static QString devicePathOf(const QString& port);
 
-    // Opens `port` ("COMn" or a device path) at `baud`, 8N1, no flow control. Returns true;
-    // on failure returns false, leaves the port closed, and errorString() says why.
+    // Opens `port` ("COMn" or a device path) at `baud`, 8N1, no flow control, on a serial
+    // transport. Returns true; on failure returns false, leaves the port closed, and
+    // errorString() says why.
     bool open(const QString& port, int baud);
+    // Opens the transport as it is set up. Returns false, with errorString(), when it fails.
+    bool open();
     void close();
     bool isOpen() const;
+    // The device the link is open on (as it was named); empty while closed.
     QString devicePath() const { return device_; }
-    // Changes the line rate of the open port. Returns false, with errorString(), when the
-    // port is closed or the device does not take the rate.
+    // Changes the line rate of a serial line (open or not). Returns false, with errorString(),
+    // when the open device does not take the rate.
     bool setBaud(int baud);
-    int baud() const { return baud_; }
+    // The line rate of the medium; 0 for one without.
+    int baud() const;
     QString errorString() const { return error_; }
 
     Settings settings() const { return settings_; }
     void setSettings(const Settings& s) { settings_ = s; }
 
-    // The operations. Each starts one exchange and returns true; its result comes with
-    // finished(). Each returns false and starts nothing, with errorString() saying why,
-    // while an exchange runs, while the port is closed, or when an argument is refused:
-    // an address outside 1 to 247, a count outside 1 to 7, a row outside 0 to 2, a value
-    // the calibration rule refuses, a new address outside 1 to 35, a raw frame shorter than
-    // 2 or longer than 256 bytes.
-    bool readMeasurement(int address, int start = 0, int count = 3);
-    bool readParameter(int address, int row);
-    bool writeParameter(int address, int row, double value);
-    bool readAddress();
-    bool changeAddress(int address, int newAddress);
+    // The operations. Each starts one exchange (or queues it) and returns true; its result
+    // comes with finished(). Each returns false and starts nothing, with errorString() saying
+    // why, while the port is closed, when refused while busy, or when an argument is refused:
+    // an address outside 1 to 247, a count outside 1 to 7, a row outside 0 to 2, a value the
+    // calibration rule refuses, a new address outside 1 to 35, a raw frame shorter than 2 or
+    // longer than 256 bytes.
+    bool readMeasurement(int address, int start = 0, int count = 3, const Send& how = {});
+    bool readParameter(int address, int row, const Send& how = {});
+    bool writeParameter(int address, int row, double value, const Send& how = {});
+    bool readAddress(const Send& how = {});
+    bool changeAddress(int address, int newAddress, const Send& how = {});
     // Writes `frame` as it is; its reply is read against its first bytes (address,
     // function, and the count or register they carry).
-    bool sendRaw(const QByteArray& frame);
+    bool sendRaw(const QByteArray& frame, const Send& how = {});
 
+    // Whether an exchange runs, and whose.
     bool busy() const { return busy_; }
+    const void* runningOwner() const { return busy_ ? result_.owner : nullptr; }
     // Ends the running exchange at once: finished() is emitted before this returns, with
-    // cancelled set. Does nothing when none runs.
+    // cancelled set. Drops the requests queued. Does nothing when none runs.
     void cancel();
+    // Drops the queued requests of `owner` and cancels its running exchange (as cancel()).
+    void cancelOwner(const void* owner);
 
   signals:
     void finished(const phcom::client::Result& result);
-    // Every request written (sent) and every piece of bytes received, as it happens.
+    // Every request written (sent) and every piece of bytes received, as it happens, whether
+    // an exchange waits for it or not.
     void traffic(bool sent, const QByteArray& bytes);
+    // The transport's line events and loss, passed on.
+    void lineEvent(phcom::Transport::LineEvent event);
+    void lost(const QString& reason);
 
   private:
+    struct Queued {
+        Result result;
+        QByteArray frame;
+    };
     bool refuse(const QString& why);
-    bool start(Result r, const QByteArray& frame);
+    bool start(Result r, const QByteArray& frame, const Send& how);
+    void begin(Queued q);
     void beginTry();
-    void onReadyRead();
-    void onBytesWritten();
-    void onError(QSerialPort::SerialPortError error);
+    void onReceived(const QByteArray& bytes);
+    void onWritten();
+    void onLost(const QString& reason);
     void endTry();
     void finish();
     void finishLater();
-    void lose(const QString& why);
-    std::chrono::microseconds since(const QElapsedTimer& t) const;
+    void startQueued();
+    void connectTransport();
 
-    QSerialPort port_;
+    std::unique_ptr<Transport> transport_;
     QString device_;
-    int baud_ = 0;
     QString error_;
     Settings settings_;
 
     bool busy_ = false;
     quint64 exchanges_ = 0; // exchanges started, to tell a finish meant for an earlier one
     Result result_;
+    std::deque<Queued> queue_;
+    bool queuePosted_ = false;
     QElapsedTimer tryTimer_;           // started when the request is written
     QElapsedTimer written_;            // started when its last byte is handed to the driver
     std::optional<qint64> lastByteNs_; // of the reply, since tryTimer_ started

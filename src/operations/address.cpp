@@ -1,4 +1,5 @@
 #include "operations/address.h"
+#include "operations/statustext.h"
 
 #include "form/controls.h"
 #include "operations/require.h"

@@ -2,13 +2,13 @@
 
 #include "form/formstate.h"
 #include "form/formview.h"
-#include "link/cycle.h"
 #include "operations/address.h"
+#include "operations/cycle.h"
 #include "operations/measurement.h"
+#include "operations/mscomm.h"
 #include "operations/parameters.h"
 #include "operations/polling.h"
 #include "operations/portsetup.h"
-#include "serial/mscomm.h"
 
 #include <QObject>
 

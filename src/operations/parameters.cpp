@@ -1,4 +1,5 @@
 #include "operations/parameters.h"
+#include "operations/statustext.h"
 
 #include "form/controls.h"
 #include "sensor/calibration.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/cycle.h"
+#include "operations/cycle.h"
 
 namespace phcom {
 

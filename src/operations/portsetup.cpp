@@ -1,8 +1,8 @@
 #include "operations/portsetup.h"
 
 #include "form/controls.h"
-#include "serial/commset.h"
-#include "serial/portmap.h"
+#include "transport/commset.h"
+#include "transport/portmap.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 
 #include "form/formstate.h"
 #include "form/formview.h"
-#include "serial/mscomm.h"
-#include "serial/portmap.h"
+#include "operations/mscomm.h"
+#include "transport/portmap.h"
 
 namespace phcom {
 

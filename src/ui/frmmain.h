@@ -3,7 +3,7 @@
 #include "form/formstate.h"
 #include "form/formview.h"
 #include "operations/formlogic.h"
-#include "serial/mscomm.h"
+#include "operations/mscomm.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "commissioning/commissioningrecord.h"
 #include "commissioning/sessionjournal.h"
 #include "form/formstate.h"
-#include "link/cycle.h"
+#include "operations/cycle.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "ui/trafficwindow.h"
 
-#include "link/cycle.h"
+#include "operations/cycle.h"
+#include "operations/statustext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,7 +106,7 @@ void TrafficWindow::append(const TrafficEntry& entry) {
 }
 
 void TrafficWindow::refreshStatistics() {
-    statistics_->setText(cycle_.stats().summary());
+    statistics_->setText(statsSummary(cycle_.stats()));
 }
 
 bool TrafficWindow::saveTo(const QString& path, QString* error) {

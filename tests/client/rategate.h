@@ -1,9 +1,9 @@
 #pragma once
 
-#include "serial/termios2.h"
 #include "sim/pty.h"
 #include "sim/virtualsensor.h"
 #include "tests/support/portsdir.h"
+#include "transport/termios2.h"
 
 #include <QByteArray>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary file contents into the comm.set reader.
-#include "serial/commset.h"
 #include "tests/fuzz/fuzzcheck.h"
+#include "transport/commset.h"
 
 #include <QByteArray>
 

@@ -269,7 +269,9 @@ class tst_lineloss : public QObject {
         QVERIFY(!b.comm.PortOpen());
         QCOMPARE(b.st.RecCount, eventsBefore + 1);
         QCOMPARE(b.view.texts[ctl::txtState], QString());
-        QCOMPARE(b.view.lamp, waiting);
+        // The request that the loss cut short is judged at once: no whole reply, red lamp.
+        QVERIFY(waiting != Lamp::Red);
+        QCOMPARE(b.view.lamp, Lamp::Red);
         for (const QString& box : watched)
             QCOMPARE(b.view.texts[box], QStringLiteral("7"));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/mscomm.h"
+#include "operations/mscomm.h"
 #include "sim/pty.h"
 #include "tests/support/portsdir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/commset.h"
+#include "transport/commset.h"
 
 #include <QByteArray>
 #include <QFile>

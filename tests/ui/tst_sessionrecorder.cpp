@@ -4,7 +4,7 @@
 #include "ui/sessionrecorder.h"
 #include "ui/trendpicture.h"
 
-#include "link/judgement.h"
+#include "client/judgement.h"
 #include "modbus/crc16.h"
 #include "modbus/hextext.h"
 

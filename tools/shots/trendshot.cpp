@@ -5,8 +5,8 @@
 //   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-trend docs [main-window.png]
 
 #include "recording/csvrecord.h"
-#include "serial/commset.h"
 #include "sim/virtualsensor.h"
+#include "transport/commset.h"
 #include "ui/frmmain.h"
 #include "ui/replyrecording.h"
 #include "ui/trendtools.h"

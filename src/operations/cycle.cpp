@@ -1,8 +1,9 @@
-#include "link/cycle.h"
+#include "operations/cycle.h"
 
 #include "form/controls.h"
 #include "modbus/rtureply.h"
 #include "modbus/wiretime.h"
+#include "operations/statustext.h"
 
 #include <QCoreApplication>
 #include <limits>
@@ -12,10 +13,6 @@ namespace phcom {
 namespace {
 QByteArray toBytes(const Frame& frame) {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-}
-
-std::span<const std::uint8_t> span(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
 }
 
 bool lineError(int event) {
@@ -28,17 +25,20 @@ bool lineError(int event) {
 // says that the line rate probably does not match the sensor's.
 constexpr int kFramingRunHint = 3;
 
-// The length of an exception reply: where a pending request's bytes are first looked at.
-constexpr int kExceptionReplyLength = 5;
 } // namespace
 
 Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent)
     : QObject(parent), st_(state), view_(view), comm_(comm) {
     connect(&comm_, &MSComm::OnComm, this, &Cycle::MSComm1_OnComm);
-    connect(&comm_, &MSComm::bytesArrived, this, &Cycle::onBytesArrived);
-    replyTimer_.setSingleShot(true);
-    replyTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer_, &QTimer::timeout, this, &Cycle::onTimeout);
+    // A judgement is shown after the receive events of the bytes that completed it (they are
+    // queued already): the window decodes a reply before the status line judges it.
+    connect(&comm_.link(), &client::SensorClient::finished, this, [this](const client::Result& r) {
+        if (r.owner != &comm_)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, r, exchange = begun_] { onJudged(r, exchange == begun_); },
+            Qt::QueuedConnection);
+    });
 }
 
 void Cycle::setDecoder(qint16 kind, Decoder decoder) {
@@ -73,8 +73,8 @@ bool Cycle::sendCheckFirst(qint16 kind, const std::function<Frame()>& build) {
     st_.RecLen = qint16(2 * frame[5] + 5);
     comm_.setRThreshold(st_.RecLen);
     st_.CmdKind = kind;
-    if (comm_.Output(toBytes(frame)))
-        begin(kind, frame);
+    if (comm_.Output(toBytes(frame), kind))
+        begin(frame);
     echo(frame);
     return true;
 }
@@ -92,8 +92,8 @@ void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
     view_.setText(ctl::txtCommand, st_.CmdText);
     if (comm_.PortOpen()) {
         view_.bringToFront(Lamp::Green);
-        if (comm_.Output(toBytes(frame)))
-            begin(kind, frame);
+        if (comm_.Output(toBytes(frame), kind))
+            begin(frame);
     } else {
         view_.bringToFront(Lamp::Red);
     }
@@ -128,55 +128,10 @@ void Cycle::handleReceived(const QByteArray& received) {
         decoders_[std::size_t(kind)](received);
     view_.bringToFront(Lamp::Green);
 
-    if (!awaiting_) {
-        if (!received.isEmpty())
-            log(TrafficEntry::Kind::Stray, received);
-        return;
-    }
-    collected_ += received;
-    const modbus::ReplyView reply = modbus::parseReply(span(collected_), request_);
-    if (reply.complete)
-        finish(collected_, End::Reply);
-    else
-        comm_.setArrivalWatch(int(reply.missing)); // the rest of it, after the buffer
-}
-
-// Bytes below the threshold. An exception reply is whole at five bytes, which never reach
-// the threshold of a read: it is taken at once, as the reply handler takes a reply. The rest
-// of a reply whose first part a receive event took (an 8-byte echo after a threshold of 6)
-// completes the judgement, and stays in the buffer as it always has.
-void Cycle::onBytesArrived() {
-    if (!awaiting_)
-        return;
-    const QByteArray buffered = comm_.Peek();
-    if (buffered.size() >= comm_.RThreshold())
-        return; // the receive event takes it
-    const QByteArray all = collected_ + buffered;
-    const modbus::ReplyView reply = modbus::parseReply(span(all), request_);
-    if (!reply.complete) {
-        comm_.setArrivalWatch(int(buffered.size() + qsizetype(reply.missing)));
-        return;
-    }
-    if (!collected_.isEmpty()) {
-        finish(all, End::Reply);
-        return;
-    }
-    if (!reply.exception || !reply.crcOk || reply.extra > 0)
-        return;
-    if (st_.RecCount < std::numeric_limits<qint32>::max())
-        ++st_.RecCount;
-    view_.setText(ctl::lblErrCounter, QString::number(st_.RecCount));
-    const QByteArray received = comm_.Input();
-    comm_.setInBufferCount(0);
-    view_.setText(ctl::txtState, replyDump(received));
-    collected_ += received;
-    finish(collected_, End::Reply);
-}
-
-void Cycle::onTimeout() {
-    if (!awaiting_)
-        return;
-    finish(collected_ + comm_.Peek(), End::Timeout);
+    if (awaiting_)
+        taken_ = true;
+    else if (!received.isEmpty())
+        log(TrafficEntry::Kind::Stray, received);
 }
 
 std::chrono::milliseconds Cycle::replyTimeout() const {
@@ -188,32 +143,39 @@ int Cycle::baud() const {
     return rate > 0 ? rate : 9600;
 }
 
-void Cycle::begin(qint16 kind, const Frame& frame) {
-    if (awaiting_) // a new request cuts the one still waiting
-        finish(collected_, End::Cut);
-    sent_.start();
+void Cycle::begin(const Frame& frame) {
     request_ = frame;
-    pendingKind_ = kind;
-    collected_.clear();
+    ++begun_;
     awaiting_ = true;
-    comm_.setArrivalWatch(kExceptionReplyLength);
+    taken_ = false;
     ++stats_.requests;
-    replyTimer_.start(replyTimeout());
     log(TrafficEntry::Kind::Request, toBytes(frame));
 }
 
-void Cycle::finish(QByteArray bytes, End end) {
-    awaiting_ = false;
-    comm_.setArrivalWatch(0);
-    replyTimer_.stop();
-    const auto elapsed = std::chrono::microseconds(sent_.nsecsElapsed() / 1000);
+void Cycle::onJudged(const client::Result& r, bool latest) {
+    if (latest)
+        awaiting_ = false;
+    if (r.cancelled)
+        return;
+    // An exception reply is whole at five bytes, which never reach the threshold of a read:
+    // it is taken at once, as the reply handler takes a reply.
+    const modbus::ReplyView& v = r.view;
+    if (latest && v.exception && v.crcOk && v.extra == 0 && !taken_ && comm_.InBufferCount() > 0 &&
+        comm_.InBufferCount() < comm_.RThreshold()) {
+        if (st_.RecCount < std::numeric_limits<qint32>::max())
+            ++st_.RecCount;
+        view_.setText(ctl::lblErrCounter, QString::number(st_.RecCount));
+        const QByteArray received = comm_.Input();
+        comm_.setInBufferCount(0);
+        view_.setText(ctl::txtState, replyDump(received));
+    }
+
     Exchange e;
-    e.kind = pendingKind_;
-    e.request = request_;
-    e.reply = bytes;
-    e.judgement = judge(modbus::parseReply(span(bytes), request_), request_, elapsed);
+    e.kind = qint16(r.tag);
+    e.request = r.request;
+    e.reply = r.received;
+    e.judgement = r.judgement;
     e.time = QDateTime::currentDateTimeUtc();
-    collected_.clear();
 
     const Judgement& j = e.judgement;
     stats_.count(j);
@@ -229,10 +191,12 @@ void Cycle::finish(QByteArray bytes, End end) {
     };
     const QString text = status();
     view_.setStatus(status, j.ok() ? Tone::Good : Tone::Bad);
-    if (end == End::Timeout || j.outcome == Outcome::Exception)
+    // Waited until the timeout (or the line went away meanwhile) with no whole reply.
+    const bool timedOut = !r.cut && !v.complete;
+    if (timedOut || j.outcome == Outcome::Exception)
         view_.bringToFront(Lamp::Red);
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,
-        bytes, text, j.outcome == Outcome::NoReply ? -1 : double(elapsed.count()) / 1000.0);
+        e.reply, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0);
     showStats(false);
     emit judged(e);
 }
@@ -254,7 +218,7 @@ void Cycle::showStats(bool now) {
     if (!now && statsShown_.isValid() && statsShown_.elapsed() < 500)
         return;
     statsShown_.start();
-    const QString summary = stats_.summary();
+    const QString summary = statsSummary(stats_);
     for (const QString* counter : {&ctl::lblErrCounter, &ctl::lblCounter}) {
         const ctl::Control* c = ctl::find(*counter);
         const QString base = c && c->toolTip ? QString::fromUtf8(c->toolTip) : QString();

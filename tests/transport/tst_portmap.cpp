@@ -1,8 +1,8 @@
 // COM port numbers to devices: the PHCOM_PORTS directory, and the order of the system's
 // serial devices.
 
-#include "serial/portmap.h"
 #include "tests/support/ptyline.h"
+#include "transport/portmap.h"
 
 #include <QFile>
 #include <QTest>

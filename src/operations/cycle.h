@@ -1,16 +1,15 @@
 #pragma once
 
+#include "client/judgement.h"
+#include "client/traffic.h"
 #include "form/formstate.h"
 #include "form/formview.h"
-#include "link/frame.h"
-#include "link/judgement.h"
-#include "link/traffic.h"
-#include "serial/mscomm.h"
+#include "operations/frame.h"
+#include "operations/mscomm.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <functional>
 
 namespace phcom {
@@ -29,12 +28,12 @@ struct Exchange {
 // arrives later through MSComm1's communication event and is handed to the decoder of
 // the pending reply kind CmdKind.
 //
-// Beside that, every request written is judged: its reply is parsed against it (complete,
-// CRC, address, function, exception, length), timed from the request's last byte handed to
-// the driver, and shown in the status line; a request that gets no whole reply within its
-// timeout is judged when the timeout passes (red lamp). An exception reply, which never
-// reaches a read's threshold, is taken as soon as it is whole. Every judgement is counted
-// in the link statistics, written to the traffic log and announced with judged().
+// Beside that, the link judges every request written (complete, CRC, address, function,
+// exception, length, timed from the request's last byte handed to the driver, or no whole
+// reply within its timeout); the cycle shows each judgement of the window's requests in the
+// status line (red lamp on a timeout or an exception). An exception reply, which never
+// reaches a read's threshold, is taken as soon as it is whole. Every judgement is counted in
+// the link statistics, written to the traffic log and announced with judged().
 class Cycle : public QObject {
     Q_OBJECT
   public:
@@ -70,8 +69,7 @@ class Cycle : public QObject {
     void MSComm1_OnComm();
 
     // What the reply handler does with the bytes one receive event took: the reply dump,
-    // the decoder of the pending kind, the green lamp; then the judgement, once the reply
-    // is whole.
+    // the decoder of the pending kind, the green lamp.
     void handleReceived(const QByteArray& received);
 
     // Whether a request written is still waiting for its reply (within its timeout).
@@ -103,13 +101,10 @@ class Cycle : public QObject {
   private:
     void arm();
     void echo(const Frame& frame);
-    void begin(qint16 kind, const Frame& frame);
-    void onBytesArrived();
-    void onTimeout();
-    // Why a request is judged: its reply is whole, its timeout passed, or the next request
-    // was written while it still waited.
-    enum class End { Reply, Timeout, Cut };
-    void finish(QByteArray bytes, End end);
+    void begin(const Frame& frame);
+    // The link has judged an exchange of the window's; `latest`: the one begun last, not one
+    // that a newer request cut short.
+    void onJudged(const client::Result& result, bool latest);
     void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
              double ms = -1);
 
@@ -120,10 +115,8 @@ class Cycle : public QObject {
 
     bool awaiting_ = false;
     Frame request_{};
-    qint16 pendingKind_ = 0;
-    QByteArray collected_; // bytes the reply handler has taken for the pending request
-    QElapsedTimer sent_;
-    QTimer replyTimer_;
+    quint64 begun_ = 0;  // requests written
+    bool taken_ = false; // a receive event has taken bytes since the pending request
     int framingRun_ = 0; // framing errors since the last valid reply
     QElapsedTimer statsShown_;
     LinkStats stats_;

@@ -1,4 +1,4 @@
-#include "link/frame.h"
+#include "operations/frame.h"
 
 #include <QTest>
 

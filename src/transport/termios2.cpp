@@ -1,4 +1,4 @@
-#include "serial/termios2.h"
+#include "transport/termios2.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "link/traffic.h"
+#include "client/traffic.h"
 
 #include "modbus/hextext.h"
 

@@ -1,4 +1,4 @@
-#include "serial/commset.h"
+#include "transport/commset.h"
 
 #include <QCoreApplication>
 #include <QDir>

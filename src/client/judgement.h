@@ -45,12 +45,6 @@ struct Judgement {
 Judgement judge(const modbus::ReplyView& view, const modbus::Request& request,
                 std::chrono::microseconds elapsed);
 
-// The meaning of a Modbus exception code, as the status line says it.
-QString exceptionMeaning(std::uint8_t code);
-
-// The status line's text for a judgement: the verdict, then the response time in ms.
-QString statusText(const Judgement& j);
-
 // A short machine word for a judgement, as recordings and the command line write it:
 // ok, crc, address, function, exception:02, short, long, noise, no-reply.
 QString outcomeWord(const Judgement& j);
@@ -77,8 +71,6 @@ struct LinkStats {
     void count(const Judgement& j);
     double medianMs() const; // of the latest kResponseWindow replies; 0 without replies
     double maxMs() const;
-    // Several lines: every counter and the response times.
-    QString summary() const;
 };
 
 } // namespace phcom

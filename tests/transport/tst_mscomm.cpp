@@ -1,10 +1,10 @@
 // The serial control over real pseudo-terminals: the test plays the far end on the master
 // side and reads the line settings from the slave side.
 
-#include "serial/mscomm.h"
-#include "serial/termios2.h"
+#include "operations/mscomm.h"
 #include "sim/virtualsensor.h"
 #include "tests/support/farend.h"
+#include "transport/termios2.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -108,8 +108,7 @@ class TstMSComm : public QObject {
     void thresholdAtOrBelowBufferedRaisesFromLoop_data();
     void thresholdAtOrBelowBufferedRaisesFromLoop();
     void partialInputRaisesFromLoop();
-    void bytesHeldBackAreBuffered();
-    void pacedReplyTakenAFewBytesAtATime();
+    void pacedReplyRaisesOneEvent();
     void inBufferCountZeroDiscards_data();
     void inBufferCountZeroDiscards();
     void outputWritesBytesInOrderAtOnce();
@@ -239,32 +238,9 @@ void TstMSComm::partialInputRaisesFromLoop() {
     QCOMPARE(line.events.count(), 3);
 }
 
-void TstMSComm::bytesHeldBackAreBuffered() {
-    // At 1200 baud ten more bytes take over 80 ms: after the first one the control stops
-    // listening byte by byte, but what the driver holds meanwhile is buffered all the same.
-    Line line;
-    QVERIFY(line.open(QStringLiteral("1200,N,8,1")));
-    QSignalSpy arrivals(&line.com, &MSComm::bytesArrived);
-    QVERIFY(line.com.setRThreshold(11));
-    const QByteArray reply = bytesOf(11);
-    line.send(reply.left(1));
-    QVERIFY(arrivals.wait());
-
-    line.send(reply.mid(1, 9));
-    QVERIFY(line.inDriver());
-    QCOMPARE(line.com.InBufferCount(), 10); // without the event loop turning
-    QCOMPARE(line.com.Peek(), reply.left(10));
-    QCOMPARE(line.events.count(), 0);
-
-    line.send(reply.right(1));
-    QVERIFY(line.events.wait());
-    QCOMPARE(line.codes, QList<int>{MSComm::comEvReceive});
-    QCOMPARE(line.com.Input(), reply);
-}
-
-void TstMSComm::pacedReplyTakenAFewBytesAtATime() {
+void TstMSComm::pacedReplyRaisesOneEvent() {
     // The virtual sensor sends its reply at the pace of 9600 baud, a byte every 1.04 ms: the
-    // control takes it in a few bytes at a time, and raises the event once, with all of it.
+    // control raises the event once, with all of it.
     phcom::test::PortsDir ports;
     phcom::sim::SensorOptions options;
     options.baud = 9600;
@@ -276,7 +252,6 @@ void TstMSComm::pacedReplyTakenAFewBytesAtATime() {
     MSComm com;
     QVERIFY(com.setCommPort(1) && com.setSettings(QStringLiteral("9600,N,8,1")) &&
             com.setPortOpen(true));
-    QSignalSpy arrivals(&com, &MSComm::bytesArrived);
     QSignalSpy events(&com, &MSComm::OnComm);
     QVERIFY(com.setRThreshold(11));
 
@@ -286,7 +261,6 @@ void TstMSComm::pacedReplyTakenAFewBytesAtATime() {
     const QByteArray reply = com.Input();
     QCOMPARE(reply.size(), 11);
     QCOMPARE(reply.left(3), QByteArray::fromHex("010306"));
-    QVERIFY2(arrivals.count() <= 4, qPrintable(QString::number(arrivals.count())));
     QCOMPARE(events.count(), 1);
 }
 

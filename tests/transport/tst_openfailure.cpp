@@ -1,7 +1,7 @@
 // Why the serial control could not open a port: no device, a device held by another program,
 // one this user may not open, settings the device refuses.
 
-#include "serial/mscomm.h"
+#include "operations/mscomm.h"
 #include "tests/support/ptyline.h"
 
 #include <QFile>

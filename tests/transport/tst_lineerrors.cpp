@@ -2,8 +2,8 @@
 // communication events, which the reply handler counts. A pseudo-terminal reports none, so
 // the driver's counters are played by the test.
 
-#include "link/cycle.h"
-#include "serial/mscomm.h"
+#include "operations/cycle.h"
+#include "operations/mscomm.h"
 #include "tests/support/mapview.h"
 #include "tests/support/ptyline.h"
 

@@ -1,4 +1,4 @@
-#include "serial/portmap.h"
+#include "transport/portmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
 // The verdict on a reply, read against the request it answers: the outcome, what the
 // status line says, and how the link statistics count it.
 
-#include "link/judgement.h"
+#include "client/judgement.h"
 #include "modbus/crc16.h"
 #include "modbus/hextext.h"
 #include "modbus/rturequest.h"
+#include "operations/statustext.h"
 
 #include <QTest>
 
@@ -124,7 +125,7 @@ class tst_judgement : public QObject {
         QCOMPARE(s.noReply, 1u);
         QCOMPARE(s.medianMs(), 25.0);
         QCOMPARE(s.maxMs(), 40.0);
-        QVERIFY(s.summary().contains(QStringLiteral("无应答 1")));
+        QVERIFY(statsSummary(s).contains(QStringLiteral("无应答 1")));
     }
 
     // Over a shift the median follows the latest replies; the maximum remembers them all.

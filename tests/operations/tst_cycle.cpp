@@ -1,4 +1,4 @@
-#include "link/cycle.h"
+#include "operations/cycle.h"
 #include "tests/support/farend.h"
 #include "tests/support/mapview.h"
 
