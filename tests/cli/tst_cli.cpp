@@ -90,6 +90,19 @@ class Cli {
     QProcess process_;
 };
 
+// The exit code a run ends with, the patterns its stdout and stderr match ("" for stderr:
+// empty); an error is one line.
+void expectRun(const Run& r, int code, const QString& out, const QString& err) {
+    QVERIFY2(r.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
+    QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+    if (err.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
+    QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+}
+
 // phcom-cli against a far end at address 1 that answers each request with the next reply of
 // `script` (nothing for an empty one), then as the virtual sensor at address 1 does.
 struct Scripted {
@@ -217,15 +230,7 @@ class tst_cli : public QObject {
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(args);
-        QVERIFY2(r.code == code,
-                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
-        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
-        if (err.isEmpty())
-            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-        else
-            QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
-        // An error is one line.
-        QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+        expectRun(r, code, out, err);
     }
 
     // A read in JSON gives the sensor's registers, scaled, and the verdict.
@@ -419,14 +424,9 @@ class tst_cli : public QObject {
 
         const Scripted text = againstScript(script, args);
         const Run& r = text.run;
-        QVERIFY2(r.code == code,
-                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
-        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
-        if (err.isEmpty())
-            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-        else
-            QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
-        QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+        expectRun(r, code, out, err);
+        if (QTest::currentTestFailed())
+            return;
         // Nothing unconfirmed is followed by a read at the new address.
         if (!readAtNew) {
             QCOMPARE(text.requests.size(), 1);
