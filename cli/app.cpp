@@ -166,6 +166,15 @@ class Runner {
         return o;
     }
 
+    // resultJson() of a reply that must confirm the request (a write, the address query),
+    // with what came back instead when it does not.
+    QJsonObject confirmJson(const Result& r) const {
+        QJsonObject o = resultJson(r);
+        if (!r.portError && !r.usable())
+            o.insert("came_back", r.writeCheck().cameBack);
+        return o;
+    }
+
     QString verdictText(const Result& r) const {
         if (const auto t = r.responseMs())
             return QStringLiteral("(%1, %2 ms)").arg(r.word(), ms(*t));
@@ -198,6 +207,17 @@ class Runner {
         return fail(code, tr("bad reply (%1) on %2: %3; check for noise or a second device on "
                              "the line, or try --retries")
                               .arg(r.word(), where, hex(r.received)));
+    }
+
+    // Ends a command whose reply must confirm the request (a write, the address query):
+    // kDone when it does; otherwise says on stderr what came back instead, after `what`.
+    int unconfirmed(const Result& r, const QString& what) {
+        if (r.usable())
+            return kDone;
+        const client::WriteCheck check = r.writeCheck();
+        if (r.portError || check.verdict == client::WriteCheck::Verdict::NoReply)
+            return explain(r);
+        return fail(kBadReply, tr("%1: %2 (reply: %3)").arg(what, check.cameBack, hex(r.received)));
     }
 
     // --- ports -----------------------------------------------------------------------
@@ -418,7 +438,7 @@ class Runner {
             return kUsage;
         const auto reg = client::parameterRegister(*r);
         if (o_.json) {
-            QJsonObject j = resultJson(*r);
+            QJsonObject j = set ? confirmJson(*r) : resultJson(*r);
             j.insert("address", o_.address);
             j.insert("param", name);
             if (reg) {
@@ -430,6 +450,12 @@ class Runner {
             out_ << name << '=' << *calibration::displayText(row, *reg)
                  << (set ? tr(" written ") : QStringLiteral(" ")) << verdictText(*r) << Qt::endl;
         }
+        if (set)
+            return unconfirmed(
+                *r, tr("%1=%2 not confirmed by address %3")
+                        .arg(name)
+                        .arg(*calibration::displayText(row, modbus::secondWord(r->request)))
+                        .arg(o_.address));
         return explain(*r);
     }
 
@@ -448,16 +474,62 @@ class Runner {
         });
         if (!r)
             return kUsage;
+        if (set)
+            return addressChanged(*r, *target);
         const auto reported = client::reportedAddress(*r);
         if (o_.json) {
-            QJsonObject j = resultJson(*r);
+            QJsonObject j = confirmJson(*r);
             if (reported)
                 j.insert("address", *reported);
             emitJson(j);
         } else if (reported) {
             out_ << "address=" << *reported << ' ' << verdictText(*r) << Qt::endl;
         }
-        return explain(*r);
+        return unconfirmed(*r, tr("no address in the reply to the address query"));
+    }
+
+    // A change to `target` that the sensor confirmed is followed by a measurement read at
+    // `target`: only a sensor that answers there has moved.
+    int addressChanged(const Result& change, int target) {
+        std::optional<Result> atNew;
+        if (change.usable()) {
+            // The sensor may still be storing its new address: one try more than asked for.
+            SensorClient::Settings s = client_.settings();
+            s.retries = std::max(s.retries, 1);
+            client_.setSettings(s);
+            atNew = once([&] { return client_.readMeasurement(target); });
+            if (!atNew)
+                return kUsage;
+        }
+        const bool answered = atNew && atNew->usable();
+        if (o_.json) {
+            QJsonObject j = confirmJson(change);
+            if (atNew) {
+                j.insert("answered_at_new", answered);
+                j.insert("verdict_at_new", atNew->word());
+                j.insert("reply_at_new", hex(atNew->received));
+            }
+            if (answered)
+                j.insert("address", target);
+            emitJson(j);
+        }
+        if (!atNew)
+            return unconfirmed(
+                change,
+                tr("address change from %1 to %2 not confirmed").arg(o_.address).arg(target));
+        if (atNew->portError)
+            return explain(*atNew);
+        if (!answered)
+            return fail(kNoReply,
+                        tr("the change to address %1 was acknowledged, but the sensor did not "
+                           "answer at %1 (%2): it may keep address %3, see 'phcom-cli address "
+                           "get'")
+                            .arg(target)
+                            .arg(atNew->writeCheck().cameBack)
+                            .arg(o_.address));
+        if (!o_.json)
+            out_ << tr("address changed to %1, the sensor answered at %1").arg(target) << Qt::endl;
+        return kDone;
     }
 
     // --- raw ---------------------------------------------------------------------------

@@ -5,10 +5,12 @@
 
 namespace phcom::client {
 
-using Verdict = modbus::ReplyView::Verdict;
-
 bool Result::usable() const {
-    return !portError && !cancelled && view.verdict == Verdict::Ok;
+    return !portError && !cancelled && writeCheck().verified();
+}
+
+WriteCheck Result::writeCheck() const {
+    return checkWrite(request, view);
 }
 
 QString Result::word() const {
@@ -16,6 +18,8 @@ QString Result::word() const {
         return QStringLiteral("port-error");
     if (cancelled)
         return QStringLiteral("cancelled");
+    if (writeCheck().verdict == WriteCheck::Verdict::Mismatch)
+        return QStringLiteral("mismatch");
     return outcomeWord(judgement);
 }
 
@@ -75,7 +79,7 @@ std::optional<quint16> parameterRegister(const Result& r) {
     if (r.operation == Operation::ReadParameter && r.view.values.size() == 1)
         return r.view.values.front();
     if (r.operation == Operation::WriteParameter)
-        return r.view.echoValue;
+        return r.view.echoValue; // confirmed: the value written
     return std::nullopt;
 }
 

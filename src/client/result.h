@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/judgement.h"
+#include "client/writecheck.h"
 #include "modbus/rtureply.h"
 #include "modbus/rturequest.h"
 
@@ -42,11 +43,16 @@ struct Result {
     int tag = 0;                 // the asker's own mark
     QString error;               // portError: why
 
-    // The reply asked for came (noise before it or bytes after it aside): its values can
-    // be used.
+    // The reply asked for came (noise before it or bytes after it aside) and confirms the
+    // request (writeCheck()): its values can be used, a write is done.
     bool usable() const;
+    // Whether the reply confirms the request: a write by the echo of what was written, an
+    // address change by the answer from the new address, the address query by an address
+    // (checkWrite()). A port error or a cancelled request leaves no reply to check.
+    WriteCheck writeCheck() const;
     // A short word for the verdict: the judgement's (ok, crc, address, function,
-    // exception:02, short, long, noise, no-reply), or port-error, cancelled.
+    // exception:02, short, long, noise, no-reply), mismatch for the reply asked for that
+    // does not confirm the request, or port-error, cancelled.
     QString word() const;
     // The response time in ms of the last try, when bytes came; nothing otherwise.
     std::optional<double> responseMs() const;
@@ -74,7 +80,8 @@ QString parameterName(int row);
 std::optional<double> parameterValue(const Result& r);
 std::optional<quint16> parameterRegister(const Result& r);
 
-// A usable address query or address change: the address the sensor reports (byte 3).
+// A usable address query: the address the sensor reports (byte 3); a usable address change:
+// the new address.
 std::optional<int> reportedAddress(const Result& r);
 
 } // namespace phcom::client

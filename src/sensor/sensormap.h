@@ -42,11 +42,22 @@ constexpr bool isNewAddress(int n) {
     return n >= kMinAddress && n <= kMaxNewAddress;
 }
 
-// The bus address that a reply to the address query or to an address change tells, when the
-// reply is a valid one (CRC, address, function, length): byte 3 of [a, 25, 01, a] or of the
-// short answer to the change [new, 06, 01, new], or the value of the usual Modbus echo of the
-// write [old, 06, 0B, 00, 00, new] when it is the value written. Nothing for any other reply,
-// nor for an address outside 1 to 247.
+// Whether `request` is a write of the address register (function 6 to 0x0B00): an address
+// change, whose value is the new address.
+bool isAddressChange(const modbus::Request& request);
+
+// Whether `reply` is a valid reply (CRC, address, function, length) that is the usual Modbus
+// echo of the write `request`: it carries the register and the value written.
+bool echoesWrite(const modbus::ReplyView& reply, const modbus::Request& request);
+
+// The bus address that a valid reply (CRC, address, function, length) to the address query
+// or to an address change tells:
+// - the address query: a of [a, 25, 01, a];
+// - an address change: the new address (the value written), when the reply is the short
+//   answer [new, 06, 01, new] from the new address, or the usual Modbus echo of the write
+//   (echoesWrite()). A short answer from another address, or one that carries another
+//   address, tells none: the sensor is not known to answer at either.
+// Nothing for any other reply, nor for an address outside 1 to 247.
 std::optional<quint8> stationFromReply(const modbus::ReplyView& reply,
                                        const modbus::Request& request);
 

@@ -3,6 +3,8 @@
 
 #include "recording/csvrecord.h"
 #include "tests/client/rategate.h"
+#include "tests/support/farend.h"
+#include "tests/support/sealed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,6 +89,40 @@ class Cli {
     QProcessEnvironment env_;
     QProcess process_;
 };
+
+// The exit code a run ends with, the patterns its stdout and stderr match ("" for stderr:
+// empty); an error is one line.
+void expectRun(const Run& r, int code, const QString& out, const QString& err) {
+    QVERIFY2(r.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
+    QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+    if (err.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
+    QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+}
+
+// phcom-cli against a far end at address 1 that answers each request with the next reply of
+// `script` (nothing for an empty one), then as the virtual sensor at address 1 does.
+struct Scripted {
+    Run run;
+    QList<QByteArray> requests;
+};
+Scripted againstScript(const QList<QByteArray>& script, const QStringList& args) {
+    test::FarEnd far;
+    if (!far.link(1))
+        return {};
+    for (const QByteArray& reply : script)
+        far.reply(reply);
+    far.serve();
+    Cli cli;
+    Scripted s{cli.run(args + QStringList{"--port", "COM1", "--baud", "19200", "--address", "1",
+                                          "--timeout", "200"}),
+               {}};
+    s.requests = far.requests;
+    return s;
+}
 
 } // namespace
 
@@ -194,15 +230,7 @@ class tst_cli : public QObject {
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(args);
-        QVERIFY2(r.code == code,
-                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
-        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
-        if (err.isEmpty())
-            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-        else
-            QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
-        // An error is one line.
-        QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+        expectRun(r, code, out, err);
     }
 
     // A read in JSON gives the sensor's registers, scaled, and the verdict.
@@ -273,6 +301,159 @@ class tst_cli : public QObject {
         Cli again;
         QCOMPARE(again.run({"address", "get", "--port", "COM1", "--baud", "19200"}).out.left(10),
                  QStringLiteral("address=7 "));
+    }
+
+    // A write is reported done only when its reply confirms it: param set by the echo of the
+    // register and value written; address set by the answer from the new address (or the
+    // echo), then a read that the sensor answers at the new address. The address query's
+    // reply must carry an address. Each in text (stdout, stderr, exit code) and in JSON.
+    void writesConfirmed_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<QByteArray>>("script"); // the far end's replies, in order
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");      // a pattern stdout matches
+        QTest::addColumn<QString>("err");      // a pattern stderr matches ("" : stderr empty)
+        QTest::addColumn<QString>("verdict");  // in JSON
+        QTest::addColumn<QString>("cameBack"); // in JSON ("" : absent)
+        QTest::addColumn<bool>("readAtNew");   // a read at the new address 5 followed
+        const auto s = [](const char* hex) { return test::sealed(QByteArray::fromHex(hex)); };
+        const QByteArray none;
+
+        const QStringList param{"param", "set", "offset", "12"};
+        const QString paramNo = QStringLiteral(
+            R"(^phcom-cli: offset=12 not confirmed by address 1: %1 \(reply: [0-9A-F ]+\)\n$)");
+        QTest::newRow("param set: echo") << param << QList{s("01060A05000C")} << 0
+                                         << R"(^offset=12 written \(ok, [\d.]+ ms\)\n$)"
+                                         << ""
+                                         << "ok"
+                                         << "" << false;
+        QTest::newRow("param set: echo of another value")
+            << param << QList{s("01060A05000D")} << 3 << "^$"
+            << paramNo.arg("echo carries value 13, not 12") << "mismatch"
+            << "echo carries value 13, not 12" << false;
+        QTest::newRow("param set: echo of another register")
+            << param << QList{s("01060A04000C")} << 3 << "^$"
+            << paramNo.arg("echo carries register 0x0A04, not 0x0A05") << "mismatch"
+            << "echo carries register 0x0A04, not 0x0A05" << false;
+        QTest::newRow("param set: exception")
+            << param << QList{s("018602")} << 3 << "^$"
+            << paramNo.arg(R"(exception 02 \(illegal data address\))") << "exception:02"
+            << "exception 02 (illegal data address)" << false;
+        QTest::newRow("param set: none") << param << QList{none} << 2 << "^$"
+                                         << "^phcom-cli: no reply from address 1 "
+                                         << "no-reply"
+                                         << "no reply" << false;
+
+        const QStringList change{"address", "set", "5"};
+        const QString changeNo = QStringLiteral(
+            R"(^phcom-cli: address change from 1 to 5 not confirmed: %1 \(reply: [0-9A-F ]+\)\n$)");
+        const QString moved = R"(^address changed to 5, the sensor answered at 5\n$)";
+        // The virtual sensor moves and answers from its new address.
+        QTest::newRow("address set: short answer from the new address")
+            << change << QList<QByteArray>{} << 0 << moved << ""
+            << "ok"
+            << "" << true;
+        QTest::newRow("address set: echo, then answers at the new address")
+            << change << QList{s("01060B000005"), s("05030602BC007B04D2")} << 0 << moved << ""
+            << "ok"
+            << "" << true;
+        // A standard slave echoes the write and keeps answering at its old address.
+        QTest::newRow("address set: echo, no answer at the new address")
+            << change << QList{s("01060B000005")} << 2 << "^$"
+            << R"(^phcom-cli: the change to address 5 was acknowledged, but the sensor did not answer at 5 \(no reply\))"
+            << "ok"
+            << "" << true;
+        QTest::newRow("address set: echo of another value")
+            << change << QList{s("01060B000007")} << 3 << "^$"
+            << changeNo.arg("echo carries value 7, not 5") << "mismatch"
+            << "echo carries value 7, not 5" << false;
+        QTest::newRow("address set: echo of another register")
+            << change << QList{s("01060A000005")} << 3 << "^$"
+            << changeNo.arg("echo carries register 0x0A00, not 0x0B00") << "mismatch"
+            << "echo carries register 0x0A00, not 0x0B00" << false;
+        QTest::newRow("address set: short answer from the old address")
+            << change << QList{s("01060101")} << 3 << "^$"
+            << changeNo.arg("short reply from address 1, not the new address 5") << "mismatch"
+            << "short reply from address 1, not the new address 5" << false;
+        QTest::newRow("address set: short answer from another address")
+            << change << QList{s("07060107")} << 3 << "^$"
+            << changeNo.arg("short reply from address 7, not the new address 5") << "address"
+            << "short reply from address 7, not the new address 5" << false;
+        QTest::newRow("address set: short answer carrying another address")
+            << change << QList{s("05060107")} << 3 << "^$"
+            << changeNo.arg("short reply from address 5 carries address 7, not 5") << "mismatch"
+            << "short reply from address 5 carries address 7, not 5" << false;
+        QTest::newRow("address set: exception")
+            << change << QList{s("018602")} << 3 << "^$"
+            << changeNo.arg(R"(exception 02 \(illegal data address\))") << "exception:02"
+            << "exception 02 (illegal data address)" << false;
+        QTest::newRow("address set: none") << change << QList{none} << 2 << "^$"
+                                           << "^phcom-cli: no reply from address 1 "
+                                           << "no-reply"
+                                           << "no reply" << false;
+
+        const QStringList get{"address", "get"};
+        const QString getNo = QStringLiteral(
+            R"(^phcom-cli: no address in the reply to the address query: %1 \(reply: [0-9A-F ]+\)\n$)");
+        QTest::newRow("address get")
+            << get << QList<QByteArray>{} << 0 << R"(^address=1 \(ok, [\d.]+ ms\)\n$)"
+            << ""
+            << "ok"
+            << "" << false;
+        QTest::newRow("address get: byte 3 is not the sender")
+            << get << QList{s("05250109")} << 3 << "^$"
+            << getNo.arg("reply from address 5 carries address 9") << "mismatch"
+            << "reply from address 5 carries address 9" << false;
+        QTest::newRow("address get: CRC wrong") << get << QList{QByteArray::fromHex("052501050000")}
+                                                << 3 << "^$" << getNo.arg("CRC wrong") << "crc"
+                                                << "CRC wrong" << false;
+        QTest::newRow("address get: none") << get << QList{none} << 2 << "^$"
+                                           << "^phcom-cli: no reply from address "
+                                           << "no-reply"
+                                           << "no reply" << false;
+    }
+    void writesConfirmed() {
+        QFETCH(QStringList, args);
+        QFETCH(QList<QByteArray>, script);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QString, verdict);
+        QFETCH(QString, cameBack);
+        QFETCH(bool, readAtNew);
+
+        const Scripted text = againstScript(script, args);
+        const Run& r = text.run;
+        expectRun(r, code, out, err);
+        if (QTest::currentTestFailed())
+            return;
+        // Nothing unconfirmed is followed by a read at the new address.
+        if (!readAtNew) {
+            QCOMPARE(text.requests.size(), 1);
+        } else {
+            QVERIFY(text.requests.size() >= 2);
+            QCOMPARE(text.requests[1].toHex(),
+                     test::sealed(QByteArray::fromHex("050300000003")).toHex());
+        }
+
+        const Scripted json = againstScript(script, args + QStringList{"--json"});
+        QCOMPARE(json.run.code, code);
+        const auto objects = json.run.json();
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject o = objects[0];
+        QCOMPARE(o["verdict"].toString(), verdict);
+        QCOMPARE(o["came_back"].toString(), cameBack);
+        QCOMPARE(o.contains("came_back"), !cameBack.isEmpty());
+        if (args[0] == QLatin1String("address")) {
+            QCOMPARE(o.contains("address"), code == 0);
+            if (code == 0)
+                QCOMPARE(o["address"].toInt(), args[1] == QLatin1String("set") ? 5 : 1);
+            QCOMPARE(o.contains("answered_at_new"), readAtNew);
+            if (readAtNew)
+                QCOMPARE(o["answered_at_new"].toBool(), code == 0);
+        } else {
+            QCOMPARE(o.contains("value"), code == 0);
+        }
     }
 
     void paramJson() {
