@@ -795,6 +795,18 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>；连续出现帧错误：波特率可能与传感器的不一致</source>
         <translation>; framing errors one after another: the baud rate may differ from the sensor&apos;s</translation>
     </message>
+    <message>
+        <source>地址已改为 %1，已在新地址读到传感器</source>
+        <translation>Address changed to %1; the sensor answered at the new address</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>the serial port is closed</translation>
+    </message>
+    <message>
+        <source>地址已改为 %1，但传感器在新地址 %1 没有应答：%2</source>
+        <translation>Address changed to %1, but the sensor did not answer at %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>Traffic</name>
@@ -906,6 +918,10 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>nothing to search: no rate or address</source>
         <translation>nothing to search: no rate or address</translation>
+    </message>
+    <message>
+        <source>the port is not open</source>
+        <translation>the port is not open</translation>
     </message>
 </context>
 <context>
@@ -1584,6 +1600,42 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>no sensor answered: check wiring and power, or try --all-rates</source>
         <translation>no sensor answered: check wiring and power, or try --all-rates</translation>
+    </message>
+    <message>
+        <source>%1: %2 (reply: %3)</source>
+        <translation>%1: %2 (reply: %3)</translation>
+    </message>
+    <message>
+        <source>  no permission yet: log out and in again to use group %1</source>
+        <translation>  no permission yet: log out and in again to use group %1</translation>
+    </message>
+    <message>
+        <source>  no permission to open it</source>
+        <translation>  no permission to open it</translation>
+    </message>
+    <message>
+        <source>  no permission: join group %1 (sudo usermod -aG %1 $USER, then log in again)</source>
+        <translation>  no permission: join group %1 (sudo usermod -aG %1 $USER, then log in again)</translation>
+    </message>
+    <message>
+        <source>%1=%2 not confirmed by address %3</source>
+        <translation>%1=%2 not confirmed by address %3</translation>
+    </message>
+    <message>
+        <source>no address in the reply to the address query</source>
+        <translation>no address in the reply to the address query</translation>
+    </message>
+    <message>
+        <source>address change from %1 to %2 not confirmed</source>
+        <translation>address change from %1 to %2 not confirmed</translation>
+    </message>
+    <message>
+        <source>the change to address %1 was acknowledged, but the sensor did not answer at %1 (%2): it may keep address %3, see &apos;phcom-cli address get&apos;</source>
+        <translation>the change to address %1 was acknowledged, but the sensor did not answer at %1 (%2): it may keep address %3, see &apos;phcom-cli address get&apos;</translation>
+    </message>
+    <message>
+        <source>address changed to %1, the sensor answered at %1</source>
+        <translation>address changed to %1, the sensor answered at %1</translation>
     </message>
 </context>
 <context>

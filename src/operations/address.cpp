@@ -13,7 +13,13 @@ namespace phcom {
 using namespace numeric;
 
 DeviceAddress::DeviceAddress(FormState& state, FormView& view, Cycle& cycle)
-    : st_(state), view_(view), cycle_(cycle) {}
+    : st_(state), view_(view), cycle_(cycle) {
+    QObject::connect(&cycle_.comm().link(), &client::SensorClient::finished, &cycle_,
+                     [this](const client::Result& r) {
+                         if (r.owner == this)
+                             answeredAtNew(r);
+                     });
+}
 
 void DeviceAddress::cmdReadAdd_Click() {
     cycle_.sendLast(Cycle::Address, addressQuery(), 6, false);
@@ -50,13 +56,22 @@ void DeviceAddress::cmdChangeID_Click() {
 void DeviceAddress::judged(const Exchange& exchange) {
     if (exchange.kind != Cycle::Address)
         return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
-    const modbus::ReplyView reply =
-        modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())), exchange.request);
+    const modbus::ReplyView& reply = exchange.view;
     if (const auto station = stationFromReply(reply, exchange.request)) {
         const QString address = QString::number(*station);
         view_.setText(ctl::txtSetID(0), address);
         view_.setText(ctl::txtStationID, address);
+        // The change is confirmed; whether the sensor answers there is another matter (a
+        // standard slave echoes the write and keeps its address).
+        if (sensor::isAddressChange(exchange.request) &&
+            !cycle_.comm().link().readMeasurement(
+                *station, 0, sensor::kMeasurementRegisters - 1,
+                {this, *station, client::SensorClient::WhenBusy::Queue})) {
+            client::Result none;
+            none.tag = *station;
+            none.portError = true;
+            answeredAtNew(none);
+        }
         return;
     }
     // A reply that is not valid must not re-route every later request, calibration writes
@@ -67,6 +82,31 @@ void DeviceAddress::judged(const Exchange& exchange) {
                                     ? QCoreApplication::translate("Status", "应答中没有有效的地址")
                                     : statusText(j);
             return QCoreApplication::translate("Status", "设备地址未更新：%1").arg(why);
+        },
+        Tone::Bad);
+}
+
+void DeviceAddress::answeredAtNew(const client::Result& r) {
+    if (r.cancelled)
+        return;
+    const int address = r.tag;
+    if (r.usable()) {
+        view_.setStatus(
+            [address] {
+                return QCoreApplication::translate("Status", "地址已改为 %1，已在新地址读到传感器")
+                    .arg(address);
+            },
+            Tone::Good);
+        return;
+    }
+    view_.setStatus(
+        [address, j = r.judgement, port = r.portError] {
+            const QString why =
+                port ? QCoreApplication::translate("Status", "串口未打开") : statusText(j);
+            return QCoreApplication::translate("Status",
+                                               "地址已改为 %1，但传感器在新地址 %1 没有应答：%2")
+                .arg(address)
+                .arg(why);
         },
         Tone::Bad);
 }

@@ -20,10 +20,13 @@ class DeviceAddress {
 
     // Once an address request has been judged: the address of a valid reply goes into
     // txtSetID(0) and txtStationID; for any other reply (or none) both stay as they are and
-    // the status line says why.
+    // the status line says why. After a change the sensor is read at its new address, beside
+    // the window's own requests, and the status line says whether it answered there.
     void judged(const Exchange& exchange);
 
   private:
+    void answeredAtNew(const client::Result& result);
+
     FormState& st_;
     FormView& view_;
     Cycle& cycle_;

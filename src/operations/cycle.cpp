@@ -174,6 +174,7 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
     e.kind = qint16(r.tag);
     e.request = r.request;
     e.reply = r.received;
+    e.view = r.view;
     e.judgement = r.judgement;
     e.time = QDateTime::currentDateTimeUtc();
 

@@ -18,7 +18,8 @@ namespace phcom {
 struct Exchange {
     qint16 kind = 0; // CmdKind of the request
     Frame request{};
-    QByteArray reply; // every byte taken in for it, noise included
+    QByteArray reply;       // every byte taken in for it, noise included
+    modbus::ReplyView view; // `reply` read against `request`
     Judgement judgement;
     QDateTime time; // UTC, when it was judged
 };
@@ -71,6 +72,9 @@ class Cycle : public QObject {
     // What the reply handler does with the bytes one receive event took: the reply dump,
     // the decoder of the pending kind, the green lamp.
     void handleReceived(const QByteArray& received);
+
+    // The serial control the cycle drives, and through it the link.
+    MSComm& comm() { return comm_; }
 
     // Whether a request written is still waiting for its reply (within its timeout).
     bool awaiting() const { return awaiting_; }

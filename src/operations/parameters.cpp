@@ -84,9 +84,7 @@ void Parameters::judged(const Exchange& exchange) {
                         Tone::Bad);
         return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
-    const modbus::ReplyView reply =
-        modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())), exchange.request);
+    const modbus::ReplyView& reply = exchange.view;
     if (j.ok() && reply.echoRegister == modbus::firstWord(exchange.request) &&
         reply.echoValue == written) {
         view_.setStatus(

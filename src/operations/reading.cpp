@@ -8,9 +8,7 @@ namespace phcom {
 std::optional<Reading> readingOf(const Exchange& exchange) {
     if (exchange.kind != Cycle::Measurement || !exchange.judgement.ok())
         return std::nullopt;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
-    const modbus::ReplyView reply =
-        modbus::parseReply({data, std::size_t(exchange.reply.size())}, exchange.request);
+    const modbus::ReplyView& reply = exchange.view;
     const int start = modbus::firstWord(exchange.request);
     Reading r;
     bool any = false;

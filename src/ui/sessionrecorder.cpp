@@ -1,5 +1,7 @@
 #include "ui/sessionrecorder.h"
 
+#include "client/writecheck.h"
+
 #include "commissioning/recordhtml.h"
 #include "operations/address.h"
 #include "operations/reading.h"
@@ -20,17 +22,6 @@ using namespace commissioning;
 namespace {
 
 constexpr qint64 kStatisticsEveryMs = 60 * 1000;
-
-modbus::ReplyView parsed(const Exchange& exchange) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(exchange.reply.constData());
-    return modbus::parseReply(std::span(bytes, std::size_t(exchange.reply.size())),
-                              exchange.request);
-}
-
-bool isAddressChange(const Frame& request) {
-    return request[1] == modbus::kFnWriteSingle &&
-           modbus::firstWord(request) == sensor::kAddressRegister;
-}
 
 // A file name for a new journal in `folder`: the time of day, this process, and a count when
 // a window of the same process started a session within the same second.
@@ -60,9 +51,17 @@ QString toolVersion() {
 }
 
 ReplyVerdict writeVerdict(const Exchange& exchange) {
-    switch (exchange.judgement.outcome) {
-    case Outcome::NoReply:
+    switch (client::checkWrite(exchange.request, exchange.view).verdict) {
+    case client::WriteCheck::Verdict::Verified:
+        return ReplyVerdict::Confirmed;
+    case client::WriteCheck::Verdict::Mismatch:
+        return ReplyVerdict::Mismatch;
+    case client::WriteCheck::Verdict::NoReply:
         return ReplyVerdict::NoReply;
+    case client::WriteCheck::Verdict::BadReply:
+        break;
+    }
+    switch (exchange.judgement.outcome) {
     case Outcome::Short:
         return ReplyVerdict::Incomplete;
     case Outcome::BadCrc:
@@ -72,18 +71,8 @@ ReplyVerdict writeVerdict(const Exchange& exchange) {
     case Outcome::Exception:
         return ReplyVerdict::Exception;
     default:
-        break;
+        return ReplyVerdict::Mismatch;
     }
-    // A frame came back whole (noise before it or bytes after it aside).
-    const modbus::ReplyView reply = parsed(exchange);
-    const Frame& request = exchange.request;
-    const quint16 written = modbus::secondWord(request);
-    const bool echoed =
-        reply.verdict == modbus::ReplyView::Verdict::Ok &&
-        (isAddressChange(request)
-             ? stationFromReply(reply, request) == std::optional<quint8>(quint8(written))
-             : reply.echoRegister == modbus::firstWord(request) && reply.echoValue == written);
-    return echoed ? ReplyVerdict::Confirmed : ReplyVerdict::Mismatch;
 }
 
 QString SessionRecorder::defaultFolder() {
@@ -136,9 +125,9 @@ void SessionRecorder::judged(const Exchange& exchange) {
         noteWrite(exchange);
         break;
     case Cycle::Address:
-        if (isAddressChange(exchange.request))
+        if (sensor::isAddressChange(exchange.request))
             noteWrite(exchange);
-        else if (const auto station = stationFromReply(parsed(exchange), exchange.request))
+        else if (const auto station = stationFromReply(exchange.view, exchange.request))
             noteAddress(*station);
         break;
     default:
@@ -165,7 +154,7 @@ void SessionRecorder::noteAddress(int address) {
 }
 
 void SessionRecorder::noteParameterRead(const Exchange& exchange) {
-    const modbus::ReplyView reply = parsed(exchange);
+    const modbus::ReplyView reply = exchange.view;
     if (!calibration::isRow(st_.ParamIndex) || reply.values.empty())
         return;
     journal_.parameterRead(Parameter(st_.ParamIndex), reply.values.front());
@@ -175,7 +164,7 @@ void SessionRecorder::noteWrite(const Exchange& exchange) {
     const Frame& request = exchange.request;
     const quint16 value = modbus::secondWord(request);
     const ReplyVerdict verdict = writeVerdict(exchange);
-    if (isAddressChange(request)) {
+    if (sensor::isAddressChange(request)) {
         journal_.parameterWritten(Parameter::Address, value, verdict);
         if (verdict == ReplyVerdict::Confirmed) {
             journal_.addressChanged(request[0], value);

@@ -182,6 +182,9 @@ class tst_replyjudgement : public QObject {
         QTest::newRow("another value")
             << reply("01060A044E21") << "写入未确认：应答为寄存器 0a04 的值 20001（写入 20000）"
             << Tone::Bad;
+        QTest::newRow("another register")
+            << reply("01060A054E20") << "写入未确认：应答为寄存器 0a05 的值 20000（写入 20000）"
+            << Tone::Bad;
         QTest::newRow("exception") << reply("018603") << "设备返回异常 03：非法数据值" << Tone::Bad;
         QTest::newRow("nothing") << QByteArray() << "写入未确认：无应答" << Tone::Bad;
     }

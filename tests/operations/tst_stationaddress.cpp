@@ -40,6 +40,10 @@ class tst_stationaddress : public QObject {
         QTest::newRow("change: Modbus echo of the write") << "change" << s("01060B000005") << "5";
         QTest::newRow("change: echo of another value") << "change" << s("01060B000007") << "1";
         QTest::newRow("change: echo of another register") << "change" << s("01060A000005") << "1";
+        QTest::newRow("change: short answer from the old address")
+            << "change" << s("01060101") << "1";
+        QTest::newRow("change: short answer from another address")
+            << "change" << s("07060107") << "1";
         QTest::newRow("query: CRC wrong") << "read" << QByteArray::fromHex("052501050000") << "1";
         QTest::newRow("change: CRC wrong")
             << "change" << QByteArray::fromHex("01060B0000050000") << "1";
@@ -74,6 +78,50 @@ class tst_stationaddress : public QObject {
         rig.logic.measurement().comDoOnce_Click();
         QTRY_COMPARE(rig.far.requests.size(), 2);
         QCOMPARE(quint8(rig.far.requests[1][0]), quint8(station.toInt()));
+    }
+
+    // A confirmed change is followed by a read at the new address, beside the window's own
+    // requests: the status line says whether the sensor answered there. An unconfirmed one is
+    // followed by nothing.
+    void followedByAReadAtTheNewAddress_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("answersAt"); // where the sensor answers afterwards
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<Tone>("tone");
+        const auto s = [](const char* hex) { return sealed(QByteArray::fromHex(hex)); };
+        QTest::newRow("short answer, the sensor at 5")
+            << s("05060105") << 5 << "地址已改为 5，已在新地址读到传感器" << Tone::Good;
+        QTest::newRow("echo from a slave that keeps address 1")
+            << s("01060B000005") << 1 << "地址已改为 5，但传感器在新地址 5 没有应答：无应答"
+            << Tone::Bad;
+        QTest::newRow("echo of another value: no read")
+            << s("01060B000007") << 5 << "设备地址未更新" << Tone::Bad;
+    }
+    void followedByAReadAtTheNewAddress() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, answersAt);
+        QFETCH(QString, status);
+        QFETCH(Tone, tone);
+        Station rig;
+        rig.far.reply(reply);
+        rig.far.sensor.address = quint8(answersAt);
+        rig.far.serve();
+        rig.view.texts[ctl::txtSetID(1)] = QStringLiteral("5");
+        rig.logic.address().cmdChangeID_Click();
+        QTRY_VERIFY2(rig.view.status.startsWith(status), qPrintable(rig.view.status));
+        QCOMPARE(rig.view.statusTone, tone);
+        if (status.startsWith(QStringLiteral("设备地址未更新"))) {
+            QVERIFY(rig.far.silent(50));
+            QCOMPARE(rig.far.requests.size(), 1);
+            return;
+        }
+        QCOMPARE(rig.far.requests.size(), 2);
+        QCOMPARE(rig.far.requests[1], sealed(QByteArray::fromHex("050300000003")));
+        // The read is the link's, not the window's: its echo line and counters stay.
+        Frame change{};
+        std::copy_n(rig.far.requests[0].constData(), change.size(), change.begin());
+        QCOMPARE(rig.view.texts[ctl::txtCommand], echoLine(change));
+        QCOMPARE(rig.judged, 1);
     }
 
     // Bytes that come when no address request waits for its reply change nothing.

@@ -30,8 +30,8 @@ Exchange exchangeOf(qint16 kind, modbus::Request request, const QByteArray& repl
     e.request = request;
     e.reply = reply;
     const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
-    e.judgement = judge(modbus::parseReply({data, std::size_t(reply.size())}, request), request,
-                        std::chrono::milliseconds(12));
+    e.view = modbus::parseReply({data, std::size_t(reply.size())}, request);
+    e.judgement = judge(e.view, request, std::chrono::milliseconds(12));
     return e;
 }
 
