@@ -13,7 +13,8 @@
 
 namespace phcom {
 
-FinderDialog::FinderDialog(frmMain& window) : QDialog(&window), window_(window) {
+FinderDialog::FinderDialog(frmMain& window)
+    : QDialog(&window), window_(window), finder_(&window.comm().link()) {
     setObjectName(QStringLiteral("frmFinder"));
     setWindowTitle(tr("查找传感器"));
     resize(560, 380);
@@ -81,10 +82,10 @@ bool FinderDialog::startSearch() {
     if (finder_.running())
         return false;
     const int port = window_.comm().CommPort();
-    // The finder needs the port to itself: cyclic reading stops, the window lets go of it.
+    // The search runs on the window's own link: cyclic reading stops for it, and a port the
+    // window has not opened is opened for it and closed again afterwards.
     window_.logic().polling().cmdStopOnce_Click();
-    reopen_ = window_.comm().PortOpen();
-    window_.comm().setPortOpen(false);
+    closeAfter_ = !window_.comm().PortOpen() && window_.comm().setPortOpen(true);
 
     client::Finder::Options o;
     o.port = QStringLiteral("COM%1").arg(port);
@@ -146,9 +147,9 @@ void FinderDialog::onFinished(bool cancelled) {
 }
 
 void FinderDialog::restorePort() {
-    if (reopen_)
-        window_.comm().setPortOpen(true);
-    reopen_ = false;
+    if (closeAfter_)
+        window_.comm().setPortOpen(false);
+    closeAfter_ = false;
 }
 
 void FinderDialog::applyFound() {

@@ -14,10 +14,10 @@ namespace phcom {
 
 class frmMain;
 
-// "查找传感器": which rate and address is the sensor on? Runs the finder on the window's port
-// (which it closes for the search and reopens afterwards, cyclic reading stopped), with a
-// progress bar and Cancel; a sensor found can be applied to the window: its rate selected
-// and used, its address put into the station address box.
+// "查找传感器": which rate and address is the sensor on? Runs the finder on the window's own
+// link (cyclic reading stopped; the port opened for the search when the window had not opened
+// it), with a progress bar and Cancel; a sensor found can be applied to the window: its rate
+// selected and used, its address put into the station address box.
 class FinderDialog : public QDialog {
     Q_OBJECT
   public:
@@ -51,7 +51,7 @@ class FinderDialog : public QDialog {
     QPushButton* start_;
     QPushButton* cancel_;
     QPushButton* apply_;
-    bool reopen_ = false; // the window's port was open before the search
+    bool closeAfter_ = false; // the window's port was opened for the search
 };
 
 } // namespace phcom

@@ -1,6 +1,6 @@
-// The window's sensor finder, driven once against the virtual sensor: the window lets go of
-// its port for the search, the sensor is found, and applying it sets the station address and
-// the rate the window then reads with.
+// The window's sensor finder, driven once against the virtual sensor: the search runs on the
+// window's own link (no port hand-off), the sensor is found, and applying it sets the station
+// address and the rate the window then reads with.
 
 #include "../e2e/e2ebench.h"
 #include "ui/finderdialog.h"
@@ -22,13 +22,18 @@ class tst_finderdialog : public QObject {
 
         FinderDialog dialog(*b.window);
         QSignalSpy finished(&dialog.finder(), &client::Finder::finished);
+        QSignalSpy sent(&b.comm().link(), &client::SensorClient::traffic);
+        const QString device = b.comm().devicePath();
         QVERIFY(dialog.startSearch());
-        QVERIFY(!b.comm().PortOpen()); // the finder has the port to itself
+        QVERIFY(b.comm().PortOpen()); // the window keeps its port
         QVERIFY(finished.wait(10000));
+        QVERIFY(!sent.isEmpty()); // the search went over the window's link
+        QCOMPARE(b.comm().devicePath(), device);
         QCOMPARE(finished.first().first().toBool(), false);
         // A pseudo-terminal carries bytes at any rate: the first rate tried finds it.
         QCOMPARE(dialog.resultText(), QStringLiteral("找到传感器：4800 波特，地址 35"));
-        QVERIFY(b.comm().PortOpen()); // given back
+        QVERIFY(b.comm().PortOpen());
+        QCOMPARE(b.comm().Settings(), QStringLiteral("19200,N,8,1")); // the window's rate, kept
 
         dialog.applyFound();
         QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("35"));
