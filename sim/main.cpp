@@ -3,6 +3,8 @@
 #include "modbus/hextext.h"
 #include "sim/virtualsensor.h"
 
+#include "phcom/version.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "phcom/version.h"
+
 namespace phcom {
 
 namespace {

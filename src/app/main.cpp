@@ -3,6 +3,8 @@
 #include "ui/frmmain.h"
 #include "ui/language.h"
 
+#include "phcom/version.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
