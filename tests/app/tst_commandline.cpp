@@ -84,6 +84,15 @@ class tst_commandline : public QObject {
         row("phcom-sim --bogus")
             << sim << QStringList{"--bogus"} << 2 << QByteArray()
             << QByteArray("phcom-sim: unknown option: --bogus (see phcom-sim --help)\n");
+        row("phcom-sim -xv") << sim << QStringList{"-xv"} << 2 << QByteArray()
+                             << QByteArray(
+                                    "phcom-sim: unknown option: -x (see phcom-sim --help)\n");
+        row("phcom-sim --reconnect -1 --version")
+            << sim << QStringList{"--reconnect", "-1", "--version"} << 0
+            << QByteArray("phcom-sim " + version) << QByteArray();
+        row("phcom-sim --ph=-0.5")
+            << sim << QStringList{"--ph=-0.5"} << 2 << QByteArray()
+            << QByteArray("phcom-sim: --ph takes a pH from 0 to 14 (see phcom-sim --help)\n");
     }
 
     void answersWithoutDisplay() {
