@@ -149,8 +149,9 @@ class tst_options : public QObject {
         QTest::newRow("long option with one dash")
             << QStringList{"read", "-port", "COM1"} << "unknown option '-port' (see --help)";
         QTest::newRow("flag with a value")
-            << QStringList{"read", "--json=yes"} << "--json takes no value";
-        QTest::newRow("value missing") << QStringList{"read", "--port"} << "--port wants a value";
+            << QStringList{"read", "--json=yes"} << "unexpected value after '--json'";
+        QTest::newRow("value missing")
+            << QStringList{"read", "--port"} << "missing value after '--port'";
 
         // An option of another command, before or after it.
         QTest::newRow("poll's option to read")
