@@ -204,9 +204,11 @@ Parsed parseArguments(const QStringList& args) {
     if (!parser.parse(QStringList{QStringLiteral("phcom-cli")} + hideNegatives(args))) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty()) { // a value missing at the end, or one given to a flag
+            // "Missing value after '--port'." -> "missing value after '--port'"
             QString text = parser.errorText();
-            text[0] = text[0].toLower();
-            p.error = text.endsWith(QLatin1Char('.')) ? text.chopped(1) : text;
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            p.error = text.left(1).toLower() + text.mid(1);
         } else {
             p.error = tr("unknown option '%1' (see --help)").arg(typed(args, unknown.first()));
         }

@@ -77,7 +77,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         c.action = CommandLine::Action::Version;
         return c;
     }
-    // A value missing after our own last option is refused below, with what that option takes.
+    // A value missing after one of our own options (the last word) is refused below, in the
+    // words of that option's check: "--lang takes en or zh".
     const auto valueMissing = [&](const QCommandLineOption& o) {
         return parser.isSet(o) && parser.values(o).isEmpty();
     };
