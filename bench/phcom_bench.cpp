@@ -29,6 +29,7 @@
 #include "ui/frmmain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -55,7 +56,7 @@ namespace sim = phcom::sim;
 
 namespace {
 
-// Command line: "--key value" pairs and "--flag" switches after the mode.
+// Command line: the mode, then "--key value" (or "--key=value") pairs and "--flag" switches.
 struct Args {
     std::map<std::string, std::string> values;
     std::string get(const std::string& key, const std::string& fallback = {}) const {
@@ -73,15 +74,45 @@ struct Args {
     bool has(const std::string& key) const { return values.count(key) != 0; }
 };
 
+// Every option of every mode, as the comment at the top of this file lists them. A mistyped
+// one, a number that is none or a stray word ends the program with status 2, before a run
+// measures something else than was asked.
 Args parseArgs(int argc, char** argv) {
+    enum Kind { Flag, Text, Number };
+    static const std::pair<const char*, Kind> options[] = {
+        {"ports", Text},        {"name", Text},       {"turnaround", Text},   {"reads", Number},
+        {"idle-ms", Number},    {"interval", Number}, {"polls", Number},      {"seconds", Number},
+        {"regs", Number},       {"baud", Number},     {"rss-every", Number},  {"mem-at", Number},
+        {"adapter", Number},    {"seed", Number},     {"fault-rate", Number}, {"no-show", Flag},
+        {"count-paints", Flag}, {"no-samples", Flag}, {"no-pacing", Flag},    {"no-blink", Flag},
+        {"inactive", Flag},
+    };
+    QCommandLineParser parser;
+    for (const auto& [name, kind] : options)
+        parser.addOption({QLatin1String(name), {}, kind == Flag ? QString() : QStringLiteral("V")});
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const auto refuse = [](const QString& why) {
+        std::fprintf(stderr, "phcom-bench: %s\n", qPrintable(why));
+        std::exit(2);
+    };
+    if (!parser.parse(words))
+        refuse(parser.errorText());
+    if (parser.positionalArguments().size() > 1)
+        refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));
     Args a;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.substr(0, 2) != "--")
+    for (const auto& [name, kind] : options) {
+        const QString key = QLatin1String(name);
+        if (!parser.isSet(key))
             continue;
-        std::string key(arg.substr(2));
-        const bool hasValue = i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--";
-        a.values.insert_or_assign(std::move(key), std::string(hasValue ? argv[++i] : "1"));
+        const QString value = kind == Flag ? QStringLiteral("1") : parser.value(key);
+        bool ok = true;
+        if (kind == Number)
+            value.toDouble(&ok);
+        if (!ok)
+            refuse(QStringLiteral("--%1 takes a number, not '%2'").arg(key, value));
+        a.values.emplace(name, value.toStdString());
     }
     return a;
 }

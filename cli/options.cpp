@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
@@ -112,23 +114,46 @@ const std::vector<OptionDef>& optionDefs() {
     return all;
 }
 
-const OptionDef* findOptionDef(const QString& name) {
-    for (const OptionDef& s : optionDefs())
-        if (name == QLatin1String(s.name))
-            return &s;
-    return nullptr;
-}
-
 bool belongs(const OptionDef& s, const QString& command) {
     const QString commands = QLatin1String(s.commands);
     return commands.isEmpty() || command.isEmpty() ||
            commands.split(QLatin1Char(' ')).contains(command);
 }
 
-// "-1", "-.5", "-3e2": a value, not an option.
-bool looksNegative(const QString& word) {
+// QCommandLineParser reads "-1" as the short option 1, but "-1", "-.5" and "-3e2" are values
+// here ("param set offset -1"). Such words are hidden from it behind a mark and shown again
+// when read back; one after an option that takes a value is that option's value either way.
+const QChar kHidden(0xE000); // a private-use character: no one types it before a minus sign
+
+QStringList hideNegatives(QStringList args) {
     static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
-    return negative.match(word).hasMatch();
+    for (QString& w : args) {
+        if (w == QLatin1String("--"))
+            break;
+        if (negative.match(w).hasMatch())
+            w.prepend(kHidden);
+    }
+    return args;
+}
+
+QStringList shown(QStringList words) {
+    for (QString& w : words)
+        if (w.startsWith(kHidden))
+            w.remove(0, 1);
+    return words;
+}
+
+// An unknown option as it was typed: "--name" for a long one (without its value), the whole
+// word for one with one dash ("-x", "-port"), where QCommandLineParser names each letter.
+QString typed(const QStringList& args, const QString& name) {
+    for (const QString& w : args) {
+        if (w == QLatin1String("--"))
+            break;
+        if (!w.startsWith(QLatin1String("--")) && w.startsWith(QLatin1Char('-')) &&
+            w.contains(name))
+            return w;
+    }
+    return QLatin1String("--") + name;
 }
 
 // The words each command takes, checked once the options are read.
@@ -167,87 +192,62 @@ QString checkWords(const Options& o) {
 Parsed parseArguments(const QStringList& args) {
     Parsed p;
     Options& o = p.options;
-    // First the command word, so that each option can be checked against it.
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& w = args[i];
-        if (w.startsWith(QLatin1String("--")) && w.size() > 2) {
-            const QString name = w.mid(2).section(QLatin1Char('='), 0, 0);
-            const OptionDef* s = findOptionDef(name);
-            if (s && s->set && !w.contains(QLatin1Char('=')))
-                ++i; // its value
-            continue;
-        }
-        if (o.command.isEmpty() && !(w.startsWith(QLatin1Char('-')) && !looksNegative(w)))
-            o.command = w;
+    QCommandLineParser parser;
+    for (const OptionDef& s : optionDefs()) {
+        QStringList names{QLatin1String(s.name)};
+        if (names.first() == QLatin1String("help"))
+            names << QStringLiteral("h");
+        parser.addOption(
+            QCommandLineOption(names, {}, s.set ? QStringLiteral("VALUE") : QString()));
     }
+    // The parser reads the program's name first.
+    if (!parser.parse(QStringList{QStringLiteral("phcom-cli")} + hideNegatives(args))) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty()) { // a value missing at the end, or one given to a flag
+            // "Missing value after '--port'." -> "missing value after '--port'"
+            QString text = parser.errorText();
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            p.error = text.left(1).toLower() + text.mid(1);
+        } else {
+            p.error = tr("unknown option '%1' (see --help)").arg(typed(args, unknown.first()));
+        }
+        return p;
+    }
+    const QStringList words = shown(parser.positionalArguments());
+    o.command = words.value(0);
+    o.args = words.mid(1);
     if (!o.command.isEmpty() && o.command != QLatin1String("help") &&
         !kCommands.contains(o.command)) {
         p.error = tr("unknown command '%1' (commands: %2)").arg(o.command, kCommands.join(u", "));
         return p;
     }
-    bool commandSeen = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& w = args[i];
-        if (w == QLatin1String("--")) {
-            words << args.mid(i + 1);
-            break;
-        }
-        if (!w.startsWith(QLatin1Char('-')) || looksNegative(w) || w == QLatin1String("-")) {
-            if (!commandSeen && w == o.command)
-                commandSeen = true;
-            else
-                words << w;
+    // QCommandLineParser knows no commands: each option given is checked against the command
+    // here, then each of its values (the last one counts).
+    for (const OptionDef& s : optionDefs()) {
+        const QString name = QLatin1String(s.name);
+        if (!parser.isSet(name))
             continue;
-        }
-        if (!w.startsWith(QLatin1String("--"))) {
-            if (w == QLatin1String("-h")) {
-                o.help = true;
-                continue;
-            }
-            p.error = tr("unknown option '%1' (see --help)").arg(w);
-            return p;
-        }
-        const qsizetype eq = w.indexOf(QLatin1Char('='));
-        const QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
-        const OptionDef* s = findOptionDef(name);
-        if (!s) {
-            p.error = tr("unknown option '--%1' (see --help)").arg(name);
-            return p;
-        }
-        if (!belongs(*s, o.command == QLatin1String("help") ? QString() : o.command)) {
+        if (!belongs(s, o.command == QLatin1String("help") ? QString() : o.command)) {
             p.error = tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
             return p;
         }
-        if (!s->set) {
-            if (eq >= 0) {
-                p.error = tr("--%1 takes no value").arg(name);
-                return p;
-            }
-            s->flag(o);
+        if (!s.set) {
+            s.flag(o);
             continue;
         }
-        QString value;
-        if (eq >= 0) {
-            value = w.mid(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            p.error = tr("--%1 wants a value").arg(name);
-            return p;
-        }
-        const QString e = s->set(o, value);
-        if (!e.isEmpty()) {
-            p.error = e;
-            return p;
+        for (const QString& value : shown(parser.values(name))) {
+            p.error = s.set(o, value);
+            if (!p.error.isEmpty())
+                return p;
         }
     }
     if (o.command == QLatin1String("help")) {
         o.help = true;
-        o.command = words.value(0);
+        o.command = o.args.value(0);
+        o.args.clear();
         return p;
     }
-    o.args = words;
     if (o.help || o.version)
         return p;
     if (o.command.isEmpty()) {

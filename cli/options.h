@@ -1,5 +1,7 @@
 #pragma once
 
+#include "phcom/version.h" // PHCOM_VERSION, what --version prints
+
 #include <QList>
 #include <QString>
 #include <QStringList>

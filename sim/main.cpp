@@ -3,11 +3,14 @@
 #include "modbus/hextext.h"
 #include "sim/virtualsensor.h"
 
+#include "phcom/version.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <getopt.h>
 #include <mutex>
@@ -147,9 +150,10 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
     };
+    static const char shortOptions[] = ":a:b:t:f:l:d:s:vh";
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":a:b:t:f:l:d:s:vh", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
         const std::string_view arg = optarg ? optarg : "";
         switch (c) {
         case 'a':
@@ -228,6 +232,11 @@ int main(int argc, char** argv) {
         case ':':
             usage(std::string("option needs a value: ") + argv[optind - 1]);
         default:
+            // A letter of ours names a long option given a value it does not take
+            // ("--verbose=1"); another letter is unknown, and may stand inside a word ("-xv")
+            // that optind has not passed yet.
+            if (optopt > 0 && optopt < 256 && !std::strchr(shortOptions, optopt))
+                usage(std::string("unknown option: -") + char(optopt));
             usage(std::string("unknown option: ") + argv[optind - 1]);
         }
     }

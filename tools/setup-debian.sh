@@ -9,7 +9,7 @@
 #   test      run, and mbpoll for the test suite
 #   fuzz      run, and clang with its runtimes for the fuzz targets
 #   package   run, and the tools that build and check the Debian package (tools/package.sh)
-#   ci        test, fuzz and package, for .ci/run
+#   ci        test, fuzz and package, and clang-format, for .ci/run
 #   bench     run, and libmodbus with pkg-config for the benchmarks' peer
 set -euo pipefail
 
@@ -30,7 +30,7 @@ test=("${run[@]}" mbpoll)                    # a Modbus master that is not ours
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli
-ci=("${test[@]}" "${fuzz[@]}" "${package[@]}")
+ci=("${test[@]}" "${fuzz[@]}" "${package[@]}" clang-format) # clang-format: the layout check
 bench=("${run[@]}" pkg-config libmodbus-dev mbpoll) # the peers the benchmarks measure against
 
 [ $# -gt 0 ] || usage

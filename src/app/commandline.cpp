@@ -1,24 +1,22 @@
 #include "app/commandline.h"
 
+#include "phcom/version.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 namespace phcom {
 
 namespace {
 
 // Options of QGuiApplication and QApplication that QApplication takes out of the arguments
-// itself: those that take a value, and those that do not.
-const QStringList QtValueOptions = {
-    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
-    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
-    QStringLiteral("display"),         QStringLiteral("geometry"),
-    QStringLiteral("style"),           QStringLiteral("stylesheet"),
-    QStringLiteral("title"),           QStringLiteral("name"),
+// itself: those that take a value, and those that do not. Known here so that they pass.
+const char* const QtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "title",         "name",
 };
-const QStringList QtFlagOptions = {
-    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-    QStringLiteral("dograb"),  QStringLiteral("sync"),
-};
+const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 CommandLine refuse(const QString& why) {
     CommandLine c;
@@ -27,68 +25,95 @@ CommandLine refuse(const QString& why) {
     return c;
 }
 
+// The argument that named the option `name`, as it was typed: "-style", "--bogus=1".
+QString typed(const QStringList& arguments, const QString& name) {
+    for (const QString& arg : arguments) {
+        if (arg == QLatin1String("--"))
+            break;
+        const QString bare = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (arg.startsWith(QLatin1Char('-')) && bare.section(QLatin1Char('='), 0, 0) == name)
+            return arg;
+    }
+    return name;
+}
+
+// QCommandLineParser's own message as a clause of ours: "Missing value after '-style'." ->
+// "missing value after '-style'".
+QString clause(QString text) {
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
-    CommandLine c;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-"))
-            return refuse(QStringLiteral("unexpected argument '%1'").arg(arg));
-        // "--name=value" or "--name value"; Qt's options also come with one dash.
-        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-            hasValue = true;
-        }
-        auto takeValue = [&]() -> bool {
-            if (hasValue)
-                return true;
-            if (i + 1 >= arguments.size())
-                return false;
-            value = arguments[++i];
-            hasValue = true;
-            return true;
-        };
+    QCommandLineParser parser;
+    // Qt's options come with one dash ("-platform NAME"), and so may ours.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption simulate(QStringLiteral("simulate"));
+    const QCommandLineOption lang(QStringLiteral("lang"), {}, QStringLiteral("en|zh"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), {}, QStringLiteral("MS"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), {}, QStringLiteral("FILE"));
+    parser.addOptions({help, version, simulate, lang, quitAfter, screenshot});
+    for (const char* name : QtValueOptions)
+        parser.addOption({QLatin1String(name), {}, QStringLiteral("VALUE")});
+    for (const char* name : QtFlagOptions)
+        parser.addOption(QCommandLineOption(QLatin1String(name)));
 
-        if (name == QLatin1String("h") || name == QLatin1String("help")) {
-            c.action = CommandLine::Action::Help;
-            return c;
-        }
-        if (name == QLatin1String("v") || name == QLatin1String("version")) {
-            c.action = CommandLine::Action::Version;
-            return c;
-        }
-        if (name == QLatin1String("simulate") && !hasValue) {
-            c.simulate = true;
-        } else if (name == QLatin1String("lang")) {
-            if (!takeValue() || (value != QLatin1String("en") && value != QLatin1String("zh")))
-                return refuse(QStringLiteral("--lang takes en or zh"));
-            c.language = value;
-        } else if (name == QLatin1String("quit-after")) {
-            bool ok = false;
-            const int ms = takeValue() ? value.toInt(&ok) : -1;
-            if (!ok || ms < 0)
-                return refuse(QStringLiteral("--quit-after takes a number of milliseconds"));
-            c.quitAfterMs = ms;
-        } else if (name == QLatin1String("screenshot")) {
-            if (!takeValue() || value.isEmpty())
-                return refuse(QStringLiteral("--screenshot takes a file name"));
-            c.screenshot = value;
-        } else if (QtValueOptions.contains(name)) {
-            if (!takeValue())
-                return refuse(QStringLiteral("option '%1' needs a value").arg(arg));
-        } else if (QtFlagOptions.contains(name) && !hasValue) {
-            // QApplication's own
-        } else {
-            return refuse(QStringLiteral("unknown option '%1'").arg(arg));
-        }
+    // The parser reads the program's name first. It goes through every argument even after a
+    // fault, so --help and --version answer whatever stands beside them.
+    const bool parsed = parser.parse(QStringList{QStringLiteral("phcom")} + arguments);
+    CommandLine c;
+    if (parser.isSet(help)) {
+        c.action = CommandLine::Action::Help;
+        return c;
     }
-    if (!c.screenshot.isEmpty() && c.quitAfterMs < 0)
-        return refuse(QStringLiteral("--screenshot goes with --quit-after"));
+    if (parser.isSet(version)) {
+        c.action = CommandLine::Action::Version;
+        return c;
+    }
+    // A value missing after one of our own options (the last word) is refused below, in the
+    // words of that option's check: "--lang takes en or zh".
+    const auto valueMissing = [&](const QCommandLineOption& o) {
+        return parser.isSet(o) && parser.values(o).isEmpty();
+    };
+    if (!parsed && !valueMissing(lang) && !valueMissing(quitAfter) && !valueMissing(screenshot)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            return refuse(clause(parser.errorText()));
+        return refuse(QStringLiteral("unknown option '%1'").arg(typed(arguments, unknown.first())));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    c.simulate = parser.isSet(simulate);
+    if (parser.isSet(lang)) {
+        c.language = parser.value(lang);
+        if (c.language != QLatin1String("en") && c.language != QLatin1String("zh"))
+            return refuse(QStringLiteral("--lang takes en or zh"));
+    }
+    if (parser.isSet(quitAfter)) {
+        bool ok = false;
+        c.quitAfterMs = parser.value(quitAfter).toInt(&ok);
+        if (!ok || c.quitAfterMs < 0)
+            return refuse(QStringLiteral("--quit-after takes a number of milliseconds"));
+    }
+    if (parser.isSet(screenshot)) {
+        c.screenshot = parser.value(screenshot);
+        if (c.screenshot.isEmpty())
+            return refuse(QStringLiteral("--screenshot takes a file name"));
+        if (c.quitAfterMs < 0)
+            return refuse(QStringLiteral("--screenshot goes with --quit-after"));
+    }
+    // QApplication reads "-platform NAME" only, not "-platform=NAME".
+    c.platformChosen = parser.isSet(QStringLiteral("platform")) &&
+                       !typed(arguments, QStringLiteral("platform")).contains(QLatin1Char('='));
     return c;
 }
 

@@ -19,11 +19,14 @@ struct CommandLine {
     QString language;      // --lang: "en", "zh", or empty for the saved choice
     int quitAfterMs = -1;  // --quit-after MS: close the window after MS ms; -1 never
     QString screenshot;    // --screenshot FILE: save a picture of the window when quitting
+    // Qt's -platform NAME: the display plugin is named, so no display needs to be found.
+    bool platformChosen = false;
     QString error;
 };
 
-// Reads the arguments after the program's name. Qt's own options (-platform NAME, -style NAME,
-// -reverse, ...) are let through for QApplication; anything else unknown is refused.
+// Reads the arguments after the program's name, as "--name value", "--name=value" or with one
+// dash. Qt's own options (-platform NAME, -style NAME, -reverse, ...) are let through for
+// QApplication; anything else unknown is refused. --help and --version win over the rest.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 QString helpText();    // the --help page, English, ending with a newline

@@ -3,29 +3,25 @@
 #include "ui/frmmain.h"
 #include "ui/language.h"
 
+#include "phcom/version.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
 
 // On X11 and Wayland desktops Qt aborts when it finds no display; say what to do instead.
-bool displayMissing(int argc, char** argv) {
+bool displayMissing(const phcom::CommandLine& command) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return false;
-    }
-    return qEnvironmentVariableIsEmpty("DISPLAY") &&
+    return !command.platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 #else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
+    Q_UNUSED(command);
     return false;
 #endif
 }
@@ -51,7 +47,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    if (displayMissing(argc, argv)) {
+    if (displayMissing(command)) {
         std::fputs("phcom: no display found (DISPLAY is not set); run it on a desktop, or "
                    "headless under xvfb-run: xvfb-run phcom\n",
                    stderr);

@@ -76,6 +76,25 @@ class tst_commandline : public QObject {
         row("phcom --screenshot alone")
             << phcom << QStringList{"--screenshot", "x.png"} << 2 << QByteArray()
             << QByteArray("phcom: --screenshot goes with --quit-after (see phcom --help)\n");
+        // Values as "--name=value" and options with one dash are taken: only the display is
+        // missing then.
+        row("phcom --lang=en -quit-after 0 -simulate")
+            << phcom << QStringList{"--lang=en", "-quit-after", "0", "-simulate"} << 1
+            << QByteArray()
+            << QByteArray("phcom: no display found (DISPLAY is not set); run it on a desktop, or "
+                          "headless under xvfb-run: xvfb-run phcom\n");
+        row("phcom --quit-after -5")
+            << phcom << QStringList{"--quit-after", "-5"} << 2 << QByteArray()
+            << QByteArray(
+                   "phcom: --quit-after takes a number of milliseconds (see phcom --help)\n");
+        row("phcom -style") << phcom << QStringList{"-style"} << 2 << QByteArray()
+                            << QByteArray(
+                                   "phcom: missing value after '-style' (see phcom --help)\n");
+        row("phcom --simulate=1")
+            << phcom << QStringList{"--simulate=1"} << 2 << QByteArray()
+            << QByteArray("phcom: unexpected value after '--simulate' (see phcom --help)\n");
+        row("phcom --bogus --help") << phcom << QStringList{"--bogus", "--help"} << 0
+                                    << QByteArray("Usage: phcom [OPTION]...\n") << QByteArray();
 
         row("phcom-sim --help") << sim << QStringList{"--help"} << 0
                                 << QByteArray("Usage: phcom-sim [OPTION]...\n") << QByteArray();
@@ -84,6 +103,15 @@ class tst_commandline : public QObject {
         row("phcom-sim --bogus")
             << sim << QStringList{"--bogus"} << 2 << QByteArray()
             << QByteArray("phcom-sim: unknown option: --bogus (see phcom-sim --help)\n");
+        row("phcom-sim -xv") << sim << QStringList{"-xv"} << 2 << QByteArray()
+                             << QByteArray(
+                                    "phcom-sim: unknown option: -x (see phcom-sim --help)\n");
+        row("phcom-sim --reconnect -1 --version")
+            << sim << QStringList{"--reconnect", "-1", "--version"} << 0
+            << QByteArray("phcom-sim " + version) << QByteArray();
+        row("phcom-sim --ph=-0.5")
+            << sim << QStringList{"--ph=-0.5"} << 2 << QByteArray()
+            << QByteArray("phcom-sim: --ph takes a pH from 0 to 14 (see phcom-sim --help)\n");
     }
 
     void answersWithoutDisplay() {
@@ -115,6 +143,13 @@ class tst_commandline : public QObject {
         QVERIFY(!image.isNull());
         // 12510 x 9795 twips at the offscreen screen's 96 dots per inch.
         QCOMPARE(image.size(), QSize(834, 653));
+    }
+
+    // Qt's -platform names the display plugin: the window starts without a display found.
+    void startsOnNamedPlatform() {
+        const Run r = run(QStringLiteral(PHCOM_EXE),
+                          {"-platform", "offscreen", "--quit-after", "0"}, withoutDisplay());
+        QCOMPARE(r.exitCode, 0);
     }
 
     void refusesUnwritablePicture() {
