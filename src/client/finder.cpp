@@ -128,7 +128,7 @@ void Finder::next() {
         {t.rate, t.address, int(at_), queries + reads, clock_.elapsed(), int(found_.size())});
     // The query is tried twice, as it is one try a rate; the reads once each.
     client_.setSettings({t.address == 0 ? 1 : 0, options_.policy, options_.fixedTimeout});
-    const SensorClient::Send how{this, 0, SensorClient::WhenBusy::Queue};
+    const SensorClient::Send how{this, 0, SensorClient::WhenBusy::Queue, true};
     if (!(t.address == 0 ? client_.readAddress(how)
                          : client_.readMeasurement(t.address, 0, kFirstReadings, how))) {
         error_ = client_.errorString();
@@ -165,7 +165,7 @@ void Finder::onResult(const Result& r) {
             pending_ = f;
             client_.setSettings({1, options_.policy, options_.fixedTimeout});
             if (!client_.readMeasurement(*address, 0, kFirstReadings,
-                                         {this, 0, SensorClient::WhenBusy::Queue})) {
+                                         {this, 0, SensorClient::WhenBusy::Queue, true})) {
                 pending_.reset();
                 report(f);
             }

@@ -41,6 +41,7 @@ struct Result {
     bool cut = false;            // judged early: a request of the same owner was sent in its place
     const void* owner = nullptr; // who asked (SensorClient::Send)
     int tag = 0;                 // the asker's own mark
+    bool probe = false;          // a search's try (Send::probe)
     QString error;               // portError: why
 
     // The reply asked for came (noise before it or bytes after it aside) and confirms the

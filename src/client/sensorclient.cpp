@@ -52,6 +52,9 @@ SensorClient::SensorClient(QObject* parent)
     silence_.setTimerType(Qt::PreciseTimer);
     connect(&timeout_, &QTimer::timeout, this, &SensorClient::endTry);
     connect(&silence_, &QTimer::timeout, this, &SensorClient::endTry);
+    qRegisterMetaType<LinkStatus>();
+    lookFor_.setInterval(kReconnectPollMs);
+    connect(&lookFor_, &QTimer::timeout, this, &SensorClient::lookForDevice);
     connectTransport();
 }
 
@@ -120,14 +123,54 @@ bool SensorClient::open() {
     }
     device_ = transport_->target();
     error_.clear();
+    lookFor_.stop();
+    setState(LinkState::Open);
     return true;
 }
 
 void SensorClient::close() {
     queue_.clear();
     cancel();
+    lookFor_.stop();
     transport_->close();
     device_.clear();
+    setState(LinkState::Closed);
+}
+
+void SensorClient::setReconnect(bool on) {
+    reconnect_ = on;
+    if (!on)
+        lookFor_.stop();
+    else if (status_.state == LinkState::Gone)
+        lookFor_.start();
+}
+
+void SensorClient::setState(LinkState state, const QString& cause) {
+    const bool missed = state == LinkState::NotAnswering;
+    if (state == status_.state && !missed && cause == status_.cause)
+        return;
+    status_.state = state;
+    status_.cause = cause;
+    if (state != LinkState::Gone && state != LinkState::Closed)
+        status_.target = transport_->target();
+    if (state != LinkState::NotAnswering)
+        status_.missedInRow = 0;
+    emit linkChanged(status_);
+}
+
+// While gone: the device is back when the transport opens again, at the settings it had.
+void SensorClient::lookForDevice() {
+    if (status_.state != LinkState::Gone || transport_->isOpen()) {
+        lookFor_.stop();
+        return;
+    }
+    if (!transport_->open())
+        return;
+    lookFor_.stop();
+    device_ = transport_->target();
+    error_.clear();
+    setState(LinkState::Open);
+    emit reopened();
 }
 
 bool SensorClient::isOpen() const {
@@ -230,6 +273,7 @@ bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
     r.request = requestOf(frame);
     r.owner = how.owner;
     r.tag = how.tag;
+    r.probe = how.probe;
     if (busy_ || !queue_.empty()) {
         const bool sameOwner = busy_ && result_.owner == how.owner;
         if (how.whenBusy == WhenBusy::Refuse)
@@ -369,6 +413,14 @@ void SensorClient::finish() {
     busy_ = false;
     const Result r = std::move(result_);
     result_ = Result{};
+    if (!r.cancelled && !r.cut && !r.portError && !r.probe) {
+        const bool answered = r.view.verdict == Verdict::Ok || r.view.verdict == Verdict::Exception;
+        if (answered) {
+            status_.missedInRow = 0;
+            setState(LinkState::Answering);
+        } else if (++status_.missedInRow >= kNotAnsweringAfter)
+            setState(LinkState::NotAnswering);
+    }
     emit finished(r);
     startQueued();
 }
@@ -410,6 +462,9 @@ void SensorClient::onLost(const QString& reason) {
         result_.error = error_;
         finishLater();
     }
+    setState(LinkState::Gone, reason);
+    if (reconnect_)
+        lookFor_.start();
     emit lost(reason);
 }
 

@@ -33,7 +33,27 @@ struct Send {
     const void* owner = nullptr;
     int tag = 0;
     WhenBusy whenBusy = WhenBusy::Refuse;
+    // A search (the finder's tries): silence is expected and says nothing of the link state.
+    bool probe = false;
 };
+
+// How the link stands.
+enum class LinkState {
+    Closed,       // not open: never opened, or closed on purpose
+    Open,         // open (or opened again), no reply judged since
+    Answering,    // the last exchange was answered (an exception reply is an answer too)
+    NotAnswering, // kNotAnsweringAfter exchanges in a row or more without an answer
+    Gone,         // the device went away (hang-up, unplugged, I/O error); watched for its return
+};
+struct LinkStatus {
+    LinkState state = LinkState::Closed;
+    int missedInRow = 0; // exchanges in a row without an answer
+    QString target;      // what the link is open on, or was: a device path
+    QString cause;       // Gone: why, in the system's words
+};
+// Exchanges in a row without an answer after which the sensor counts as not answering: one
+// lost reply is a hiccup on a noisy line, three are a sensor that is not there.
+constexpr int kNotAnsweringAfter = 3;
 
 // The one link to the pH sensor: the window, phcom-cli, the finder and the dialogs all talk
 // to it through this class. Measurement reads, the calibration rows, the address query and
@@ -112,6 +132,15 @@ class SensorClient : public QObject {
     // function, and the count or register they carry).
     bool sendRaw(const QByteArray& frame, const Send& how = {});
 
+    // How the link stands; linkChanged() tells every change (and every further miss while not
+    // answering).
+    const LinkStatus& linkStatus() const { return status_; }
+    // Whether a link that went away is opened again by itself, at the same settings, when its
+    // device comes back (looked for every kReconnectPollMs while gone). Off by default.
+    void setReconnect(bool on);
+    bool reconnects() const { return reconnect_; }
+    static constexpr int kReconnectPollMs = 250;
+
     // Whether an exchange runs, and whose.
     bool busy() const { return busy_; }
     const void* runningOwner() const { return busy_ ? result_.owner : nullptr; }
@@ -129,6 +158,9 @@ class SensorClient : public QObject {
     // The transport's line events and loss, passed on.
     void lineEvent(phcom::Transport::LineEvent event);
     void lost(const QString& reason);
+    void linkChanged(const phcom::client::LinkStatus& status);
+    // A link that went away has been opened again by itself (linkChanged() says Open first).
+    void reopened();
 
   private:
     struct Queued {
@@ -147,6 +179,8 @@ class SensorClient : public QObject {
     void finishLater();
     void startQueued();
     void connectTransport();
+    void setState(LinkState state, const QString& cause = {});
+    void lookForDevice();
 
     std::unique_ptr<Transport> transport_;
     QString device_;
@@ -163,6 +197,10 @@ class SensorClient : public QObject {
     std::optional<qint64> lastByteNs_; // of the reply, since tryTimer_ started
     QTimer timeout_;
     QTimer silence_; // after a whole reply that is not usable: more bytes may still come
+
+    LinkStatus status_;
+    bool reconnect_ = false;
+    QTimer lookFor_; // while gone: is the device back?
 };
 
 // Runs one operation to its end in a local event loop: `start` calls one operation of
@@ -170,3 +208,5 @@ class SensorClient : public QObject {
 std::optional<Result> runBlocking(SensorClient& client, const std::function<bool()>& start);
 
 } // namespace phcom::client
+
+Q_DECLARE_METATYPE(phcom::client::LinkStatus)
