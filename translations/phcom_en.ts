@@ -807,6 +807,34 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>地址已改为 %1，但传感器在新地址 %1 没有应答：%2</source>
         <translation>Address changed to %1, but the sensor did not answer at %1: %2</translation>
     </message>
+    <message>
+        <source>传感器无应答（连续 %1 次）</source>
+        <translation>Sensor not answering (%1 in a row)</translation>
+    </message>
+    <message>
+        <source>串口设备已断开：%1（%2）</source>
+        <translation>Serial device gone: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>串口已打开：%1</source>
+        <translation>Port opened: %1</translation>
+    </message>
+    <message>
+        <source>串口设备已恢复，已重新打开：%1</source>
+        <translation>Serial device back, port opened again: %1</translation>
+    </message>
+    <message>
+        <source>传感器恢复应答</source>
+        <translation>Sensor answering again</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>Port closed</translation>
+    </message>
+    <message>
+        <source>读出 %1 = %2</source>
+        <translation>Read %1 = %2</translation>
+    </message>
 </context>
 <context>
     <name>Traffic</name>
@@ -825,6 +853,10 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>超时</source>
         <translation>Timeout</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>event</translation>
     </message>
 </context>
 <context>
@@ -1447,20 +1479,8 @@ Zero (pH 7) %5 mV</translation>
         <translation>unknown option &apos;%1&apos; (see --help)</translation>
     </message>
     <message>
-        <source>unknown option &apos;--%1&apos; (see --help)</source>
-        <translation>unknown option &apos;--%1&apos; (see --help)</translation>
-    </message>
-    <message>
         <source>%1 takes no --%2 (see phcom-cli %1 --help)</source>
         <translation>%1 takes no --%2 (see phcom-cli %1 --help)</translation>
-    </message>
-    <message>
-        <source>--%1 takes no value</source>
-        <translation>--%1 takes no value</translation>
-    </message>
-    <message>
-        <source>--%1 wants a value</source>
-        <translation>--%1 wants a value</translation>
     </message>
     <message>
         <source>no command given (commands: %1; see --help)</source>

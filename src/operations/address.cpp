@@ -76,7 +76,7 @@ void DeviceAddress::judged(const Exchange& exchange) {
     }
     // A reply that is not valid must not re-route every later request, calibration writes
     // included, to whatever address its byte 3 happens to hold.
-    view_.setStatus(
+    cycle_.report(
         [noAddress = reply.verdict == modbus::ReplyView::Verdict::Ok, j = exchange.judgement] {
             const QString why = noAddress
                                     ? QCoreApplication::translate("Status", "应答中没有有效的地址")
@@ -91,7 +91,7 @@ void DeviceAddress::answeredAtNew(const client::Result& r) {
         return;
     const int address = r.tag;
     if (r.usable()) {
-        view_.setStatus(
+        cycle_.report(
             [address] {
                 return QCoreApplication::translate("Status", "地址已改为 %1，已在新地址读到传感器")
                     .arg(address);
@@ -99,7 +99,7 @@ void DeviceAddress::answeredAtNew(const client::Result& r) {
             Tone::Good);
         return;
     }
-    view_.setStatus(
+    cycle_.report(
         [address, j = r.judgement, port = r.portError] {
             const QString why =
                 port ? QCoreApplication::translate("Status", "串口未打开") : statusText(j);

@@ -30,6 +30,13 @@ constexpr int kFramingRunHint = 3;
 Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent)
     : QObject(parent), st_(state), view_(view), comm_(comm) {
     connect(&comm_, &MSComm::OnComm, this, &Cycle::MSComm1_OnComm);
+    connect(&comm_.link(), &client::SensorClient::linkChanged, this, &Cycle::onLinkChanged);
+    resultHold_.setSingleShot(true);
+    resultHold_.setInterval(kResultHoldMs);
+    connect(&resultHold_, &QTimer::timeout, this, [this] {
+        if (heldState_)
+            view_.setStatus(std::exchange(heldState_, nullptr), heldTone_);
+    });
     // A judgement is shown after the receive events of the bytes that completed it (they are
     // queued already): the window decodes a reply before the status line judges it.
     connect(&comm_.link(), &client::SensorClient::finished, this, [this](const client::Result& r) {
@@ -61,7 +68,10 @@ void Cycle::echo(const Frame& frame) {
 
 bool Cycle::sendCheckFirst(qint16 kind, const std::function<Frame()>& build) {
     if (!comm_.PortOpen()) {
-        view_.messageBox(msg::portClosed());
+        // Polling goes on while a box is open; a poll that finds the port closed does not put
+        // a second box over it.
+        if (!view_.messageBoxOpen())
+            view_.messageBox(msg::portClosed());
         view_.bringToFront(Lamp::Red);
         st_.CommOK = false;
         return false;
@@ -91,7 +101,7 @@ void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
     comm_.setRThreshold(threshold);
     view_.setText(ctl::txtCommand, st_.CmdText);
     if (comm_.PortOpen()) {
-        view_.bringToFront(Lamp::Green);
+        view_.bringToFront(Lamp::Yellow);
         if (comm_.Output(toBytes(frame), kind))
             begin(frame);
     } else {
@@ -126,7 +136,6 @@ void Cycle::handleReceived(const QByteArray& received) {
     const qint16 kind = st_.CmdKind;
     if (kind >= 0 && std::size_t(kind) < decoders_.size() && decoders_[std::size_t(kind)])
         decoders_[std::size_t(kind)](received);
-    view_.bringToFront(Lamp::Green);
 
     if (awaiting_)
         taken_ = true;
@@ -145,6 +154,7 @@ int Cycle::baud() const {
 
 void Cycle::begin(const Frame& frame) {
     request_ = frame;
+    pollPending_ = pollNext_;
     ++begun_;
     awaiting_ = true;
     taken_ = false;
@@ -177,6 +187,7 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
     e.view = r.view;
     e.judgement = r.judgement;
     e.time = QDateTime::currentDateTimeUtc();
+    e.poll = latest && pollPending_;
 
     const Judgement& j = e.judgement;
     stats_.count(j);
@@ -191,15 +202,101 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
         return text;
     };
     const QString text = status();
-    view_.setStatus(status, j.ok() ? Tone::Good : Tone::Bad);
-    // Waited until the timeout (or the line went away meanwhile) with no whole reply.
-    const bool timedOut = !r.cut && !v.complete;
-    if (timedOut || j.outcome == Outcome::Exception)
-        view_.bringToFront(Lamp::Red);
+    const Tone tone = j.ok() ? Tone::Good : Tone::Bad;
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,
         e.reply, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0);
+    if (e.poll)
+        showState(status, tone);
+    else if (!r.cut)
+        showResult(status, tone);
+    // One meaning for the lamp: green for the reply asked for, red for anything else.
+    if (!r.cut)
+        view_.bringToFront(j.ok() ? Lamp::Green : Lamp::Red);
     showStats(false);
     emit judged(e);
+}
+
+void Cycle::showResult(const FormView::StatusText& text, Tone tone) {
+    view_.setStatus(text, tone);
+    resultHold_.start();
+}
+
+void Cycle::report(const FormView::StatusText& text, Tone tone) {
+    log(TrafficEntry::Kind::Event, {}, text());
+    showResult(text, tone);
+}
+
+void Cycle::showState(const FormView::StatusText& text, Tone tone) {
+    // While the sensor is not answering or the device is gone, the link's own words (with the
+    // count) say more than each poll's verdict.
+    const client::LinkState link = comm_.link().linkStatus().state;
+    if (link == client::LinkState::NotAnswering || link == client::LinkState::Gone)
+        return;
+    if (resultHold_.isActive()) {
+        heldState_ = text;
+        heldTone_ = tone;
+        return;
+    }
+    heldState_ = nullptr;
+    view_.setStatus(text, tone);
+}
+
+void Cycle::onLinkChanged(const client::LinkStatus& s) {
+    using client::LinkState;
+    const LinkState before = std::exchange(lastState_, s.state);
+    FormView::StatusText text;
+    Tone tone = Tone::Bad;
+    switch (s.state) {
+    case LinkState::NotAnswering:
+        text = [n = s.missedInRow] {
+            return QCoreApplication::translate("Status", "传感器无应答（连续 %1 次）").arg(n);
+        };
+        break;
+    case LinkState::Gone:
+        text = [device = s.target, cause = s.cause] {
+            return QCoreApplication::translate("Status", "串口设备已断开：%1（%2）")
+                .arg(device, cause);
+        };
+        break;
+    case LinkState::Open:
+        if (before != LinkState::Gone) {
+            log(TrafficEntry::Kind::Event, {},
+                QCoreApplication::translate("Status", "串口已打开：%1").arg(s.target));
+            return;
+        }
+        tone = Tone::Good;
+        text = [device = s.target] {
+            return QCoreApplication::translate("Status", "串口设备已恢复，已重新打开：%1")
+                .arg(device);
+        };
+        break;
+    case LinkState::Answering:
+        if (before == LinkState::NotAnswering)
+            log(TrafficEntry::Kind::Event, {},
+                QCoreApplication::translate("Status", "传感器恢复应答"));
+        return;
+    case LinkState::Closed:
+        if (before != LinkState::Closed)
+            log(TrafficEntry::Kind::Event, {},
+                QCoreApplication::translate("Status", "串口已关闭"));
+        return;
+    }
+    if (s.state == LinkState::Gone)
+        view_.bringToFront(Lamp::Red);
+    if (s.state == before) { // one more miss in a row
+        if (resultHold_.isActive()) {
+            heldState_ = text;
+            heldTone_ = tone;
+        } else {
+            view_.setStatus(text, tone);
+        }
+        return;
+    }
+    // News of the link is shown at once, over a result held in the status line.
+    log(TrafficEntry::Kind::Event, {}, text());
+    resultHold_.stop();
+    heldState_ = nullptr;
+    view_.setStatus(text, tone);
 }
 
 void Cycle::log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/judgement.h"
-#include "client/traffic.h"
+#include "operations/traffic.h"
 #include "form/formstate.h"
 #include "form/formview.h"
 #include "operations/frame.h"
@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 namespace phcom {
@@ -22,6 +23,7 @@ struct Exchange {
     modbus::ReplyView view; // `reply` read against `request`
     Judgement judgement;
     QDateTime time; // UTC, when it was judged
+    bool poll = false; // a request of cyclic reading, not one the operator asked for
 };
 
 // The request/reply cycle: the two orders of the send sequence and the reply handler.
@@ -63,14 +65,29 @@ class Cycle : public QObject {
 
     // Send-last order (parameter write, address change, address read): CmdKind and texts,
     // arming, the sealed frame, RecLen (when setRecLen), echo, the threshold, then the port
-    // check: green lamp and send, or red lamp and nothing sent, no message.
+    // check: yellow lamp (a request waits) and send, or red lamp and nothing sent, no message.
     void sendLast(qint16 kind, Frame head, int threshold, bool setRecLen);
+
+    // While on, the requests written are polls of cyclic reading.
+    void markPoll(bool on) { pollNext_ = on; }
+
+    // The status line. A result of what the operator asked for (a read, a write, the address)
+    // stays in sight for kResultHoldMs even while polling goes on, and goes to the traffic view;
+    // the state of polling and of the link is shown when no result is held, else once the
+    // hold ends.
+    static constexpr int kResultHoldMs = 5000;
+    void showResult(const FormView::StatusText& text, Tone tone);
+    void showState(const FormView::StatusText& text, Tone tone);
+    // A result beside the reply's verdict (a write confirmed, the address taken): held in the
+    // status line as showResult() and written to the traffic view.
+    void report(const FormView::StatusText& text, Tone tone);
 
     // The reply handler: the communication event of MSComm1.
     void MSComm1_OnComm();
 
-    // What the reply handler does with the bytes one receive event took: the reply dump,
-    // the decoder of the pending kind, the green lamp.
+    // What the reply handler does with the bytes one receive event took: the reply dump and
+    // the decoder of the pending kind. The lamp is the judgement's: green only for a valid
+    // reply, red for any other or none, yellow while a request waits.
     void handleReceived(const QByteArray& received);
 
     // The serial control the cycle drives, and through it the link.
@@ -111,6 +128,8 @@ class Cycle : public QObject {
     void onJudged(const client::Result& result, bool latest);
     void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
              double ms = -1);
+    // How the link stands, in the status line and the traffic view.
+    void onLinkChanged(const client::LinkStatus& status);
 
     FormState& st_;
     FormView& view_;
@@ -122,6 +141,12 @@ class Cycle : public QObject {
     quint64 begun_ = 0;  // requests written
     bool taken_ = false; // a receive event has taken bytes since the pending request
     int framingRun_ = 0; // framing errors since the last valid reply
+    bool pollNext_ = false;    // markPoll()
+    bool pollPending_ = false; // the request waiting is a poll
+    QTimer resultHold_;        // a result of the operator's is in sight
+    FormView::StatusText heldState_; // the state to show when the hold ends
+    Tone heldTone_ = Tone::Note;
+    client::LinkState lastState_ = client::LinkState::Closed;
     QElapsedTimer statsShown_;
     LinkStats stats_;
     TrafficLog traffic_;

@@ -15,6 +15,18 @@ FormLogic::FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* pa
         parameters_.judged(e);
         address_.judged(e);
     });
+    connect(&comm.link(), &client::SensorClient::linkChanged, this,
+            [this](const client::LinkStatus& s) {
+                if (s.state == client::LinkState::Gone ||
+                    s.state == client::LinkState::NotAnswering)
+                    measurement_.linkDown();
+            });
+    // The port came back by itself: armed as after any open, and cyclic reading (its timer
+    // still running) goes on.
+    connect(&comm.link(), &client::SensorClient::reopened, this, [this, &state] {
+        ports_.OpenOnComm();
+        state.CommOK = true;
+    });
 }
 
 } // namespace phcom

@@ -22,22 +22,14 @@ void Measurement::comDoOnce_Click() {
     view_.showMeasurementPanel();
     st_.CmdText.clear();
 
-    const auto address = requireNumber(view_, ctl::txtStationID, msg::stationIdFormat());
-    if (!address)
-        return;
-    const auto function = requireNumber(view_, ctl::txtFunID, msg::functionFormat());
-    if (!function)
-        return;
-    const auto count = requireNumber(view_, ctl::txtDataLength, msg::dataLengthFormat());
-    if (!count)
-        return;
-    const auto start = requireNumber(view_, ctl::txtStartID, msg::startAddressFormat());
-    if (!start)
-        return;
-    if (intPart(*count) > 7) {
-        view_.messageBox(msg::dataLengthRange());
+    if (const auto fault = fieldFault()) {
+        view_.messageBox(*fault);
         return;
     }
+    const auto address = value(view_.text(ctl::txtStationID));
+    const auto function = value(view_.text(ctl::txtFunID));
+    const auto count = value(view_.text(ctl::txtDataLength));
+    const auto start = value(view_.text(ctl::txtStartID));
     view_.setText(ctl::txtState, QString());
 
     // From here on a value that does not fit its byte leaves the byte 0.
@@ -46,6 +38,22 @@ void Measurement::comDoOnce_Click() {
             toByte(intPart(*address)).value_or(0), toByte(roundHalfEven(*function)).value_or(0),
             toByte(intPart(*start)).value_or(0), toByte(intPart(*count)).value_or(0));
     });
+}
+
+std::optional<QString> Measurement::fieldFault() const {
+    const std::pair<const QString&, QString (*)()> fields[] = {
+        {ctl::txtStationID, msg::stationIdFormat},
+        {ctl::txtFunID, msg::functionFormat},
+        {ctl::txtDataLength, msg::dataLengthFormat},
+        {ctl::txtStartID, msg::startAddressFormat},
+    };
+    for (const auto& [box, message] : fields) {
+        if (!value(view_.text(box)))
+            return message();
+    }
+    if (intPart(*value(view_.text(ctl::txtDataLength))) > 7)
+        return msg::dataLengthRange();
+    return std::nullopt;
 }
 
 // The boxes show the registers from the start register on: start 0 and 1 both show the
@@ -77,6 +85,11 @@ void Measurement::decode(const QByteArray& received) {
         if (k <= 3)
             view_.setForeColor(ctl::txtValue(k), kBlack);
     }
+}
+
+void Measurement::linkDown() {
+    for (int slot = 0; slot <= 3; ++slot)
+        view_.setForeColor(ctl::txtValue(slot), kStale);
 }
 
 void Measurement::judged(const Exchange& exchange) {

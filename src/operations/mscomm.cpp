@@ -35,6 +35,8 @@ int eventOf(Transport::LineEvent e) {
 } // namespace
 
 MSComm::MSComm(QObject* parent) : QObject(parent), link_(this) {
+    // A device that went away is opened again, at the same settings, when it comes back.
+    link_.setReconnect(true);
     connect(&link_, &client::SensorClient::traffic, this, &MSComm::onTraffic);
     connect(&link_, &client::SensorClient::lineEvent, this,
             [this](Transport::LineEvent e) { post(eventOf(e)); });

@@ -73,6 +73,21 @@ void Parameters::decode(const QByteArray& received) {
 }
 
 void Parameters::judged(const Exchange& exchange) {
+    if (exchange.kind == Cycle::ParamRead) {
+        // The value read stays readable in the status line while polling goes on.
+        const auto text = exchange.judgement.ok() && exchange.view.values.size() == 1
+                              ? calibration::displayText(st_.ParamIndex, exchange.view.values[0])
+                              : std::nullopt;
+        if (text)
+            cycle_.report(
+                [&view = view_, row = st_.ParamIndex, value = *text] {
+                    return QCoreApplication::translate("Status", "读出 %1 = %2")
+                        .arg(view.text(QStringLiteral("lblsetValue(%1)").arg(row)).trimmed(),
+                             value);
+                },
+                Tone::Good);
+        return;
+    }
     if (exchange.kind != Cycle::ParamWrite)
         return;
     const Judgement& j = exchange.judgement;
@@ -80,14 +95,14 @@ void Parameters::judged(const Exchange& exchange) {
     if (j.outcome == Outcome::Exception)
         return; // the status line already names the exception
     if (j.outcome == Outcome::NoReply) {
-        view_.setStatus([] { return QCoreApplication::translate("Status", "写入未确认：无应答"); },
+        cycle_.report([] { return QCoreApplication::translate("Status", "写入未确认：无应答"); },
                         Tone::Bad);
         return;
     }
     const modbus::ReplyView& reply = exchange.view;
     if (j.ok() && reply.echoRegister == modbus::firstWord(exchange.request) &&
         reply.echoValue == written) {
-        view_.setStatus(
+        cycle_.report(
             [written] {
                 return QCoreApplication::translate("Status", "参数已写入：%1").arg(written);
             },
@@ -95,7 +110,7 @@ void Parameters::judged(const Exchange& exchange) {
         return;
     }
     if (reply.complete && reply.crcOk && reply.functionMatches && !reply.exception)
-        view_.setStatus(
+        cycle_.report(
             [reg = reply.echoRegister, value = reply.echoValue, written] {
                 return QCoreApplication::translate("Status",
                                                    "写入未确认：应答为寄存器 %1 的值 %2（写入 %3）")
@@ -105,7 +120,7 @@ void Parameters::judged(const Exchange& exchange) {
             },
             Tone::Bad);
     else
-        view_.setStatus(
+        cycle_.report(
             [j] {
                 return QCoreApplication::translate("Status", "写入未确认：%1").arg(statusText(j));
             },

@@ -39,9 +39,12 @@ void Polling::cmdOneM_Click() {
 }
 
 void Polling::Timer2_Timer() {
-    // A poll that opened a message box does not pile up further ones: ticks that fall
-    // while a box is on screen are held back, and polling goes on once it is closed.
-    if (view_.messageBoxOpen())
+    // Polling goes on while a message box is open. Only a box that a poll opened itself
+    // (the tick runs on inside it) holds the ticks back, so that polls do not pile boxes up.
+    if (inPoll_)
+        return;
+    // Nor is a box put over another one: a poll whose fields would open one waits instead.
+    if (view_.messageBoxOpen() && measurement_.fieldFault())
         return;
     if (cycle_.awaiting()) {
         holdTick();
@@ -59,7 +62,11 @@ void Polling::Timer2_Timer() {
     if (!st_.CommOK)
         return;
     view_.setText(ctl::lblCounter, QString::number(qint64(polls) + 1));
+    inPoll_ = true;
+    cycle_.markPoll(true);
     measurement_.comDoOnce_Click();
+    cycle_.markPoll(false);
+    inPoll_ = false;
 }
 
 void Polling::holdTick() {
@@ -70,7 +77,7 @@ void Polling::holdTick() {
     const double replyMs =
         cycle_.stats().maxMs() > 0 ? cycle_.stats().maxMs() : double(cycle_.replyTimeout().count());
     const int shortest = int(std::ceil((wireMs + replyMs) / 10.0)) * 10;
-    view_.setStatus(
+    cycle_.showState(
         [shortest] {
             return QCoreApplication::translate(
                        "Status", "定时时长短于线路所需，等待应答时跳过本次查询；最短约 %1 ms")

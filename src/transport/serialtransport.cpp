@@ -413,7 +413,12 @@ void SerialTransport::onError(int code) {
         port_->clearError();
         return;
     }
-    lineLost(port_->errorString());
+    // QSerialPort's own words can be those of an earlier harmless failure (a modem-line query
+    // a pseudo-terminal refuses): say what happened where it can be told.
+    const QString reason = !QFileInfo::exists(device_) ? QStringLiteral("device removed")
+                           : lineGone(*port_)          ? QStringLiteral("line hung up")
+                                                       : port_->errorString();
+    lineLost(reason);
 }
 
 // The line went away: close at once, so that the port stops signalling and the next write

@@ -128,7 +128,10 @@ void tst_e2e_faults::faultyReply() {
         const std::size_t taken = std::size_t(dump.size() / 3);
         QVERIFY2(taken >= 11 && taken <= bad.reply.size(), qPrintable(dump));
         QCOMPARE(dump, dumpOf(prefix(bad.reply, taken)));
-        QCOMPARE(b.window->lamp(), Lamp::Green);
+        // Shown and decoded as ever; the lamp says whether it is the reply asked for (a reply
+        // split by a pause is, once whole).
+        QTRY_COMPARE(b.window->lamp(),
+                     fault == sim::Fault::SplitReply ? Lamp::Green : Lamp::Red);
     } else {
         // Shorter than the threshold: the bytes wait in the buffer, nothing is raised; the
         // lamp stays yellow until the reply's timeout, then turns red.
@@ -206,8 +209,8 @@ void tst_e2e_faults::hangUpWhilePolling() {
     QCOMPARE(b.window->lamp(), Lamp::Red);
     QCOMPARE(kinds.count(int(MSComm::comEvReceive)), kinds.size() - 1);
     QVERIFY(kinds.last() != MSComm::comEvReceive);
-    // That event changed neither the lamp nor the dump the poll had left: yellow, empty.
-    QCOMPARE(lampAfterClosing, Lamp::Yellow);
+    // That event left the dump the poll had left (empty); the lamp turned red with the link.
+    QCOMPARE(lampAfterClosing, Lamp::Red);
     QCOMPARE(dumpAfterClosing, QString());
     QCOMPARE(b.text(ctl::txtState), QString());
     QCOMPARE(b.text(ctl::txtCommand), echoOf(kRead3));

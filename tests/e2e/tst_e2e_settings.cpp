@@ -72,12 +72,12 @@ void tst_e2e_settings::calibrationRoundTrip() {
         [](const QString&) { return true; });
     QSignalSpy onComm(&b.comm(), &MSComm::OnComm);
 
-    // Write: the frame goes out at once with the green lamp; the echo is only shown.
+    // Write: the frame goes out at once with the yellow lamp; the echo is only shown.
     QVERIFY(b.type(box, entry));
     QVERIFY(b.click(setButton));
     const Bytes writeFrame = frameOf(write);
     QCOMPARE(b.text(ctl::txtCommand), echoOf(writeFrame));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.window->lamp(), Lamp::Yellow); // waiting for the reply
     QCOMPARE(b.state().CmdKind, qint16(3));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     const sim::Exchange written = b.lastExchange();
@@ -91,7 +91,7 @@ void tst_e2e_settings::calibrationRoundTrip() {
     QVERIFY2(dump.size() >= 6 * 3 && dump.size() <= 8 * 3, qPrintable(dump));
     QCOMPARE(dump, dumpOf(prefix(written.reply, std::size_t(dump.size() / 3))));
     QCOMPARE(b.text(box), entry);
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green); // the reply judged valid
 
     // Read back into a box cleared by hand.
     QVERIFY(b.type(box, "0"));
@@ -108,7 +108,7 @@ void tst_e2e_settings::calibrationRoundTrip() {
     QCOMPARE(int(read.reply[3] * 256 + read.reply[4]), stored);
     QTRY_COMPARE(b.text(box), readBack);
     QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green); // the reply judged valid
     QCOMPARE(onComm.count(), 2);
     QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("2"));
     QCOMPARE(b.messageTexts(), QStringList());
@@ -123,7 +123,7 @@ void tst_e2e_settings::addressRead() {
     // The fixed request to 0xFA, whatever the Modbus boxes hold; the reply names address 12.
     QVERIFY(b.click(ctl::cmdReadAdd));
     QCOMPARE(b.text(ctl::txtCommand), QStringLiteral("FA 25 02 00 00 01 99 FE "));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.window->lamp(), Lamp::Yellow); // waiting for the reply
     QCOMPARE(b.state().CmdKind, qint16(5));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     const sim::Exchange ex = b.lastExchange();
@@ -142,7 +142,7 @@ void tst_e2e_settings::addressRead() {
     QCOMPARE(read.disposition, sim::Disposition::Answered);
     QTRY_COMPARE(boxes(b), kPh7);
     QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green); // the reply judged valid
     QCOMPARE(b.messageTexts(), QStringList());
 }
 
@@ -156,7 +156,7 @@ void tst_e2e_settings::addressChange() {
     QVERIFY(b.click(ctl::cmdChangeID));
     const Bytes change = frameOf(QStringLiteral("01 06 0B 00 00 07"));
     QCOMPARE(b.text(ctl::txtCommand), echoOf(change));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(b.window->lamp(), Lamp::Yellow); // waiting for the reply
     QCOMPARE(b.state().CmdKind, qint16(5));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     const sim::Exchange ex = b.lastExchange();
@@ -180,7 +180,7 @@ void tst_e2e_settings::addressChange() {
     QCOMPARE(b.text(ctl::txtState), dumpOf(read.reply));
     QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("7"));
     QCOMPARE(onComm.count(), 2);
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green); // the reply judged valid
     QCOMPARE(b.messageTexts(), QStringList());
 }
 

@@ -32,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.texts["txtStartID"] = QString::fromLatin1(starts[data[2] % 8]);
     const QByteArray received(reinterpret_cast<const char*>(data + 3), qsizetype(size - 3));
 
+    const Lamp before = view.lamp;
     logic.cycle().handleReceived(received);
 
     fuzzCheck(view.texts["txtState"].size() == 3 * received.size());
-    fuzzCheck(view.lamp == Lamp::Green);
+    fuzzCheck(view.lamp == before); // the lamp is the judgement's, not the handler's
     for (int i = 0; i < 4; ++i)
         fuzzCheck(view.texts[QStringLiteral("txtValue(%1)").arg(i)].size() <= 6);
     return 0;

@@ -23,7 +23,7 @@ class tst_address : public QObject {
         QCOMPARE(rig.view.texts[ctl::txtCommand], QStringLiteral("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(rig.st.CmdKind, qint16(5));
         QCOMPARE(rig.comm.RThreshold(), 6);
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.lamp, Lamp::Yellow); // the request waits for its reply
     }
 
     void change_data() {
@@ -98,7 +98,7 @@ class tst_address : public QObject {
         QCOMPARE(rig.st.CmdKind, qint16(5));
         QCOMPARE(rig.st.RecLen, qint16(6));
         QCOMPARE(rig.comm.RThreshold(), 6);
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.lamp, Lamp::Yellow); // the request waits for its reply
         QCOMPARE(rig.view.texts[ctl::txtState], QString());
     }
 

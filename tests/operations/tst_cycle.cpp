@@ -87,7 +87,7 @@ class tst_cycle : public QObject {
         QVERIFY(rig.far.send("\xAB"));
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" AB"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.lamp, Lamp::Red); // no valid reply: the lamp is as the window opened
         QVERIFY(rig.decoded.isEmpty()); // CmdKind 0 has no decoder
         QCOMPARE(rig.st.RecCount, 1);
     }
@@ -119,7 +119,8 @@ class tst_cycle : public QObject {
         QCOMPARE(rig.decoded.value(0).second, bad);
         QCOMPARE(rig.view.texts[ctl::txtState],
                  QStringLiteral(" 09 03 06 02 BC 00 7B 04 D2 00 C8"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        // Shown and decoded all the same, but the lamp says what it is.
+        QTRY_COMPARE(rig.view.lamp, Lamp::Red);
     }
 
     void writeReplyIsShownButNotDecoded() {
@@ -127,7 +128,7 @@ class tst_cycle : public QObject {
         QVERIFY(rig.open());
         rig.cycle.sendLast(Cycle::ParamWrite, writeRequest(1, 0x0A04, 10000), 6, true);
         QCOMPARE(rig.far.receive(8), QByteArray::fromHex("01060A042710D1EF"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.lamp, Lamp::Yellow);
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         QVERIFY(rig.far.send(QByteArray::fromHex("01060A042710")));
         QVERIFY(events.wait());
@@ -135,7 +136,8 @@ class tst_cycle : public QObject {
         QVERIFY(rig.decoded.isEmpty());
     }
 
-    // The line going away is a communication event of another kind: counted, nothing else.
+    // The line going away is a communication event of another kind: counted, and the dump
+    // stays; the lamp turns red, as the link is gone.
     void nonReceiveEventIsOnlyCounted() {
         Rig rig;
         QVERIFY(rig.open());
@@ -148,7 +150,7 @@ class tst_cycle : public QObject {
         QCOMPARE(rig.st.RecCount, 1);
         QCOMPARE(rig.view.texts[ctl::lblErrCounter], QStringLiteral("1"));
         QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01"));
-        QCOMPARE(rig.view.lamp, Lamp::Yellow);
+        QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(rig.decoded.isEmpty());
         QVERIFY(!rig.comm.PortOpen());
     }

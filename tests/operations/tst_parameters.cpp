@@ -174,7 +174,7 @@ class tst_parameters : public QObject {
         QCOMPARE(rig.st.CmdKind, qint16(3));
         QCOMPARE(rig.st.RecLen, qint16(6));
         QCOMPARE(rig.comm.RThreshold(), 6);
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QCOMPARE(rig.view.lamp, Lamp::Yellow); // the write waits for its echo
         QCOMPARE(rig.view.texts[ctl::txtState], QString());
         QCOMPARE(QByteArray::fromHex(rig.view.texts[ctl::txtCommand].toLatin1()), frame);
     }
@@ -248,7 +248,8 @@ class tst_parameters : public QObject {
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" 01 03 02 27 10 A3 B8"));
         QCOMPARE(rig.view.texts[ctl::txtsetValue(0)], QStringLiteral("2.0000"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        // Bytes that no request waits for are no valid reply: the lamp stays as it was.
+        QCOMPARE(rig.view.lamp, Lamp::Red);
     }
 
     void readRoundTrip() {

@@ -61,14 +61,14 @@ class tst_replyjudgement : public QObject {
         QTest::newRow("valid") << good << Outcome::Ok << "应答正确" << Lamp::Green << "7.00"
                                << kBlack;
         // Decoded as ever, but marked stale: the reading is not to be trusted.
-        QTest::newRow("bad CRC") << badCrc << Outcome::BadCrc << "应答CRC校验错误" << Lamp::Green
+        QTest::newRow("bad CRC") << badCrc << Outcome::BadCrc << "应答CRC校验错误" << Lamp::Red
                                  << "7.00" << kStale;
         QTest::newRow("other address")
             << reply("02030602BC007B04D2") << Outcome::OtherAddress
-            << "应答来自其他地址 2（应为 1）" << Lamp::Green << "7.00" << kStale;
+            << "应答来自其他地址 2（应为 1）" << Lamp::Red << "7.00" << kStale;
         QTest::newRow("other function")
             << reply("01040602BC007B04D2") << Outcome::OtherFunction
-            << "应答功能码不符 04（应为 03）" << Lamp::Green << "7.00" << kStale;
+            << "应答功能码不符 04（应为 03）" << Lamp::Red << "7.00" << kStale;
         // Five bytes never reach the threshold of 11: taken at once all the same.
         QTest::newRow("exception 02")
             << reply("018302") << Outcome::Exception << "设备返回异常 02：非法数据地址" << Lamp::Red
@@ -80,11 +80,11 @@ class tst_replyjudgement : public QObject {
                                << "应答过短：收到 5 字节，应为 11 字节" << Lamp::Red << "0"
                                << kStale;
         QTest::newRow("long") << good + QByteArray::fromHex("55AA") << Outcome::Long
-                              << "应答过长：收到 13 字节，应为 11 字节" << Lamp::Green << "7.00"
+                              << "应答过长：收到 13 字节，应为 11 字节" << Lamp::Red << "7.00"
                               << kStale;
         // The decoder reads by position, so the noise shifts what it shows.
         QTest::newRow("noise before") << QByteArray::fromHex("FF0013") + good << Outcome::Noise
-                                      << "应答前有 3 个多余字节" << Lamp::Green << "2.59" << kStale;
+                                      << "应答前有 3 个多余字节" << Lamp::Red << "2.59" << kStale;
         QTest::newRow("split") << QByteArray("split") << Outcome::Ok << "应答正确" << Lamp::Green
                                << "7.00" << kBlack;
         QTest::newRow("none") << QByteArray() << Outcome::NoReply << "无应答（已等待" << Lamp::Red
@@ -116,8 +116,11 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(s.valid, outcome == Outcome::Ok ? 1u : 0u);
         QCOMPARE(s.noReply, outcome == Outcome::NoReply ? 1u : 0u);
         QCOMPARE(s.exceptions, outcome == Outcome::Exception ? 1u : 0u);
-        const auto& log = rig.logic.cycle().traffic().entries();
-        QCOMPARE(log.size(), 2u);
+        // The port's opening stands first.
+        const auto& all = rig.logic.cycle().traffic().entries();
+        QCOMPARE(all.size(), 3u);
+        QCOMPARE(all.front().kind, TrafficEntry::Kind::Event);
+        const std::vector<TrafficEntry> log(all.begin() + 1, all.end());
         QCOMPARE(log.front().bytes, QByteArray::fromHex("010300000003"
                                                         "05CB"));
         if (outcome != Outcome::NoReply && answer != "split") {

@@ -211,8 +211,8 @@ Armed armedBy(const QString& op, const QByteArray& frame) {
     if (op.startsWith(QLatin1String("pread")))
         return {2, 7, Lamp::Yellow};
     if (op.startsWith(QLatin1String("pwrite")))
-        return {3, 6, Lamp::Green};
-    return {5, 6, Lamp::Green};
+        return {3, 6, Lamp::Yellow};
+    return {5, 6, Lamp::Yellow};
 }
 
 // The real window on COM1, a far end that collects what is written and never answers.
@@ -305,7 +305,7 @@ class tst_badinput : public QObject {
                                                  ? QStringList{"7.00", "123", "1234"}
                                                  : QStringList{"-", "-", "-"};
                 QCOMPARE(shown, expected);
-                QCOMPARE(rig.view.lamp, Lamp::Green);
+                QTRY_COMPARE(rig.view.lamp, Lamp::Green);
             } else {
                 rig.view.texts[box] = text;
                 run(rig, op);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +21,9 @@ using namespace phcom;
 namespace {
 
 using test::sealed;
+
+constexpr quint32 kBlack = 0x000000;
+constexpr quint32 kStale = 0x909090;
 
 // The window's logic over a MapView, its serial control on COM1 of a far end that answers
 // as the sensor, the port open.
@@ -140,14 +144,17 @@ class tst_lineloss : public QObject {
         const QString dumpBefore = b.view.texts[ctl::txtState];
         const qint32 eventsBefore = b.st.RecCount;
 
-        // The loss itself is one communication event: counted, nothing else.
+        // The loss itself is one communication event: counted, the dump left; the lamp turns
+        // red and the status line says the device is gone.
         QVERIFY(b.lose(removed));
         QVERIFY(!b.comm.PortOpen());
         QVERIFY(b.comm.CommEvent() != MSComm::comEvReceive);
         QCOMPARE(b.st.RecCount, eventsBefore + 1);
         QCOMPARE(b.view.texts[ctl::lblErrCounter], QString::number(eventsBefore + 1));
         QCOMPARE(b.view.texts[ctl::txtState], dumpBefore);
-        QCOMPARE(b.view.lamp, Lamp::Green);
+        QCOMPARE(b.view.lamp, Lamp::Red);
+        QVERIFY2(b.view.status.startsWith(QStringLiteral("串口设备已断开：")),
+                 qPrintable(b.view.status));
         QVERIFY(b.st.CommOK);
 
         b.view.messages.clear();
@@ -171,9 +178,13 @@ class tst_lineloss : public QObject {
                 b.logic.ports().cmdCom_Click();
             }
         };
+        const qsizetype lampsBefore = b.view.lampHistory.size();
         runOp();
         QCOMPARE(b.view.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(b.view.lamp, red ? Lamp::Red : Lamp::Green);
+        // Red since the loss; the operations that find the port closed bring it to the front
+        // again.
+        QCOMPARE(b.view.lamp, Lamp::Red);
+        QCOMPARE(b.view.lampHistory.size() > lampsBefore, red);
         QCOMPARE(b.st.CommOK, commOK);
         QCOMPARE(b.view.texts[ctl::txtCommand], echo.isEmpty() ? echoBefore : echo);
         QVERIFY(!b.comm.PortOpen());
@@ -414,6 +425,116 @@ class tst_lineloss : public QObject {
             QCOMPARE(messages.size(), 1);
         }
         sensor.stop();
+    }
+
+    // Polling when the line goes away and a new one comes on the same COM port: the loss in
+    // words, the boxes greyed, one message box for the loss, lines in the traffic view, and
+    // polls again by themselves once the device is back.
+    void lostAndBackWhilePolling() {
+        Bench b;
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        b.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY(b.far.requests.size() >= 2 && b.view.texts[ctl::txtValue(0)] == "7.00");
+        QCOMPARE(b.view.colors.value(ctl::txtValue(0)), kBlack);
+
+        b.far.hangUp();
+        QTRY_VERIFY2(b.view.status.startsWith(QStringLiteral("串口设备已断开：")),
+                     qPrintable(b.view.status));
+        QCOMPARE(b.view.lamp, Lamp::Red);
+        for (int slot = 0; slot < 4; ++slot)
+            QCOMPARE(b.view.colors.value(ctl::txtValue(slot)), kStale);
+        QTRY_COMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
+
+        QVERIFY(b.far.plugIn());
+        QTRY_VERIFY2(b.view.status.startsWith(QStringLiteral("串口设备已恢复，已重新打开：")) ||
+                         b.far.requests.size() >= 2,
+                     qPrintable(b.view.status));
+        QTRY_VERIFY(b.far.requests.size() >= 2); // polls again, nobody clicked
+        QTRY_COMPARE(b.view.colors.value(ctl::txtValue(0)), kBlack);
+        QCOMPARE(b.view.messageTexts(), QStringList{msg::portClosed()}); // once per loss
+        QVERIFY(b.comm.PortOpen());
+
+        QStringList events;
+        for (const TrafficEntry& e : b.logic.cycle().traffic().entries())
+            if (e.kind == TrafficEntry::Kind::Event)
+                events << e.verdict.section(QStringLiteral("："), 0, 0);
+        QCOMPARE(events,
+                 (QStringList{QStringLiteral("串口已打开"), QStringLiteral("串口设备已断开"),
+                              QStringLiteral("串口设备已恢复，已重新打开")}));
+        b.logic.polling().cmdStopOnce_Click();
+    }
+
+    // A sensor that stops answering: after three requests in a row without an answer the
+    // status line says so, with the count, and the boxes are greyed.
+    void notAnswering() {
+        Bench b;
+        QVERIFY(b.roundTrip());
+        for (int k = 0; k < 6; ++k)
+            b.far.reply(QByteArray()); // six requests get nothing
+        QSignalSpy states(&b.comm.link(), &client::SensorClient::linkChanged);
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        b.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY2(b.view.status.startsWith(QStringLiteral("传感器无应答（连续 ")),
+                     qPrintable(b.view.status));
+        const auto first = states.first().first().value<client::LinkStatus>();
+        QCOMPARE(first.state, client::LinkState::NotAnswering);
+        QCOMPARE(first.missedInRow, 3);
+        QCOMPARE(b.view.colors.value(ctl::txtValue(0)), kStale);
+        QCOMPARE(b.view.lamp, Lamp::Red);
+        // The fourth request is answered: the sensor is back, the traffic view says so.
+        QTRY_COMPARE(b.view.colors.value(ctl::txtValue(0)), kBlack);
+        bool back = false;
+        for (const TrafficEntry& e : b.logic.cycle().traffic().entries())
+            back = back || e.verdict == QStringLiteral("传感器恢复应答");
+        QVERIFY(back);
+        b.logic.polling().cmdStopOnce_Click();
+    }
+
+    // A message box on screen holds nothing up: the polls go on reaching the sensor while the
+    // operator reads it, and a poll puts no second box over it.
+    void pollingGoesOnUnderAMessageBox() {
+        Bench b;
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        b.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY(b.far.requests.size() >= 1);
+        qsizetype during = 0;
+        b.view.onMessage = [&](const test::MapView::Message&) {
+            b.view.onMessage = nullptr;
+            const qsizetype at = b.far.requests.size();
+            QTRY_VERIFY(b.far.requests.size() >= at + 3);
+            during = b.far.requests.size() - at;
+        };
+        b.view.texts[ctl::txtSetID(1)] = QStringLiteral("x"); // the operator's own mistake
+        b.logic.address().cmdChangeID_Click();
+        QVERIFY(during >= 3);
+        QCOMPARE(b.view.messageTexts(), QStringList{msg::targetAddressFormat()});
+        b.logic.polling().cmdStopOnce_Click();
+    }
+
+    // The result of the operator's read stays in the status line while polling goes on, and
+    // the polling state comes back once it has been in sight long enough.
+    void operatorResultStaysInSight() {
+        Bench b;
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        b.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY(b.far.requests.size() >= 2);
+        b.logic.parameters().cmdREAD_Click(0);
+        QTRY_VERIFY2(b.view.status.startsWith(QStringLiteral("读出 ")), qPrintable(b.view.status));
+        QVERIFY2(b.view.status.endsWith(QStringLiteral(" = 1.0000")), qPrintable(b.view.status));
+        const QString result = b.view.status;
+        const qsizetype polls = b.far.requests.size();
+        QElapsedTimer shown;
+        shown.start();
+        QTRY_VERIFY(shown.elapsed() >= 2000);
+        QVERIFY(b.far.requests.size() >= polls + 10); // polling went on meanwhile
+        QCOMPARE(b.view.status, result);
+        QTRY_VERIFY_WITH_TIMEOUT(b.view.status.startsWith(QStringLiteral("应答正确")),
+                                 Cycle::kResultHoldMs);
+        bool logged = false;
+        for (const TrafficEntry& e : b.logic.cycle().traffic().entries())
+            logged = logged || (e.kind == TrafficEntry::Kind::Event && e.verdict == result);
+        QVERIFY(logged);
+        b.logic.polling().cmdStopOnce_Click();
     }
 };
 

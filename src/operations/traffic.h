@@ -10,7 +10,8 @@ namespace phcom {
 // One line of the traffic of a session: a request written, a reply judged, bytes that came
 // when no reply was due, or a request that went unanswered.
 struct TrafficEntry {
-    enum class Kind { Request, Reply, Stray, NoReply };
+    // Event: the link opened, went away or came back, or the result of an operation.
+    enum class Kind { Request, Reply, Stray, NoReply, Event };
     QDateTime time; // UTC
     Kind kind = Kind::Request;
     QByteArray bytes;

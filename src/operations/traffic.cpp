@@ -1,4 +1,4 @@
-#include "client/traffic.h"
+#include "operations/traffic.h"
 
 #include "modbus/hextext.h"
 
@@ -29,6 +29,9 @@ QString TrafficLog::line(const TrafficEntry& e) {
         break;
     case TrafficEntry::Kind::NoReply:
         direction = QCoreApplication::translate("Traffic", "超时");
+        break;
+    case TrafficEntry::Kind::Event:
+        direction = QCoreApplication::translate("Traffic", "事件");
         break;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(e.bytes.constData());
