@@ -277,8 +277,7 @@ void Cycle::onLinkChanged(const client::LinkStatus& s) {
         return;
     case LinkState::Closed:
         if (before != LinkState::Closed)
-            log(TrafficEntry::Kind::Event, {},
-                QCoreApplication::translate("Status", "串口已关闭"));
+            log(TrafficEntry::Kind::Event, {}, QCoreApplication::translate("Status", "串口已关闭"));
         return;
     }
     if (s.state == LinkState::Gone)

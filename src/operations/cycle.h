@@ -1,11 +1,11 @@
 #pragma once
 
 #include "client/judgement.h"
-#include "operations/traffic.h"
 #include "form/formstate.h"
 #include "form/formview.h"
 #include "operations/frame.h"
 #include "operations/mscomm.h"
+#include "operations/traffic.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ struct Exchange {
     QByteArray reply;       // every byte taken in for it, noise included
     modbus::ReplyView view; // `reply` read against `request`
     Judgement judgement;
-    QDateTime time; // UTC, when it was judged
+    QDateTime time;    // UTC, when it was judged
     bool poll = false; // a request of cyclic reading, not one the operator asked for
 };
 
@@ -138,12 +138,12 @@ class Cycle : public QObject {
 
     bool awaiting_ = false;
     Frame request_{};
-    quint64 begun_ = 0;  // requests written
-    bool taken_ = false; // a receive event has taken bytes since the pending request
-    int framingRun_ = 0; // framing errors since the last valid reply
-    bool pollNext_ = false;    // markPoll()
-    bool pollPending_ = false; // the request waiting is a poll
-    QTimer resultHold_;        // a result of the operator's is in sight
+    quint64 begun_ = 0;              // requests written
+    bool taken_ = false;             // a receive event has taken bytes since the pending request
+    int framingRun_ = 0;             // framing errors since the last valid reply
+    bool pollNext_ = false;          // markPoll()
+    bool pollPending_ = false;       // the request waiting is a poll
+    QTimer resultHold_;              // a result of the operator's is in sight
     FormView::StatusText heldState_; // the state to show when the hold ends
     Tone heldTone_ = Tone::Note;
     client::LinkState lastState_ = client::LinkState::Closed;

@@ -96,7 +96,7 @@ void Parameters::judged(const Exchange& exchange) {
         return; // the status line already names the exception
     if (j.outcome == Outcome::NoReply) {
         cycle_.report([] { return QCoreApplication::translate("Status", "写入未确认：无应答"); },
-                        Tone::Bad);
+                      Tone::Bad);
         return;
     }
     const modbus::ReplyView& reply = exchange.view;

@@ -130,8 +130,7 @@ void tst_e2e_faults::faultyReply() {
         QCOMPARE(dump, dumpOf(prefix(bad.reply, taken)));
         // Shown and decoded as ever; the lamp says whether it is the reply asked for (a reply
         // split by a pause is, once whole).
-        QTRY_COMPARE(b.window->lamp(),
-                     fault == sim::Fault::SplitReply ? Lamp::Green : Lamp::Red);
+        QTRY_COMPARE(b.window->lamp(), fault == sim::Fault::SplitReply ? Lamp::Green : Lamp::Red);
     } else {
         // Shorter than the threshold: the bytes wait in the buffer, nothing is raised; the
         // lamp stays yellow until the reply's timeout, then turns red.

@@ -88,7 +88,7 @@ class tst_cycle : public QObject {
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts[ctl::txtState], QStringLiteral(" AB"));
         QCOMPARE(rig.view.lamp, Lamp::Red); // no valid reply: the lamp is as the window opened
-        QVERIFY(rig.decoded.isEmpty()); // CmdKind 0 has no decoder
+        QVERIFY(rig.decoded.isEmpty());     // CmdKind 0 has no decoder
         QCOMPARE(rig.st.RecCount, 1);
     }
 
