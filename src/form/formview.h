@@ -61,6 +61,9 @@ class FormView {
     virtual int listCount(const QString& list) const = 0;
     virtual QString listItem(const QString& list, int index) const = 0;
     virtual void setListItemToolTip(const QString& list, int index, const QString& tip) = 0;
+    // Marks an item as standing for something present now (the port list: a device), or
+    // takes the mark away. The item's text stays as it is.
+    virtual void setListItemPresent(const QString& list, int index, bool present) = 0;
 };
 
 } // namespace phcom

@@ -5,8 +5,45 @@
 #include "transport/portmap.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <chrono>
 
 namespace phcom {
+
+namespace {
+
+// How long the port list waits after a change where devices come and go, for the rest of
+// the burst (a device node, then its permissions and links), before it looks again.
+constexpr std::chrono::milliseconds kPortsSettle{250};
+
+// The directories where the devices of ports 1 to `count` come and go: /dev, and with
+// PHCOM_PORTS its directory and the directories its links point into (a pseudo-terminal's
+// /dev/pts). Only those that exist.
+QStringList portDirectories(int count) {
+    QStringList dirs;
+#ifndef Q_OS_WIN
+    dirs << QStringLiteral("/dev");
+    const QString ports = qEnvironmentVariable("PHCOM_PORTS");
+    if (!ports.isEmpty()) {
+        dirs << ports;
+        for (int n = 1; n <= count; ++n) {
+            const QFileInfo entry(QDir(ports).filePath(QStringLiteral("COM%1").arg(n)));
+            if (entry.isSymLink())
+                dirs << QFileInfo(entry.symLinkTarget()).absolutePath();
+        }
+    }
+    dirs.removeDuplicates();
+    dirs.removeIf([](const QString& dir) { return !QFileInfo(dir).isDir(); });
+#else
+    Q_UNUSED(count);
+#endif
+    return dirs;
+}
+
+} // namespace
 
 QString portToolTip(const PortMap::Description& port) {
     return port.present ? port.text : msg::noDevice(port.text);
@@ -46,11 +83,54 @@ QString openFailureText(int port, const MSComm::OpenError& error, const QString&
 }
 
 PortSetup::PortSetup(FormState& state, FormView& view, MSComm& comm)
-    : st_(state), view_(view), comm_(comm) {}
+    : st_(state), view_(view), comm_(comm) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(kPortsSettle);
+    settle_.callOnTimeout([this] { refreshPortList(); });
+}
 
-void PortSetup::refreshPortToolTips() {
-    for (int i = 0; i < view_.listCount(ctl::Combo1); ++i)
-        view_.setListItemToolTip(ctl::Combo1, i, portToolTip(PortMap::describe(i + 1)));
+PortSetup::~PortSetup() = default;
+
+void PortSetup::refreshPortList() {
+    for (int i = 0; i < view_.listCount(ctl::Combo1); ++i) {
+        const PortMap::Description port = PortMap::describe(i + 1);
+        view_.setListItemToolTip(ctl::Combo1, i, portToolTip(port));
+        view_.setListItemPresent(ctl::Combo1, i, port.present);
+    }
+    if (watcher_)
+        updateWatch(); // a link may point somewhere else now
+}
+
+void PortSetup::watchPorts() {
+    if (watcher_)
+        return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    // The first change of a burst starts the wait; the rest fall into it. Changes that do not
+    // stop (other programs opening pseudo-terminals all the time) still let the list refresh.
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, &settle_, [this] {
+        if (!settle_.isActive())
+            settle_.start();
+    });
+    updateWatch();
+}
+
+void PortSetup::updateWatch() {
+    const QStringList wanted = portDirectories(view_.listCount(ctl::Combo1));
+    const QStringList watched = watcher_->directories();
+    QStringList gone;
+    for (const QString& dir : watched) {
+        if (!wanted.contains(dir))
+            gone << dir;
+    }
+    QStringList added;
+    for (const QString& dir : wanted) {
+        if (!watched.contains(dir))
+            added << dir;
+    }
+    if (!gone.isEmpty())
+        watcher_->removePaths(gone);
+    if (!added.isEmpty())
+        watcher_->addPaths(added);
 }
 
 void PortSetup::Form_Load() {
@@ -58,7 +138,8 @@ void PortSetup::Form_Load() {
     st_.CommNum = saved.port;
     st_.CommRate = saved.rate;
     view_.setText(ctl::txtStationID, QStringLiteral("1"));
-    refreshPortToolTips();
+    refreshPortList();
+    watchPorts();
 
     bool usable = saved.status == CommSet::Status::Ok && saved.rate >= 0;
     if (usable)

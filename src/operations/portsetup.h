@@ -5,6 +5,11 @@
 #include "operations/mscomm.h"
 #include "transport/portmap.h"
 
+#include <QTimer>
+#include <memory>
+
+class QFileSystemWatcher;
+
 namespace phcom {
 
 // The tooltip of a port list item: the device it stands for, or that none is present.
@@ -18,9 +23,11 @@ QString openFailureText(int port, const MSComm::OpenError& error, const QString&
 class PortSetup {
   public:
     PortSetup(FormState& state, FormView& view, MSComm& comm);
+    ~PortSetup();
 
     // Reads comm.set, configures MSComm1, selects the saved rate and port; selecting the
-    // port runs Combo1_Click, which opens it.
+    // port runs Combo1_Click, which opens it. From then on the port list follows the devices
+    // as they come and go (watchPorts()).
     void Form_Load();
     // Reopens the port on the selected item at the rate last read or saved.
     void Combo1_Click();
@@ -29,8 +36,13 @@ class PortSetup {
     // Arms the receive event for every byte, right after each open.
     void OpenOnComm();
 
-    // Names the device behind each item of the port list in its tooltip.
-    void refreshPortToolTips();
+    // Marks the items of the port list whose device is present now, and names the device
+    // behind each in its tooltip.
+    void refreshPortList();
+    // Refreshes the port list shortly after a device comes or goes: watches /dev, and the
+    // PHCOM_PORTS directory with the directories its links point into, and wakes only when
+    // one of them changes. Called by Form_Load; calling it again does nothing more.
+    void watchPorts();
 
   private:
     // Closes the port and takes the selected item as CommPort; false when nothing is
@@ -42,10 +54,14 @@ class PortSetup {
     // Opens the port, arms it and sets CommOK; the status line says where it opened, or why
     // it did not. Returns whether it opened.
     bool openPort();
+    // Watches the directories where the port list's devices come and go now.
+    void updateWatch();
 
     FormState& st_;
     FormView& view_;
     MSComm& comm_;
+    std::unique_ptr<QFileSystemWatcher> watcher_; // none until watchPorts()
+    QTimer settle_; // one refresh for a burst of changes (a device and its links, udev's chmod)
 };
 
 } // namespace phcom

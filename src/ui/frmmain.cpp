@@ -10,6 +10,7 @@
 #include "ui/trafficwindow.h"
 #include "ui/trendtools.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -85,6 +86,56 @@ class DropDown : public QComboBox {
 
   private:
     bool finishingEdit_ = false; // the edit field is being finished: Enter, or focus lost
+};
+
+// Draws the items of a list as its own delegate does, and on the right of each item marked
+// present (frmMain::PresentRole) a small green disc, as the lamp's. Only the open list shows
+// the mark: the edit field keeps its text and its width.
+class PresentMark : public QAbstractItemDelegate {
+  public:
+    // Takes over `drawn`, the list's delegate until now.
+    PresentMark(QAbstractItemDelegate* drawn, QObject* parent)
+        : QAbstractItemDelegate(parent), drawn_(drawn) {
+        drawn_->setParent(this);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        drawn_->paint(painter, option, index);
+        if (!index.data(frmMain::PresentRole).toBool())
+            return;
+        const int d = size(option);
+        const QRectF disc(option.rect.right() - margin(option) - d + 1,
+                          option.rect.center().y() - d / 2.0 + 0.5, d, d);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0, 110, 0), 1));
+        painter->setBrush(QColor(0, 190, 0));
+        painter->drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = drawn_->sizeHint(option, index);
+        hint.rwidth() += size(option) + margin(option);
+        return hint;
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        return drawn_->editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        return drawn_->helpEvent(event, view, option, index);
+    }
+
+  private:
+    static int size(const QStyleOptionViewItem& option) {
+        return qMax(5, option.fontMetrics.height() / 2);
+    }
+    static int margin(const QStyleOptionViewItem& option) {
+        return qMax(3, option.fontMetrics.height() / 4);
+    }
+    QAbstractItemDelegate* drawn_;
 };
 
 // How long the window's repaint may wait for the reply to the request just written: about
@@ -428,6 +479,9 @@ void frmMain::buildControls() {
     };
     fill(ctl::Combo1, ctl::portItems());
     fill(ctl::Combo2, ctl::rateItems());
+    // The open port list marks the ports whose device is present.
+    QAbstractItemView* portItems = static_cast<QComboBox*>(controls_.value(ctl::Combo1))->view();
+    portItems->setItemDelegate(new PresentMark(portItems->itemDelegate(), portItems));
 }
 
 // The footer row holds the caption Label4 on its left; the status line and the tools button
@@ -463,8 +517,9 @@ void frmMain::connectHandlers() {
     // Only an item chosen by the operator, never a selection made in code nor typed text.
     auto* portList = static_cast<DropDown*>(controls_.value(ctl::Combo1));
     portList->chosen = [&ports](int) { ports.Combo1_Click(); };
-    // The tooltips name the device behind each port as it is when the list opens.
-    portList->beforePopup = [&ports] { ports.refreshPortToolTips(); };
+    // The marks and tooltips show the devices as they are when the list opens (and follow
+    // them while it is open, PortSetup::watchPorts).
+    portList->beforePopup = [&ports] { ports.refreshPortList(); };
     connect(button(ctl::cmdCom), &QPushButton::clicked, &logic, [&ports] { ports.cmdCom_Click(); });
 
     Measurement& measurement = logic.measurement();
@@ -536,7 +591,7 @@ void frmMain::load() {
 void frmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         setWindowTitle(caption());
-        logic_->ports().refreshPortToolTips();
+        logic_->ports().refreshPortList();
         showStatus(); // built again in the new language
     }
     QWidget::changeEvent(event);
@@ -740,6 +795,13 @@ void frmMain::setListItemToolTip(const QString& list, int index, const QString& 
     if (auto* combo = qobject_cast<QComboBox*>(control(list));
         combo && index >= 0 && index < combo->count())
         combo->setItemData(index, tip, Qt::ToolTipRole);
+}
+
+void frmMain::setListItemPresent(const QString& list, int index, bool present) {
+    if (auto* combo = qobject_cast<QComboBox*>(control(list));
+        combo && index >= 0 && index < combo->count() &&
+        combo->itemData(index, PresentRole).toBool() != present)
+        combo->setItemData(index, present, PresentRole);
 }
 
 } // namespace phcom

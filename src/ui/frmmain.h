@@ -76,6 +76,9 @@ class frmMain : public QWidget, public FormView {
     int listCount(const QString& list) const override;
     QString listItem(const QString& list, int index) const override;
     void setListItemToolTip(const QString& list, int index, const QString& tip) override;
+    void setListItemPresent(const QString& list, int index, bool present) override;
+    // The item data role of a list item's mark (setListItemPresent): true where present.
+    static constexpr int PresentRole = Qt::UserRole + 1;
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,6 @@
 // The port and rate as the window shows, runs and saves them: the rate list shows what runs,
-// a port that does not open is reported as such, a save is read back at the next start, and
-// text typed into the port list is not a choice.
+// a port that does not open is reported as such, a save is read back at the next start,
+// text typed into the port list is not a choice, and the port list marks the ports present.
 
 #include "operations/portsetup.h"
 #include "tests/support/mapview.h"
@@ -46,6 +46,22 @@ struct Rig : Start {
         return true;
     }
 };
+
+// The port list's marks and tooltips: which items are marked present, and each item's tooltip.
+QList<bool> marks(const MapView& view) {
+    QList<bool> out = view.present.value(ctl::Combo1);
+    out.resize(view.listCount(ctl::Combo1));
+    return out;
+}
+QList<bool> marked(std::initializer_list<int> ports) {
+    QList<bool> out(16, false);
+    for (int port : ports)
+        out[port - 1] = true;
+    return out;
+}
+QString tip(const MapView& view, int port) {
+    return view.toolTips.value(ctl::Combo1).value(port - 1);
+}
 
 // A file or directory that nobody may write to while this lives, root included (root through
 // the immutable flag, which needs a file system that keeps it).
@@ -219,6 +235,61 @@ class tst_portchoice : public QObject {
         QCOMPARE(rig.view.messageTexts(), QStringList{msg::choosePort()});
         QVERIFY(!rig.comm.PortOpen());
         QCOMPARE(rig.settings.commSet(), QByteArray("<missing>"));
+    }
+
+    // The marks follow the port map: an entry added to PHCOM_PORTS marks its item, one
+    // removed, or a link whose device has gone, unmarks it, each at the next refresh; the
+    // tooltips name the device or say that there is none.
+    void marksFollowThePortMap() {
+        Rig rig; // COM4 a pseudo-terminal
+        rig.setup.Form_Load();
+        QCOMPARE(marks(rig.view), marked({4}));
+        QCOMPARE(tip(rig.view, 4), QStringLiteral("COM4 → ") + rig.line.device());
+        QCOMPARE(tip(rig.view, 7), msg::noDevice(QStringLiteral("COM7")));
+
+        test::PortsDir& ports = rig.line.ports();
+        sim::Pty other;
+        QVERIFY(other.open());
+        const QString otherDevice = QString::fromStdString(other.slavePath);
+        QVERIFY(ports.link(7, otherDevice));
+        QVERIFY(ports.link(9, ports.path() + QStringLiteral("/gone")));
+        QCOMPARE(marks(rig.view), marked({4})); // until the list is refreshed
+        rig.setup.refreshPortList();
+        QCOMPARE(marks(rig.view), marked({4, 7}));
+        QCOMPARE(tip(rig.view, 7), QStringLiteral("COM7 → ") + otherDevice);
+        QCOMPARE(tip(rig.view, 9),
+                 msg::noDevice(QStringLiteral("COM9 → ") + ports.path() + QStringLiteral("/gone")));
+
+        ports.unlink(4);
+        other.close(); // COM7's link stays, its device goes
+        rig.setup.refreshPortList();
+        QCOMPARE(marks(rig.view), marked({}));
+        QCOMPARE(tip(rig.view, 4), msg::noDevice(QStringLiteral("COM4")));
+        QCOMPARE(tip(rig.view, 7), msg::noDevice(QStringLiteral("COM7 → ") + otherDevice));
+    }
+
+    // After start-up the port list follows the devices by itself: a device that comes or
+    // goes, in PHCOM_PORTS or where its links point, is marked or unmarked shortly after,
+    // with no refresh asked for.
+    void marksFollowTheDevicesByThemselves() {
+        Rig rig;
+        rig.setup.Form_Load();
+        QCOMPARE(marks(rig.view), marked({4}));
+        test::PortsDir& ports = rig.line.ports();
+
+        sim::Pty other;
+        QVERIFY(other.open());
+        QVERIFY(ports.link(12, QString::fromStdString(other.slavePath)));
+        QTRY_COMPARE(marks(rig.view), marked({4, 12}));
+        QVERIFY(tip(rig.view, 12).contains(QString::fromStdString(other.slavePath)));
+
+        ports.unlink(4);
+        QTRY_COMPARE(marks(rig.view), marked({12}));
+        other.close(); // the link stays behind the vanished device
+        QTRY_COMPARE(marks(rig.view), marked({}));
+        QVERIFY(other.open());
+        QVERIFY(ports.link(12, QString::fromStdString(other.slavePath)));
+        QTRY_COMPARE(marks(rig.view), marked({12}));
     }
 
     // The status line's reason names the port and the device, and for a device this user may

@@ -29,6 +29,7 @@ class MapView : public FormView {
     QHash<QString, QStringList> lists;
     QHash<QString, int> selected;
     QHash<QString, QStringList> toolTips;
+    QHash<QString, QList<bool>> present; // the marks of the items, by list
     std::function<void(const Message&)> onMessage;
     std::function<bool(const QString&)> answer;
     QString status;
@@ -95,6 +96,12 @@ class MapView : public FormView {
         while (tips.size() <= i)
             tips << QString();
         tips[i] = tip;
+    }
+    void setListItemPresent(const QString& l, int i, bool on) override {
+        QList<bool>& marks = present[l];
+        while (marks.size() <= i)
+            marks << false;
+        marks[i] = on;
     }
 
     QStringList messageTexts() const {
