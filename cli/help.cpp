@@ -55,7 +55,7 @@ percentile and maximum.
 When the line goes away (a hang-up, an unplugged adapter, an I/O error), one line on
 stderr says when and why ("event":"lost" with --json); the port is looked for every
 %1 ms and polling goes on when it is back (one line more, "event":"reopened"). A poll
-that falls due while the line is gone sends nothing and counts as missed, and as lost.
+that falls due while the line is gone sends nothing: it counts as missed, and in the loss.
   --interval MS   one request every MS milliseconds (default 1000)
   --fast          the next request as soon as the last is answered or timed out (one
                   poll missed every %1 ms while the line is gone)
