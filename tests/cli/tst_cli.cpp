@@ -67,12 +67,12 @@ class Cli {
     }
     QProcess& process() { return process_; }
 
-    // Waits on the event loop, while the program runs, for `text` on its stderr.
-    bool waitForErr(const QString& text, int timeoutMs = 10000) {
+    // Waits on the event loop, while the program runs, for `text` on its stderr, `times` over.
+    bool waitForErr(const QString& text, int times = 1, int timeoutMs = 10000) {
         return QTest::qWaitFor(
             [&] {
                 err_ += process_.readAllStandardError();
-                return QString::fromUtf8(err_).contains(text);
+                return QString::fromUtf8(err_).count(text) >= times;
             },
             timeoutMs);
     }
@@ -641,30 +641,35 @@ class tst_cli : public QObject {
         QVERIFY(r.out.contains(QLatin1String("errors: no-reply 3")));
     }
 
-    // The line goes away under a poll (the adapter pulled out at the third request, its
-    // device gone with it): the loss reported when it happens, the polls due while the line
-    // is gone missed and counted as lost, then polling again on a new line as the same COM1,
-    // or the end: at --count, at Ctrl-C, or at once with --no-reconnect, exit 4 while gone.
+    // The line goes away under a poll (the adapter pulled out at the third request on a
+    // line, its device gone with it): the loss reported when it happens, the polls due while
+    // the line is gone missed and counted as lost, then polling again on a new line as the
+    // same COM1, or the end: at --count, at Ctrl-C, or at once with --no-reconnect, exit 4
+    // while gone.
     void pollLineLost_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("losses");
         QTest::addColumn<QString>("afterLoss"); // "plug in", "Ctrl-C", or nothing
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("paceMs"); // the least time between missed polls (0: any)
         const QStringList every50{"--interval", "50", "--count", "40"};
         const QStringList every20{"--interval", "20", "--count", "10"};
-        QTest::newRow("comes back") << every50 + QStringList{"--json"} << "plug in" << 0 << 0;
-        QTest::newRow("comes back, text") << every50 << "plug in" << 0 << 0;
-        QTest::newRow("gone until the count")
-            << every20 + QStringList{"--json"} << QString() << 4 << 0;
+        const QStringList json{"--json"};
+        QTest::newRow("comes back") << every50 + json << 1 << "plug in" << 0 << 0;
+        QTest::newRow("comes back, text") << every50 << 1 << "plug in" << 0 << 0;
+        QTest::newRow("comes back twice") << every50 + json << 2 << "plug in" << 0 << 0;
+        QTest::newRow("gone until the count") << every20 + json << 1 << QString() << 4 << 0;
         QTest::newRow("gone until the count, back to back")
-            << QStringList{"--fast", "--count", "6", "--json"} << QString() << 4
+            << QStringList{"--fast", "--count", "6", "--json"} << 1 << QString() << 4
             << client::SensorClient::kReconnectPollMs;
-        QTest::newRow("Ctrl-C while gone") << QStringList{"--interval", "20"} << "Ctrl-C" << 4 << 0;
+        QTest::newRow("Ctrl-C while gone")
+            << QStringList{"--interval", "20"} << 1 << "Ctrl-C" << 4 << 0;
         QTest::newRow("no reconnect")
-            << every20 + QStringList{"--no-reconnect", "--json"} << QString() << 4 << 0;
+            << every20 + QStringList{"--no-reconnect", "--json"} << 1 << QString() << 4 << 0;
     }
     void pollLineLost() {
         QFETCH(QStringList, args);
+        QFETCH(int, losses);
         QFETCH(QString, afterLoss);
         QFETCH(int, code);
         QFETCH(int, paceMs);
@@ -676,12 +681,14 @@ class tst_cli : public QObject {
 
         test::FarEnd far;
         QVERIFY(far.link(1));
-        far.inject(Fault::None);
-        far.inject(Fault::None);
-        far.inject(Fault::HangUp);
+        for (int i = 0; i < losses; ++i) {
+            far.inject(Fault::None);
+            far.inject(Fault::None);
+            far.inject(Fault::HangUp);
+        }
         int requests = 0;
         far.answer = [&](const QByteArray& request) {
-            if (++requests == 3)
+            if (++requests % 3 == 0 && requests <= 3 * losses)
                 far.ports().unlink(1);
             return far.sensorAnswer(request);
         };
@@ -690,43 +697,56 @@ class tst_cli : public QObject {
         cli.start(QStringList{"poll"} + args +
                   QStringList{"--port", "COM1", "--baud", "19200", "--address", "1", "--timeout",
                               "1000"});
-        QVERIFY(cli.waitForErr(QStringLiteral(" went away ")));
-        if (back)
-            QVERIFY(far.plugIn());
-        else if (afterLoss == QLatin1String("Ctrl-C"))
-            ::kill(pid_t(cli.process().processId()), SIGINT);
+        for (int loss = 1; loss <= losses; ++loss) {
+            QVERIFY(cli.waitForErr(QStringLiteral(" went away "), loss));
+            if (back)
+                QVERIFY(far.plugIn());
+            else if (afterLoss == QLatin1String("Ctrl-C"))
+                ::kill(pid_t(cli.process().processId()), SIGINT);
+        }
         const Run r = cli.finish();
         QVERIFY2(r.code == code,
                  qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
 
-        // On stderr, whatever the output: the loss with its cause and what comes next, and
-        // the return.
+        // On stderr, whatever the output: each loss with its cause and what comes next, and
+        // each return.
         const auto reports = reportsOf(r.err);
-        QCOMPARE(reports.value(0)["event"], QStringLiteral("lost"));
-        QVERIFY(!reports[0]["cause"].isEmpty());
-        QCOMPARE(reports[0]["then"], reconnect ? QStringLiteral("polling again when it comes back")
-                                               : QStringLiteral("check the cable and the adapter"));
-        QCOMPARE(reports.size(), back ? 2 : 1);
+        QCOMPARE(reports.size(), back ? 2 * losses : 1);
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const bool lost = i % 2 == 0;
+            QCOMPARE(reports[i]["event"],
+                     lost ? QStringLiteral("lost") : QStringLiteral("reopened"));
+            if (!lost)
+                continue;
+            QVERIFY(!reports[i]["cause"].isEmpty());
+            QCOMPARE(reports[i]["then"], reconnect
+                                             ? QStringLiteral("polling again when it comes back")
+                                             : QStringLiteral("check the cable and the adapter"));
+        }
+        // Two answers and the request a loss cut short, as often as the line went away, then
+        // only answers, on the new line.
+        const QString tail = back ? QStringLiteral("ok( ok)*$") : QString();
         const PollRun p = readPoll(r, json);
         if (json) { // each report as an object as well, where it happened among the readings
             QCOMPARE(p.events.size(), reports.size());
             for (qsizetype i = 0; i < reports.size(); ++i)
                 for (auto it = p.events[i].cbegin(); it != p.events[i].cend(); ++it)
                     QCOMPARE(it.value(), reports[i].value(it.key()));
-            QVERIFY2(
-                QRegularExpression(back ? "^ok ok (lost port-error|port-error lost) reopened( ok)+$"
-                                        : "^ok ok (lost port-error|port-error lost)$")
-                    .match(p.order.join(' '))
-                    .hasMatch(),
-                qPrintable(p.order.join(' ')));
+            const QString outage = back ? "ok ok (lost port-error|port-error lost) reopened "
+                                        : "ok ok (lost port-error|port-error lost)$";
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + outage.repeated(losses) + tail)
+                         .match(p.order.join(' '))
+                         .hasMatch(),
+                     qPrintable(p.order.join(' ')));
         }
-        // Two answers, the request the loss cut short, then only answers, on the new line.
-        QVERIFY2(QRegularExpression(back ? "^ok ok port-error( ok)+$" : "^ok ok port-error$")
+        const QString outage = back ? "ok ok port-error " : "ok ok port-error$";
+        QVERIFY2(QRegularExpression(QLatin1Char('^') + outage.repeated(losses) + tail)
                      .match(p.verdicts.join(' '))
                      .hasMatch(),
                  qPrintable(p.verdicts.join(' ') + QLatin1Char('\n') + r.out));
         if (back) {
-            QCOMPARE(far.requests.size(), p.verdicts.size() - 3);
+            QCOMPARE(far.requests.size(),
+                     p.verdicts.size() - 1 - p.verdicts.lastIndexOf("port-error"));
             for (const QByteArray& request : far.requests)
                 QCOMPARE(request.toHex(),
                          test::sealed(QByteArray::fromHex("010300000003")).toHex());
@@ -737,8 +757,8 @@ class tst_cli : public QObject {
         const qint64 missed = p.summary["missed"].toLongLong();
         QCOMPARE(sent, p.verdicts.size());
         QCOMPARE(answered, p.verdicts.count("ok"));
-        QCOMPARE(p.summary["errors"], QStringLiteral("port-error 1"));
-        QCOMPARE(p.summary["lost"], QStringLiteral("1"));
+        QCOMPARE(p.summary["errors"], QStringLiteral("port-error %1").arg(losses));
+        QCOMPARE(p.summary["lost"], QString::number(losses));
         QCOMPARE(p.summary["missed meanwhile"], p.summary["missed"]);
         QCOMPARE(p.summary["loss"],
                  QString::number(100.0 * double(sent + missed - answered) / double(sent + missed),
@@ -749,10 +769,24 @@ class tst_cli : public QObject {
         } else if (count > 0) {
             QCOMPARE(sent + missed, count);
         }
-        if (back) { // one outage: the return tells it all, and polls fell due in it
-            QCOMPARE(p.events[1]["missed"], p.summary["missed"]);
-            QCOMPARE(p.events[1]["gone"], p.summary["gone"]);
-            QVERIFY(missed > 0);
+        if (back) { // each return tells its outage, in which polls fell due; the summary all
+            qint64 missedInAll = 0;
+            for (qsizetype i = 1; i < p.events.size(); i += 2) {
+                QVERIFY(p.events[i]["missed"].toLongLong() > 0);
+                missedInAll += p.events[i]["missed"].toLongLong();
+            }
+            QCOMPARE(missedInAll, missed);
+            if (json) {
+                qint64 goneInAll = 0;
+                QJsonObject summary;
+                for (const QJsonObject& o : r.json()) {
+                    goneInAll += o["gone_ms"].toInteger();
+                    summary = o["summary"].toObject();
+                }
+                QCOMPARE(summary["gone_ms"].toInteger(), goneInAll);
+            } else {
+                QCOMPARE(p.events[1]["gone"], p.summary["gone"]);
+            }
         }
         // Gone times are printed to a tenth of a second.
         QVERIFY2(p.summary["gone"].toDouble() * 1000 + 50 >= double((missed - 1) * paceMs),
