@@ -47,6 +47,11 @@ QString timeOfDay() {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+// Now, as the JSON objects carry it.
+QString utcNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
 QString ms(double v) {
     return QString::number(v, 'f', 1);
 }
@@ -328,13 +333,14 @@ class Runner {
         const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
         const qint64 gapMs =
             std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
+        client_.setReconnect(o_.reconnect);
         PollSummary summary;
         QEventLoop loop;
         QTimer next;
         next.setSingleShot(true);
         next.setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
-        qint64 started = 0;
+        qint64 due = 0; // polls that fell due, sent or missed
         bool stopping = false;
         int code = -1;
 
@@ -343,14 +349,44 @@ class Runner {
             next.stop();
             loop.quit();
         };
+        // Polls keep their pace from the first one; a late one goes as soon as the line has
+        // been silent for the 3.5 characters that end a frame. While the line is gone they
+        // fall due at the same pace (back to back: as often as the port is looked for).
+        const auto planNext = [&] {
+            if (o_.count && due >= *o_.count) {
+                stop();
+                return;
+            }
+            if (o_.fast && !client_.isOpen()) {
+                next.start(SensorClient::kReconnectPollMs);
+                return;
+            }
+            next.start(int(std::max<qint64>(gapMs, due * interval - clock.elapsed())));
+        };
         const auto send = [&] {
             if (stopping)
                 return;
-            ++started;
+            ++due;
+            // A port closed under the poll has gone away (its report may still be on its
+            // way through the event loop): nothing goes out.
+            if (!client_.isOpen()) {
+                summary.missed();
+                planNext();
+                return;
+            }
             if (!startRead()) {
-                code = fail(client_.isOpen() ? kUsage : kPortError, client_.errorString());
+                code = fail(kUsage, client_.errorString());
                 stop();
             }
+        };
+        // One line on stderr; with --json one object on stdout as well.
+        const auto report = [&](const QString& line, QJsonObject j) {
+            err_ << "phcom-cli: " << timeOfDay() << ' ' << line << Qt::endl;
+            if (!o_.json)
+                return;
+            j.insert("time", utcNow());
+            j.insert("port", port_);
+            emitJson(j);
         };
         QObject::connect(&next, &QTimer::timeout, send);
         QObject::connect(&client_, &SensorClient::finished, &loop, [&](const Result& r) {
@@ -359,7 +395,7 @@ class Runner {
             summary.add(r);
             if (o_.json) {
                 QJsonObject j = readingsJson(r);
-                j.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+                j.insert("time", utcNow());
                 emitJson(j);
             } else {
                 const QString values = r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
@@ -371,19 +407,35 @@ class Runner {
                 stop();
                 return;
             }
-            if (r.portError) {
-                err_ << "phcom-cli: " << r.error << Qt::endl;
+            if (r.portError && client_.isOpen()) { // the line is there, but took no request
+                code = fail(kPortError, r.error);
                 stop();
                 return;
             }
-            if (o_.count && started >= *o_.count) {
+            if (r.portError && !o_.reconnect) { // cut short by the loss, reported already
                 stop();
                 return;
             }
-            // Requests keep their pace from the first one; a late one goes as soon as the
-            // line has been silent for the 3.5 characters that end a frame.
-            const qint64 due = started * interval - clock.elapsed();
-            next.start(int(std::max<qint64>(gapMs, due)));
+            planNext();
+        });
+        QObject::connect(&client_, &SensorClient::lost, &loop, [&](const QString& cause) {
+            summary.lineLost();
+            report(tr("%1 went away (%2)").arg(port_, cause) +
+                       (o_.reconnect ? tr(": polling again when it comes back")
+                                     : tr(": check the cable and the adapter")),
+                   {{"event", "lost"}, {"cause", cause}, {"device", client_.linkStatus().target}});
+            // Without reconnection the poll ends here, once the request the loss cut short
+            // (if any) has been counted.
+            if (!o_.reconnect && !client_.busy())
+                stop();
+        });
+        QObject::connect(&client_, &SensorClient::reopened, &loop, [&] {
+            const PollSummary::Outage o = summary.lineBack();
+            report(tr("%1 is back after %2 s (polls missed: %3), polling again")
+                       .arg(port_)
+                       .arg(double(o.goneMs) / 1000.0, 0, 'f', 1)
+                       .arg(o.missed),
+                   {{"event", "reopened"}, {"gone_ms", o.goneMs}, {"missed", o.missed}});
         });
         Interrupt interrupt;
         QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {

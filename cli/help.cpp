@@ -1,4 +1,5 @@
 #include "cli/options.h"
+#include "client/sensorclient.h"
 
 #include <QCoreApplication>
 
@@ -46,18 +47,28 @@ as the window shows them: ph (register 0 / 100), mv (1), ad (2), fourth (3 / 100
 )") + common;
     if (command == QLatin1String("poll"))
         return t(R"(Usage: phcom-cli poll [--interval MS | --fast] [--count N] [--csv FILE]
-                      [--start N] [--registers N] [line options]
+                      [--no-reconnect] [--start N] [--registers N] [line options]
 Reads the measurement again and again, one line per reading, until Ctrl-C or --count
-readings; then prints a summary: requests sent, answered, errors by kind, loss, and the
-response time's median, 99th percentile and maximum.
+polls; then prints a summary: requests sent, answered, polls missed, errors by kind,
+loss, how often and how long the line was gone, and the response time's median, 99th
+percentile and maximum.
+When the line goes away (a hang-up, an unplugged adapter, an I/O error), one line on
+stderr says when and why ("event":"lost" with --json); the port is looked for every
+%1 ms and polling goes on when it is back (one line more, "event":"reopened"). A poll
+that falls due while the line is gone sends nothing: it counts as missed, and in the loss.
   --interval MS   one request every MS milliseconds (default 1000)
-  --fast          the next request as soon as the last is answered or timed out
-  --count N       stop after N requests
-  --csv FILE      also record every reading in FILE, as the window records (appended)
+  --fast          the next request as soon as the last is answered or timed out (one
+                  poll missed every %1 ms while the line is gone)
+  --count N       stop after N polls, missed ones included
+  --csv FILE      also record every reading in FILE, as the window records (appended;
+                  nothing for the polls missed)
+  --no-reconnect  stop when the line goes away, with exit status 4
   --start N, --registers N   as for read
-Exit status: 4 when the port went away; else 0 when any request was answered, 2 when
-nothing came, 3 when only bad replies came.
-)") + common;
+Exit status: 4 when the line was gone at the end; else 0 when any request was answered,
+2 when nothing came, 3 when only bad replies came.
+)")
+                   .arg(client::SensorClient::kReconnectPollMs) +
+               common;
     if (command == QLatin1String("param"))
         return t(R"(Usage: phcom-cli param get NAME [line options]
        phcom-cli param set NAME VALUE [line options]

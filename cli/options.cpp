@@ -90,6 +90,7 @@ const std::vector<OptionDef>& optionDefs() {
              return v.isEmpty() ? tr("--csv takes a file name") : QString();
          },
          {}},
+        {"no-reconnect", "poll", {}, [](Options& o) { o.reconnect = false; }},
         {"crc", "raw", {}, [](Options& o) { o.appendCrc = true; }},
         {"fix-crc", "raw", {}, [](Options& o) { o.fixCrc = true; }},
         {"all-rates", "scan", {}, [](Options& o) { o.allRates = true; }},

@@ -42,6 +42,7 @@ struct Options {
     bool fast = false;
     std::optional<qint64> count;
     QString csv;
+    bool reconnect = true; // a line that went away is waited for; off: the poll ends there
     // raw.
     bool appendCrc = false;
     bool fixCrc = false;

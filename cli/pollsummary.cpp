@@ -13,8 +13,6 @@ void PollSummary::add(const client::Result& r) {
     if (r.cancelled)
         return;
     ++sent_;
-    if (r.portError)
-        portError_ = true;
     const QString word = r.word();
     if (word != QLatin1String("ok"))
         ++kinds_[word];
@@ -25,8 +23,28 @@ void PollSummary::add(const client::Result& r) {
     }
 }
 
+void PollSummary::lineLost() {
+    ++losses_;
+    missedAtLoss_ = missed_;
+    goneFor_.start();
+}
+
+PollSummary::Outage PollSummary::lineBack() {
+    if (!lineGone())
+        return {};
+    const Outage o{goneFor_.elapsed(), missed_ - missedAtLoss_};
+    goneMs_ += o.goneMs;
+    goneFor_.invalidate();
+    return o;
+}
+
+qint64 PollSummary::goneMs() const {
+    return goneMs_ + (lineGone() ? goneFor_.elapsed() : 0);
+}
+
 double PollSummary::lossPercent() const {
-    return sent_ == 0 ? 0.0 : 100.0 * double(sent_ - answered_) / double(sent_);
+    const qint64 due = sent_ + missed_;
+    return due == 0 ? 0.0 : 100.0 * double(due - answered_) / double(due);
 }
 
 double PollSummary::percentileMs(double p) const {
@@ -45,7 +63,7 @@ double PollSummary::maxMs() const {
 }
 
 int PollSummary::exitCode() const {
-    if (portError_)
+    if (lineGone())
         return kPortError;
     if (answered_ > 0)
         return kDone;
@@ -60,11 +78,20 @@ QString PollSummary::text() const {
     QStringList kinds;
     for (auto it = kinds_.cbegin(); it != kinds_.cend(); ++it)
         kinds << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    QString s = t("sent %1, answered %2, loss %3 %\n")
-                    .arg(sent_)
-                    .arg(answered_)
-                    .arg(lossPercent(), 0, 'f', 1);
+    const QString loss = QString::number(lossPercent(), 'f', 1);
+    QString s = losses_ == 0
+                    ? t("sent %1, answered %2, loss %3 %\n").arg(sent_).arg(answered_).arg(loss)
+                    : t("sent %1, answered %2, missed %3, loss %4 %\n")
+                          .arg(sent_)
+                          .arg(answered_)
+                          .arg(missed_)
+                          .arg(loss);
     s += t("errors: %1\n").arg(kinds.isEmpty() ? t("none") : kinds.join(u", "));
+    if (losses_ > 0)
+        s += t("line lost: %1, gone %2 s in all, polls missed meanwhile: %3\n")
+                 .arg(losses_)
+                 .arg(double(goneMs()) / 1000.0, 0, 'f', 1)
+                 .arg(missed_);
     s += t("response time: median %1 ms, p99 %2 ms, max %3 ms")
              .arg(percentileMs(50), 0, 'f', 1)
              .arg(percentileMs(99), 0, 'f', 1)
@@ -76,9 +103,16 @@ QJsonObject PollSummary::json() const {
     QJsonObject kinds;
     for (auto it = kinds_.cbegin(); it != kinds_.cend(); ++it)
         kinds.insert(it.key(), it.value());
-    return {{"sent", sent_},    {"answered", answered_},         {"loss_percent", lossPercent()},
-            {"errors", kinds},  {"median_ms", percentileMs(50)}, {"p99_ms", percentileMs(99)},
-            {"max_ms", maxMs()}};
+    return {{"sent", sent_},
+            {"answered", answered_},
+            {"missed", missed_},
+            {"loss_percent", lossPercent()},
+            {"errors", kinds},
+            {"median_ms", percentileMs(50)},
+            {"p99_ms", percentileMs(99)},
+            {"max_ms", maxMs()},
+            {"line_lost", losses_},
+            {"gone_ms", goneMs()}};
 }
 
 } // namespace phcom::cli

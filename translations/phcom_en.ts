@@ -1657,6 +1657,18 @@ Zero (pH 7) %5 mV</translation>
         <source>address changed to %1, the sensor answered at %1</source>
         <translation>address changed to %1, the sensor answered at %1</translation>
     </message>
+    <message>
+        <source>%1 went away (%2)</source>
+        <translation>%1 went away (%2)</translation>
+    </message>
+    <message>
+        <source>: polling again when it comes back</source>
+        <translation>: polling again when it comes back</translation>
+    </message>
+    <message>
+        <source>%1 is back after %2 s (polls missed: %3), polling again</source>
+        <translation>%1 is back after %2 s (polls missed: %3), polling again</translation>
+    </message>
 </context>
 <context>
     <name>phcom::frmMain</name>

@@ -1,6 +1,7 @@
 // phcom-cli as a technician or a script runs it: every command against the virtual sensor
 // on a pseudo-terminal, exit codes, text and JSON output, bad arguments, faults, Ctrl-C.
 
+#include "client/sensorclient.h"
 #include "recording/csvrecord.h"
 #include "tests/client/rategate.h"
 #include "tests/support/farend.h"
@@ -66,6 +67,16 @@ class Cli {
     }
     QProcess& process() { return process_; }
 
+    // Waits on the event loop, while the program runs, for `text` on its stderr, `times` over.
+    bool waitForErr(const QString& text, int times = 1, int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                err_ += process_.readAllStandardError();
+                return QString::fromUtf8(err_).count(text) >= times;
+            },
+            timeoutMs);
+    }
+
     // Waits on the event loop (the rate gate runs on it) for the program to end.
     Run finish(int timeoutMs = 30000) {
         if (process_.state() != QProcess::NotRunning) {
@@ -76,7 +87,7 @@ class Cli {
         Run r;
         r.code = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
         r.out = QString::fromUtf8(process_.readAllStandardOutput());
-        r.err = QString::fromUtf8(process_.readAllStandardError());
+        r.err = QString::fromUtf8(err_ + process_.readAllStandardError());
         return r;
     }
     Run run(const QStringList& args) {
@@ -88,6 +99,7 @@ class Cli {
     QTemporaryDir config_;
     QProcessEnvironment env_;
     QProcess process_;
+    QByteArray err_; // stderr read while the program ran
 };
 
 // The exit code a run ends with, the patterns its stdout and stderr match ("" for stderr:
@@ -122,6 +134,97 @@ Scripted againstScript(const QList<QByteArray>& script, const QStringList& args)
                {}};
     s.requests = far.requests;
     return s;
+}
+
+// A poll's run read back from its JSON or its text, numbers as printed: the verdict of each
+// request in order, the summary's figures (sent, answered, missed, loss, errors, lost, gone
+// in seconds, missed meanwhile), and the reports of the line's loss and return (event, cause;
+// gone, missed) from stdout with --json, else from stderr.
+struct PollRun {
+    using Fields = QMap<QString, QString>;
+    QStringList verdicts;
+    Fields summary;
+    QList<Fields> events;
+    QStringList order; // --json: verdicts and events as they came
+};
+
+// The reports on stderr, one a line; any other line comes back as event "?".
+QList<PollRun::Fields> reportsOf(const QString& err) {
+    static const QRegularExpression lost(
+        R"(^phcom-cli: \d\d:\d\d:\d\d\.\d{3} COM1 went away \((.+)\): (.+)$)");
+    static const QRegularExpression back(
+        R"(^phcom-cli: \d\d:\d\d:\d\d\.\d{3} COM1 is back after (\d+\.\d) s \(polls missed: (\d+)\), polling again$)");
+    QList<PollRun::Fields> reports;
+    for (const QString& l : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const auto m = lost.match(l); m.hasMatch())
+            reports.append({{"event", "lost"}, {"cause", m.captured(1)}, {"then", m.captured(2)}});
+        else if (const auto b = back.match(l); b.hasMatch())
+            reports.append(
+                {{"event", "reopened"}, {"gone", b.captured(1)}, {"missed", b.captured(2)}});
+        else
+            reports.append({{"event", "?"}, {"line", l}});
+    }
+    return reports;
+}
+
+QString seconds(const QJsonValue& ms) {
+    return QString::number(ms.toDouble() / 1000.0, 'f', 1);
+}
+
+PollRun readPoll(const Run& r, bool json) {
+    PollRun p;
+    if (json) {
+        for (const QJsonObject& o : r.json()) {
+            if (o.contains("summary")) {
+                const QJsonObject s = o["summary"].toObject();
+                for (const char* key : {"sent", "answered", "missed"})
+                    p.summary[key] = QString::number(s[key].toInteger());
+                p.summary["missed meanwhile"] = p.summary["missed"];
+                p.summary["lost"] = QString::number(s["line_lost"].toInteger());
+                p.summary["gone"] = seconds(s["gone_ms"]);
+                p.summary["loss"] = QString::number(s["loss_percent"].toDouble(), 'f', 1);
+                QStringList errors;
+                const QJsonObject e = s["errors"].toObject();
+                for (auto it = e.begin(); it != e.end(); ++it)
+                    errors << it.key() + QLatin1Char(' ') + QString::number(it->toInteger());
+                p.summary["errors"] = errors.join(u", ");
+            } else if (o.contains("event")) {
+                PollRun::Fields e{{"event", o["event"].toString()}};
+                if (o.contains("cause"))
+                    e["cause"] = o["cause"].toString();
+                if (o.contains("gone_ms")) {
+                    e["gone"] = seconds(o["gone_ms"]);
+                    e["missed"] = QString::number(o["missed"].toInteger());
+                }
+                p.events << e;
+                p.order << e["event"];
+            } else {
+                p.verdicts << o["verdict"].toString();
+                p.order << p.verdicts.last();
+            }
+        }
+        return p;
+    }
+    static const QRegularExpression reading(
+        R"(^\d\d:\d\d:\d\d\.\d{3} (?:.* )?\(([\w:-]+)(?:, [\d.]+ ms)?\)$)");
+    for (const QString& l : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto m = reading.match(l); m.hasMatch())
+            p.verdicts << m.captured(1);
+    const auto figures = [&](const char* pattern, const QStringList& keys) {
+        const auto m = QRegularExpression(QLatin1String(pattern)).match(r.out);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            p.summary[keys[i]] = m.captured(int(i) + 1); // empty when the line is missing
+    };
+    figures(R"(\nsent (\d+), answered (\d+), missed (\d+), loss ([\d.]+) %\n)",
+            {"sent", "answered", "missed", "loss"});
+    figures(R"(\nerrors: (.*)\n)", {"errors"});
+    figures(R"(\nline lost: (\d+), gone ([\d.]+) s in all, polls missed meanwhile: (\d+)\n)",
+            {"lost", "gone", "missed meanwhile"});
+    for (PollRun::Fields e : reportsOf(r.err)) {
+        e.remove("then");
+        p.events << e;
+    }
+    return p;
 }
 
 } // namespace
@@ -538,7 +641,160 @@ class tst_cli : public QObject {
         QVERIFY(r.out.contains(QLatin1String("errors: no-reply 3")));
     }
 
-    // The line goes away under a poll: the summary still comes, and exit 4.
+    // The line goes away under a poll (the adapter pulled out at the third request on a
+    // line, its device gone with it): the loss reported when it happens, the polls due while
+    // the line is gone missed and counted as lost, then polling again on a new line as the
+    // same COM1, or the end: at --count, at Ctrl-C, or at once with --no-reconnect, exit 4
+    // while gone.
+    void pollLineLost_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("losses");
+        QTest::addColumn<QString>("afterLoss"); // "plug in", "Ctrl-C", or nothing
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("paceMs"); // the least time between missed polls (0: any)
+        const QStringList every50{"--interval", "50", "--count", "40"};
+        const QStringList every20{"--interval", "20", "--count", "10"};
+        const QStringList json{"--json"};
+        QTest::newRow("comes back") << every50 + json << 1 << "plug in" << 0 << 0;
+        QTest::newRow("comes back, text") << every50 << 1 << "plug in" << 0 << 0;
+        QTest::newRow("comes back twice") << every50 + json << 2 << "plug in" << 0 << 0;
+        QTest::newRow("gone until the count") << every20 + json << 1 << QString() << 4 << 0;
+        QTest::newRow("gone until the count, back to back")
+            << QStringList{"--fast", "--count", "6", "--json"} << 1 << QString() << 4
+            << client::SensorClient::kReconnectPollMs;
+        QTest::newRow("Ctrl-C while gone")
+            << QStringList{"--interval", "20"} << 1 << "Ctrl-C" << 4 << 0;
+        QTest::newRow("no reconnect")
+            << every20 + QStringList{"--no-reconnect", "--json"} << 1 << QString() << 4 << 0;
+    }
+    void pollLineLost() {
+        QFETCH(QStringList, args);
+        QFETCH(int, losses);
+        QFETCH(QString, afterLoss);
+        QFETCH(int, code);
+        QFETCH(int, paceMs);
+        const bool json = args.contains("--json");
+        const bool reconnect = !args.contains("--no-reconnect");
+        const bool back = afterLoss == QLatin1String("plug in");
+        const qsizetype countAt = args.indexOf("--count");
+        const qint64 count = countAt < 0 ? 0 : args.value(countAt + 1).toLongLong();
+
+        test::FarEnd far;
+        QVERIFY(far.link(1));
+        for (int i = 0; i < losses; ++i) {
+            far.inject(Fault::None);
+            far.inject(Fault::None);
+            far.inject(Fault::HangUp);
+        }
+        int requests = 0;
+        far.answer = [&](const QByteArray& request) {
+            if (++requests % 3 == 0 && requests <= 3 * losses)
+                far.ports().unlink(1);
+            return far.sensorAnswer(request);
+        };
+        far.serve();
+        Cli cli;
+        cli.start(QStringList{"poll"} + args +
+                  QStringList{"--port", "COM1", "--baud", "19200", "--address", "1", "--timeout",
+                              "1000"});
+        for (int loss = 1; loss <= losses; ++loss) {
+            QVERIFY(cli.waitForErr(QStringLiteral(" went away "), loss));
+            if (back)
+                QVERIFY(far.plugIn());
+            else if (afterLoss == QLatin1String("Ctrl-C"))
+                ::kill(pid_t(cli.process().processId()), SIGINT);
+        }
+        const Run r = cli.finish();
+        QVERIFY2(r.code == code,
+                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
+
+        // On stderr, whatever the output: each loss with its cause and what comes next, and
+        // each return.
+        const auto reports = reportsOf(r.err);
+        QCOMPARE(reports.size(), back ? 2 * losses : 1);
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const bool lost = i % 2 == 0;
+            QCOMPARE(reports[i]["event"],
+                     lost ? QStringLiteral("lost") : QStringLiteral("reopened"));
+            if (!lost)
+                continue;
+            QVERIFY(!reports[i]["cause"].isEmpty());
+            QCOMPARE(reports[i]["then"], reconnect
+                                             ? QStringLiteral("polling again when it comes back")
+                                             : QStringLiteral("check the cable and the adapter"));
+        }
+        // Two answers and the request a loss cut short, as often as the line went away, then
+        // only answers, on the new line.
+        const QString tail = back ? QStringLiteral("ok( ok)*$") : QString();
+        const PollRun p = readPoll(r, json);
+        if (json) { // each report as an object as well, where it happened among the readings
+            QCOMPARE(p.events.size(), reports.size());
+            for (qsizetype i = 0; i < reports.size(); ++i)
+                for (auto it = p.events[i].cbegin(); it != p.events[i].cend(); ++it)
+                    QCOMPARE(it.value(), reports[i].value(it.key()));
+            const QString outage = back ? "ok ok (lost port-error|port-error lost) reopened "
+                                        : "ok ok (lost port-error|port-error lost)$";
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + outage.repeated(losses) + tail)
+                         .match(p.order.join(' '))
+                         .hasMatch(),
+                     qPrintable(p.order.join(' ')));
+        }
+        const QString outage = back ? "ok ok port-error " : "ok ok port-error$";
+        QVERIFY2(QRegularExpression(QLatin1Char('^') + outage.repeated(losses) + tail)
+                     .match(p.verdicts.join(' '))
+                     .hasMatch(),
+                 qPrintable(p.verdicts.join(' ') + QLatin1Char('\n') + r.out));
+        if (back) {
+            QCOMPARE(far.requests.size(),
+                     p.verdicts.size() - 1 - p.verdicts.lastIndexOf("port-error"));
+            for (const QByteArray& request : far.requests)
+                QCOMPARE(request.toHex(),
+                         test::sealed(QByteArray::fromHex("010300000003")).toHex());
+        }
+
+        const qint64 sent = p.summary["sent"].toLongLong();
+        const qint64 answered = p.summary["answered"].toLongLong();
+        const qint64 missed = p.summary["missed"].toLongLong();
+        QCOMPARE(sent, p.verdicts.size());
+        QCOMPARE(answered, p.verdicts.count("ok"));
+        QCOMPARE(p.summary["errors"], QStringLiteral("port-error %1").arg(losses));
+        QCOMPARE(p.summary["lost"], QString::number(losses));
+        QCOMPARE(p.summary["missed meanwhile"], p.summary["missed"]);
+        QCOMPARE(p.summary["loss"],
+                 QString::number(100.0 * double(sent + missed - answered) / double(sent + missed),
+                                 'f', 1));
+        if (!reconnect) {
+            QCOMPARE(missed, 0);
+            QVERIFY(sent < count); // ended at the loss
+        } else if (count > 0) {
+            QCOMPARE(sent + missed, count);
+        }
+        if (back) { // each return tells its outage, in which polls fell due; the summary all
+            qint64 missedInAll = 0;
+            for (qsizetype i = 1; i < p.events.size(); i += 2) {
+                QVERIFY(p.events[i]["missed"].toLongLong() > 0);
+                missedInAll += p.events[i]["missed"].toLongLong();
+            }
+            QCOMPARE(missedInAll, missed);
+            if (json) {
+                qint64 goneInAll = 0;
+                QJsonObject summary;
+                for (const QJsonObject& o : r.json()) {
+                    goneInAll += o["gone_ms"].toInteger();
+                    summary = o["summary"].toObject();
+                }
+                QCOMPARE(summary["gone_ms"].toInteger(), goneInAll);
+            } else {
+                QCOMPARE(p.events[1]["gone"], p.summary["gone"]);
+            }
+        }
+        // Gone times are printed to a tenth of a second.
+        QVERIFY2(p.summary["gone"].toDouble() * 1000 + 50 >= double((missed - 1) * paceMs),
+                 qPrintable(p.summary["gone"]));
+    }
+
+    // The line goes away under a poll that does not wait for it: the summary still comes,
+    // and exit 4.
     void pollPortLost() {
         sim::VirtualSensor sensor(::sensor());
         QVERIFY(sensor.start());
@@ -546,7 +802,8 @@ class tst_cli : public QObject {
         QVERIFY(ports.link(1, QString::fromStdString(sensor.devicePath())));
         sensor.setFault(sim::FaultPlan::everyNth(Fault::HangUp, 3));
         Cli cli;
-        const Run r = cli.run(QStringList{"poll", "--fast", "--count", "10"} + line());
+        const Run r =
+            cli.run(QStringList{"poll", "--fast", "--count", "10", "--no-reconnect"} + line());
         QCOMPARE(r.code, 4);
         QVERIFY2(r.out.contains(QLatin1String("sent 3, answered 2")), qPrintable(r.out));
         QVERIFY(r.out.contains(QLatin1String("port-error 1")));

@@ -53,6 +53,7 @@ class tst_options : public QObject {
         flag("json", o.json);
         flag("verbose", o.verbose);
         flag("fast", o.fast);
+        flag("no-reconnect", !o.reconnect);
         flag("crc", o.appendCrc);
         flag("fix-crc", o.fixCrc);
         flag("all-rates", o.allRates);
@@ -94,9 +95,10 @@ class tst_options : public QObject {
 
         // Each command with its own options, numbers at the ends of their ranges.
         QTest::newRow("poll")
-            << QStringList{"poll",  "--interval", "1",     "--count",     "1000000000", "--csv",
-                           "a.csv", "--start",    "65530", "--registers", "6"}
-            << "poll start=65530 registers=6 interval=1 count=1000000000 csv=a.csv";
+            << QStringList{"poll",       "--interval",  "1",     "--count",
+                           "1000000000", "--csv",       "a.csv", "--start",
+                           "65530",      "--registers", "6",     "--no-reconnect"}
+            << "poll start=65530 registers=6 interval=1 count=1000000000 csv=a.csv no-reconnect";
         QTest::newRow("scan") << QStringList{"scan",        "--rates",   "9600,2400", "--from",
                                              "5",           "--to",      "5",         "--all",
                                              "--all-rates", "--timeout", "60000"}
@@ -163,6 +165,9 @@ class tst_options : public QObject {
                                                    "--help)";
         QTest::newRow("--baud to scan") << QStringList{"scan", "--baud=9600"}
                                         << "scan takes no --baud (see phcom-cli scan --help)";
+        QTest::newRow("--no-reconnect to read")
+            << QStringList{"read", "--no-reconnect"}
+            << "read takes no --no-reconnect (see phcom-cli read --help)";
 
         // Numbers out of range or not numbers; a negative one as an option's value.
         QTest::newRow("address 0") << QStringList{"read", "--address", "0"}
