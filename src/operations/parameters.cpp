@@ -102,10 +102,12 @@ void Parameters::judged(const Exchange& exchange) {
     const modbus::ReplyView& reply = exchange.view;
     if (j.ok() && reply.echoRegister == modbus::firstWord(exchange.request) &&
         reply.echoValue == written) {
+        // As the box shows the value (2.0000 for the register 20000), confirmed by the echo.
+        const int row = modbus::firstWord(exchange.request) - calibration::writeRegister(0);
+        const QString shown =
+            calibration::displayText(row, written).value_or(QString::number(written));
         cycle_.report(
-            [written] {
-                return QCoreApplication::translate("Status", "参数已写入：%1").arg(written);
-            },
+            [shown] { return QCoreApplication::translate("Status", "参数已写入：%1").arg(shown); },
             Tone::Good);
         return;
     }

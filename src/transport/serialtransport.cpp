@@ -2,6 +2,7 @@
 
 #include "transport/termios2.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -307,10 +308,26 @@ bool SerialTransport::setSettings(const LineSettings& settings) {
     return true;
 }
 
+// The link under /dev/serial/by-id that names `device` (its udev name, which follows the
+// adapter whatever node it gets); empty when there is none.
+static QString byIdName(const QString& device) {
+#ifdef Q_OS_LINUX
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files))
+        if (link.canonicalFilePath() == device)
+            return link.absoluteFilePath();
+#else
+    Q_UNUSED(device);
+#endif
+    return {};
+}
+
 bool SerialTransport::open() {
     if (isOpen())
         return true;
-    const QString device = realDevice(device_);
+    QString device = realDevice(device_);
+    if (device.isEmpty() && !stableName_.isEmpty())
+        device = realDevice(stableName_);
     if (device.isEmpty())
         return fail(OpenFailure::NoDevice, device_);
     if (!applySettings(port_, settings_))
@@ -339,6 +356,8 @@ bool SerialTransport::open() {
     // Bytes left in a pseudo-terminal's queue survive its opening: none of them is an answer.
     port_->clear(QSerialPort::AllDirections);
     openDevice_ = device;
+    if (stableName_.isEmpty())
+        stableName_ = byIdName(device);
     openError_ = {};
     quietReadErrors_ = 0;
     readLineCounts(true);

@@ -61,7 +61,10 @@ class SerialTransport : public Transport {
     ~SerialTransport() override;
 
     // The device to open: a path (a link is followed to the device it names).
-    void setDevice(const QString& path) { device_ = path; }
+    void setDevice(const QString& path) {
+        device_ = path;
+        stableName_.clear();
+    }
     QString device() const { return device_; }
     // Applied at the next open, and at once while open; false (settings unchanged) when the
     // open device refuses them.
@@ -101,6 +104,9 @@ class SerialTransport : public Transport {
     QString device_;
     LineSettings settings_;
     QString openDevice_;
+    // The adapter's name under /dev/serial/by-id, found at the first open: when the adapter
+    // comes back on another node (ttyUSB1 in place of ttyUSB0), it is found by that name.
+    QString stableName_;
     int lockFd_ = -1;
     int quietReadErrors_ = 0;
     OpenError openError_;

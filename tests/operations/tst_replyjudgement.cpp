@@ -181,7 +181,7 @@ class tst_replyjudgement : public QObject {
         QTest::addColumn<QString>("status");
         QTest::addColumn<Tone>("tone");
         // Row 0, 2.0000: 01 06 0A 04 4E 20.
-        QTest::newRow("echo") << QByteArray("sensor") << "参数已写入：20000" << Tone::Good;
+        QTest::newRow("echo") << QByteArray("sensor") << "参数已写入：2.0000" << Tone::Good;
         QTest::newRow("another value")
             << reply("01060A044E21") << "写入未确认：应答为寄存器 0a04 的值 20001（写入 20000）"
             << Tone::Bad;
