@@ -893,6 +893,26 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>%1：%2（斜率 %3 %1/min，峰峰值 %4 %1）</source>
         <translation>%1: %2 (slope %3 %1/min, peak-to-peak %4 %1)</translation>
     </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>传感器连续 %1 次无应答</source>
+        <translation>no answer %1 times in a row</translation>
+    </message>
+    <message>
+        <source>链路中断</source>
+        <translation>link lost</translation>
+    </message>
+    <message>
+        <source>链路中断：%1</source>
+        <translation>link lost: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2（%3）</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>phcom</name>
@@ -1163,6 +1183,10 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>主窗口的循环读数未能启动：请检查定时时长。</source>
         <translation>Cyclic reading in the main window did not start: check the interval.</translation>
+    </message>
+    <message>
+        <source>主窗口的循环读数未能恢复：请检查定时时长。</source>
+        <translation>Cyclic reading in the main window did not resume: check the interval.</translation>
     </message>
 </context>
 <context>

@@ -9,20 +9,29 @@
 
 namespace phcom::analysis {
 
-// At most this many points are kept for each pixel column.
+// At most this many points are kept for each pixel column (and each piece of a column that a
+// gap cuts).
 inline constexpr std::size_t kPointsPerColumn = 4;
+
+// A series as it is drawn: runs of points, each a line of its own, with no line between one run
+// and the next (the readings stopped there).
+using Segments = std::vector<std::vector<Sample>>;
 
 // Chooses the points of a series to draw across `columns` pixel columns. The time range from
 // the first to the last point is cut into `columns` equal columns; each column keeps its first,
 // smallest, largest and last point (a point kept once when it is several of these), so a spike
 // of a single sample stays visible and the line still joins the columns where it did.
 //
+// startsSegment(i) is true where the readings stopped before point i (a gap): the column holding
+// it is cut there as well, and each piece keeps its own four, so the first and last point of
+// every segment are always kept and the gap shows where it was.
+//
 // timeOf(i) and valueOf(i) give point i of `count`; times must be ascending. Returns the
 // indices kept, ascending: all of them when count <= kPointsPerColumn * columns, none when
-// columns <= 0, else at most kPointsPerColumn * columns.
-template <class TimeOf, class ValueOf>
+// columns <= 0, else at most kPointsPerColumn * (columns + the gaps in the series).
+template <class TimeOf, class ValueOf, class StartsSegment>
 std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf timeOf,
-                                         ValueOf valueOf) {
+                                         ValueOf valueOf, StartsSegment startsSegment) {
     std::vector<std::size_t> kept;
     if (columns <= 0 || count == 0)
         return kept;
@@ -47,7 +56,7 @@ std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf 
         std::size_t low = begin;
         std::size_t high = begin;
         std::size_t end = begin + 1;
-        for (; end < count && columnOf(end) == column; ++end) {
+        for (; end < count && columnOf(end) == column && !startsSegment(end); ++end) {
             if (valueOf(end) < valueOf(low))
                 low = end;
             if (valueOf(end) > valueOf(high))
@@ -62,7 +71,32 @@ std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf 
     return kept;
 }
 
+// The same for a series without gaps.
+template <class TimeOf, class ValueOf>
+std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf timeOf,
+                                         ValueOf valueOf) {
+    return decimateIndices(count, columns, timeOf, valueOf, [](std::size_t) { return false; });
+}
+
+// The points kept by decimateIndices, sampleOf(i) giving point i, cut into segments where
+// startsSegment(i) says.
+template <class SampleOf, class StartsSegment>
+Segments segmentsOf(const std::vector<std::size_t>& kept, SampleOf sampleOf,
+                    StartsSegment startsSegment) {
+    Segments out;
+    for (const std::size_t i : kept) {
+        if (out.empty() || startsSegment(i))
+            out.emplace_back();
+        out.back().push_back(sampleOf(i));
+    }
+    return out;
+}
+
 // The points of `points` chosen by decimateIndices.
 std::vector<Sample> decimate(std::span<const Sample> points, int columns);
+
+// The same, cut into segments wherever a point comes more than `maxGap` seconds after the one
+// before it (the readings paused there).
+Segments decimate(std::span<const Sample> points, int columns, double maxGap);
 
 } // namespace phcom::analysis

@@ -1,7 +1,5 @@
 #include "analysis/trendstore.h"
 
-#include "analysis/decimate.h"
-
 #include <algorithm>
 #include <ranges>
 
@@ -29,10 +27,21 @@ bool TrendStore::append(const TrendPoint& point) {
     return true;
 }
 
+void TrendStore::markGap() {
+    if (size_ > 0 && (gaps_.empty() || gaps_.back() != size_))
+        gaps_.push_back(size_);
+}
+
+bool TrendStore::startsSegment(std::size_t i) const {
+    return i > 0 && std::ranges::binary_search(gaps_, i);
+}
+
 void TrendStore::clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();
     size_ = 0;
+    gaps_.clear();
+    gaps_.shrink_to_fit();
 }
 
 std::size_t TrendStore::lowerBound(std::uint32_t ms) const {
@@ -81,20 +90,22 @@ std::vector<Sample> TrendStore::samples(Channel channel, IndexRange range) const
     return out;
 }
 
-std::vector<Sample> TrendStore::decimated(Channel channel, IndexRange range, int columns) const {
+Segments TrendStore::decimated(Channel channel, IndexRange range, int columns) const {
+    // Indices relative to the range; its first point starts a segment whatever came before.
+    const auto startsSegment = [&](std::size_t i) {
+        return i > 0 && this->startsSegment(range.first + i);
+    };
     const auto kept = decimateIndices(
         range.size(), columns, [&](std::size_t i) { return (*this)[range.first + i].ms; },
-        [&](std::size_t i) { return valueOf((*this)[range.first + i], channel); });
-    std::vector<Sample> out;
-    out.reserve(kept.size());
-    for (const std::size_t i : kept)
-        out.push_back(sampleAt(channel, range.first + i));
-    return out;
+        [&](std::size_t i) { return valueOf((*this)[range.first + i], channel); }, startsSegment);
+    return segmentsOf(
+        kept, [&](std::size_t i) { return sampleAt(channel, range.first + i); }, startsSegment);
 }
 
 std::size_t TrendStore::bytesUsed() const {
     return blocks_.size() * kBlockPoints * sizeof(TrendPoint) +
-           blocks_.capacity() * sizeof(std::unique_ptr<TrendPoint[]>);
+           blocks_.capacity() * sizeof(std::unique_ptr<TrendPoint[]>) +
+           gaps_.capacity() * sizeof(std::size_t);
 }
 
 } // namespace phcom::analysis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/decimate.h"
 #include "analysis/sample.h"
 
 #include <cstddef>
@@ -43,6 +44,12 @@ struct ChannelStats {
 // The measurements of a whole shift, appended in time order. Points live in fixed blocks of
 // kBlockPoints, so appending never moves what is stored and the memory grows by one block at
 // a time: 8 h at 50 ms (576,000 points) take about 9 MB.
+//
+// Where the readings stopped (the link went down, the port closed, cyclic reading stopped) is
+// said by whoever knows it, with markGap(): the points split into segments there, and no line
+// joins one segment to the next. A time rule (a pause longer than a few poll intervals) cannot
+// tell a link that is down from a slow interval or a single read, so the store does not guess.
+// A gap costs one index (8 bytes) in a table of its own; a point stays 16 bytes.
 class TrendStore {
   public:
     static constexpr std::size_t kBlockPoints = 4096;
@@ -50,6 +57,10 @@ class TrendStore {
     // Appends a point. Refused (false, nothing stored) when its time is before the last one;
     // equal times are kept in the order appended.
     bool append(const TrendPoint& point);
+    // The readings stopped after the last point: the next point appended starts a new segment.
+    // Does nothing before the first point, or when the last point is followed by a gap already.
+    void markGap();
+    // Forgets every point and gap.
     void clear();
 
     std::size_t size() const { return size_; }
@@ -63,6 +74,11 @@ class TrendStore {
     IndexRange between(std::uint32_t fromMs, std::uint32_t toMs) const;
     IndexRange all() const { return {0, size_}; }
 
+    // Whether point i is the first after a gap (never true of point 0).
+    bool startsSegment(std::size_t i) const;
+    // Gaps marked so far, a gap after the last point included.
+    std::size_t gapCount() const { return gaps_.size(); }
+
     // Smallest, largest and mean value of the channel over the range; none for an empty one.
     std::optional<ChannelStats> stats(Channel channel, IndexRange range) const;
 
@@ -70,10 +86,10 @@ class TrendStore {
     std::vector<Sample> samples(Channel channel, IndexRange range) const;
 
     // The points of the range to draw across `columns` pixel columns (see decimateIndices),
-    // times in seconds.
-    std::vector<Sample> decimated(Channel channel, IndexRange range, int columns) const;
+    // times in seconds, cut into segments at the gaps; none for an empty range.
+    Segments decimated(Channel channel, IndexRange range, int columns) const;
 
-    // Heap bytes held: the blocks and the table of blocks.
+    // Heap bytes held: the blocks, the table of blocks and the table of gaps.
     std::size_t bytesUsed() const;
 
   private:
@@ -83,6 +99,7 @@ class TrendStore {
 
     std::vector<std::unique_ptr<TrendPoint[]>> blocks_;
     std::size_t size_ = 0;
+    std::vector<std::size_t> gaps_; // ascending: the points that start a segment after a gap
 };
 
 } // namespace phcom::analysis

@@ -2,6 +2,7 @@
 
 #include "operations/formlogic.h"
 #include "operations/reading.h"
+#include "ui/sessiontrend.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -91,6 +92,8 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     tick_.setInterval(kTickMs);
     connect(&tick_, &QTimer::timeout, this, &ElectrodeDialog::evaluate);
     connect(&logic.cycle(), &Cycle::judged, this, &ElectrodeDialog::judged);
+    connect(&logic.cycle().comm().link(), &client::SensorClient::linkChanged, this,
+            &ElectrodeDialog::onLinkChanged);
     temperature_->setValue(25);
     zero_->setValue(kDefaultZeroMv);
     hold_->setValue(kDefaultHoldSeconds);
@@ -320,7 +323,8 @@ void ElectrodeDialog::start() {
     verdict_->setStyleSheet(QString());
     limits_->clear();
     last_.reset();
-    startPolling();
+    pollingBefore_ = logic_ && logic_->polling().Timer2().isActive();
+    keepPolling();
     showPrompt();
 }
 
@@ -362,9 +366,32 @@ void ElectrodeDialog::judged(const Exchange& exchange) {
     evaluate();
 }
 
+bool ElectrodeDialog::linkDown() const {
+    return logic_ && readingsStopped(logic_->cycle().comm().link().linkStatus());
+}
+
+// The live values are those of a sensor that answers: while it does not, they are blanked and
+// nothing can be accepted. When the link comes back the check needs cyclic reading again.
+void ElectrodeDialog::onLinkChanged() {
+    if (linkDown()) {
+        mv_->setText(tr("—"));
+        ph_->setText(tr("—"));
+        accept_->setEnabled(false);
+    } else if (step_ == Step::Prompt || step_ == Step::Measuring) {
+        keepPolling();
+    }
+    evaluate();
+}
+
 void ElectrodeDialog::evaluate() {
     if (step_ != Step::Measuring)
         return;
+    if (linkDown()) {
+        settledSince_.reset();
+        stable_->setText(noDataWord());
+        holding_->setText(stoppedReason(logic_->cycle().comm().link().linkStatus()));
+        return;
+    }
     const double t = now();
     const analysis::Stability s = analysis::assessStability(series_, t, stability_);
     switch (s.verdict) {
@@ -450,10 +477,10 @@ void ElectrodeDialog::finish() {
 }
 
 void ElectrodeDialog::cancel() {
-    restorePolling();
     prompt_->setText(tr("检查已中止"));
     note_->clear();
     setStep(Step::Setup);
+    restorePolling();
     emit checkEnded();
 }
 
@@ -463,21 +490,28 @@ void ElectrodeDialog::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-// Cyclic reading runs for the check: started here when the window does not run it, and
-// stopped again when the check ends (a reading the operator started keeps running).
-void ElectrodeDialog::startPolling() {
+// Cyclic reading runs for the check: started here when the window does not run it (or no
+// longer does), and when the check ends left as it was before the check: running again if it
+// ran, stopped if it did not.
+void ElectrodeDialog::keepPolling() {
     if (!logic_ || logic_->polling().Timer2().isActive())
         return;
     logic_->polling().cmdOneM_Click();
-    startedPolling_ = logic_->polling().Timer2().isActive();
-    if (!startedPolling_)
+    if (!logic_->polling().Timer2().isActive())
         note_->setText(tr("主窗口的循环读数未能启动：请检查定时时长。"));
 }
 
 void ElectrodeDialog::restorePolling() {
-    if (startedPolling_ && logic_)
-        logic_->polling().cmdStopOnce_Click();
-    startedPolling_ = false;
+    if (!logic_)
+        return;
+    Polling& polling = logic_->polling();
+    if (pollingBefore_ && !polling.Timer2().isActive()) {
+        polling.cmdOneM_Click();
+        if (!polling.Timer2().isActive())
+            note_->setText(tr("主窗口的循环读数未能恢复：请检查定时时长。"));
+    } else if (!pollingBefore_ && polling.Timer2().isActive()) {
+        polling.cmdStopOnce_Click();
+    }
 }
 
 } // namespace phcom

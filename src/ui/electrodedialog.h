@@ -26,11 +26,16 @@ struct Exchange;
 // The electrode check, step by step: the operator names two or three buffers, the temperature,
 // the sensor's mV zero and the limits of the verdict; then, for each buffer, puts the electrode
 // in it and starts the measurement. The dialog follows the window's cyclic reading (starting it
-// when it is not running, and stopping it again when the check ends), shows the live voltage
-// and pH with their stability verdict, and takes the buffer's reading once the voltage has
-// been settled for the hold time, or at once when the operator accepts it early (which the
-// record notes). The slope, its share of the ideal slope, the offset at pH 7 and the verdict
-// follow from commissioning::checkElectrode. Nothing is ever written to the sensor.
+// when it is not running, and leaving it as it was before the check when the check ends),
+// shows the live voltage and pH with their stability verdict, and takes the buffer's reading
+// once the voltage has been settled for the hold time, or at once when the operator accepts it
+// early (which the record notes). The slope, its share of the ideal slope, the offset at pH 7
+// and the verdict follow from commissioning::checkElectrode. Nothing is ever written to the
+// sensor.
+//
+// The dialog watches the window's link: while the sensor does not answer or its device is gone
+// it says so in place of the wait for settling, shows no live values, and the time does not
+// count towards the hold, which starts again once readings come back and have settled.
 class ElectrodeDialog : public QDialog {
     Q_OBJECT
   public:
@@ -72,8 +77,10 @@ class ElectrodeDialog : public QDialog {
     void cancel();
     void finish();
     void judged(const Exchange& exchange);
+    void onLinkChanged();
     void evaluate();
-    void startPolling();
+    bool linkDown() const;
+    void keepPolling();
     void restorePolling();
     double now() const;
 
@@ -87,7 +94,7 @@ class ElectrodeDialog : public QDialog {
     QElapsedTimer clock_;
     std::optional<double> settledSince_;
     QTimer tick_;
-    bool startedPolling_ = false;
+    bool pollingBefore_ = false; // the window read cyclically when the check started
     std::optional<commissioning::ElectrodeCheckRecord> last_;
 
     QComboBox* count_ = nullptr;

@@ -34,6 +34,24 @@ void SessionTrend::clear() {
     emit cleared();
 }
 
+void SessionTrend::markGap() {
+    store_.markGap();
+}
+
+void SessionTrend::setLink(const client::LinkStatus& link) {
+    const bool wasMissing = dataMissing();
+    const QString wasWhy = stoppedReason(link_);
+    link_ = link;
+    if (dataMissing() || link.state == client::LinkState::Closed)
+        markGap();
+    if (dataMissing() != wasMissing || stoppedReason(link_) != wasWhy)
+        emit linkChanged();
+}
+
+bool SessionTrend::dataMissing() const {
+    return readingsStopped(link_);
+}
+
 double SessionTrend::secondsAt(const QDateTime& time) const {
     return origin_.isValid() ? double(origin_.msecsTo(time)) / 1000.0 : 0.0;
 }
@@ -64,7 +82,11 @@ analysis::Stability SessionTrend::stability(Channel channel, const QDateTime& en
         return std::uint32_t(std::clamp(seconds * 1000.0, 0.0, double(UINT32_MAX)));
     };
     const analysis::IndexRange range = store_.between(toMs(startSeconds), toMs(endSeconds));
-    return analysis::assessStability(store_.samples(channel, range), endSeconds, p);
+    analysis::Stability s =
+        analysis::assessStability(store_.samples(channel, range), endSeconds, p);
+    if (dataMissing())
+        s.verdict = analysis::Verdict::NotEnoughData;
+    return s;
 }
 
 analysis::Stability SessionTrend::stability(Channel channel) const {
@@ -85,6 +107,30 @@ QString verdictWord(analysis::Verdict verdict) {
         break;
     }
     return QCoreApplication::translate("Trend", "数据不足");
+}
+
+bool readingsStopped(const client::LinkStatus& link) {
+    return link.state == client::LinkState::NotAnswering || link.state == client::LinkState::Gone;
+}
+
+QString noDataWord() {
+    return QCoreApplication::translate("Trend", "无数据");
+}
+
+QString stoppedReason(const client::LinkStatus& link) {
+    switch (link.state) {
+    case client::LinkState::NotAnswering:
+        return QCoreApplication::translate("Trend", "传感器连续 %1 次无应答").arg(link.missedInRow);
+    case client::LinkState::Gone:
+        return link.cause.isEmpty()
+                   ? QCoreApplication::translate("Trend", "链路中断")
+                   : QCoreApplication::translate("Trend", "链路中断：%1").arg(link.cause);
+    case client::LinkState::Closed:
+    case client::LinkState::Open:
+    case client::LinkState::Answering:
+        break;
+    }
+    return {};
 }
 
 } // namespace phcom

@@ -2,6 +2,7 @@
 
 #include "analysis/stability.h"
 #include "analysis/trendstore.h"
+#include "client/sensorclient.h"
 #include "operations/reading.h"
 
 #include <QDateTime>
@@ -18,6 +19,12 @@ namespace phcom {
 // The stability verdicts over the trailing window are asked for here, with the limits the
 // operator set in the trend window, so that the trend window, the mark in the main window
 // and the recording give the same verdict.
+//
+// The trend follows the link (setLink). While the sensor does not answer or its device is gone
+// no readings come: the data is missing (dataMissing()), and the last readings say nothing of
+// the sensor now, so no verdict is settled or drifting. Wherever the readings stop (the link
+// goes down or closes, cyclic reading stops: markGap()) the store keeps a gap, and the line is
+// drawn in segments around it.
 class SessionTrend : public QObject {
     Q_OBJECT
   public:
@@ -32,6 +39,16 @@ class SessionTrend : public QObject {
     void add(const QDateTime& time, const Reading& reading);
     // Forgets every point; the next one starts a new time origin.
     void clear();
+    // The readings stopped after the last point (cyclic reading stopped, say): no line joins
+    // it to the next one.
+    void markGap();
+
+    // How the link to the sensor stands now. A link that stops the readings (readingsStopped)
+    // marks a gap. Every change of the data being missing, or of why, is told by linkChanged().
+    void setLink(const client::LinkStatus& link);
+    const client::LinkStatus& link() const { return link_; }
+    // Whether the readings are missing because the link is down.
+    bool dataMissing() const;
 
     const analysis::TrendStore& store() const { return store_; }
     // The time of the first point (invalid before it), from which point times count.
@@ -46,7 +63,9 @@ class SessionTrend : public QObject {
     double windowSeconds() const { return ph_.windowSeconds; }
 
     // The verdict over the window ending at `end`; with no argument, now (see setClock):
-    // points stop coming when polling stops, and a window they no longer fill says so.
+    // points stop coming when polling stops, and a window they no longer fill says so. While
+    // the data is missing the verdict is "not enough data", whatever the points before say;
+    // once readings come again they are judged as before.
     analysis::Stability stability(analysis::Channel channel, const QDateTime& end) const;
     analysis::Stability stability(analysis::Channel channel) const;
 
@@ -59,9 +78,12 @@ class SessionTrend : public QObject {
     void cleared();
     // The limits or the window of the verdicts changed.
     void paramsChanged();
+    // The data went missing, came back, or is missing for another reason.
+    void linkChanged();
 
   private:
     analysis::TrendStore store_;
+    client::LinkStatus link_;
     QDateTime origin_;
     analysis::StabilityParams ph_ = analysis::kPhStability;
     analysis::StabilityParams mv_ = analysis::kMvStability;
@@ -71,5 +93,14 @@ class SessionTrend : public QObject {
 // The verdict of a channel in a few words of the window's language: "稳定", "漂移" or
 // "数据不足".
 QString verdictWord(analysis::Verdict verdict);
+
+// Whether no readings come while the link stands so: the sensor does not answer, or its device
+// went away. (A closed port is the operator's doing: nothing is polled then.)
+bool readingsStopped(const client::LinkStatus& link);
+// What is shown in place of a verdict while readingsStopped(): "无数据".
+QString noDataWord();
+// Why the readings stopped, in a few words of the window's language: "传感器连续 3 次无应答" or
+// "链路中断：<the system's cause>"; empty while readings can come.
+QString stoppedReason(const client::LinkStatus& link);
 
 } // namespace phcom

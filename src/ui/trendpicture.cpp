@@ -67,17 +67,19 @@ std::vector<analysis::Sample> series(std::span<const TrendPoint> points, Value v
     return out;
 }
 
-// A pause longer than this breaks the line: three times the usual spacing of the readings,
-// and never less than half a minute.
+// A pause longer than this breaks the line: three times the usual spacing of the readings (the
+// journal keeps about one a second), and never less than kShortestGap. A link that was down
+// for a few seconds shows as a gap; a single reply lost on a noisy line does not.
 double gapLimit(std::span<const TrendPoint> points) {
+    constexpr double kShortestGap = 5;
     std::vector<double> spacing;
     for (std::size_t i = 1; i < points.size(); ++i)
         spacing.push_back(double(points[i - 1].time.msecsTo(points[i].time)) / 1000.0);
     if (spacing.empty())
-        return 30;
+        return kShortestGap;
     std::nth_element(spacing.begin(), spacing.begin() + std::ptrdiff_t(spacing.size() / 2),
                      spacing.end());
-    return std::max(30.0, 3 * spacing[spacing.size() / 2]);
+    return std::max(kShortestGap, 3 * spacing[spacing.size() / 2]);
 }
 
 } // namespace
@@ -151,19 +153,21 @@ QImage trendImage(std::span<const TrendPoint> points, QSize size) {
                    (c.left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                    QString::fromLatin1(c.name));
 
+        // The gaps are found among all the readings, before thinning: thinning leaves points
+        // of a wide column further apart than the readings were.
         QPainterPath path;
-        const auto shown = analysis::decimate(all, int(plot.width()));
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            const QPointF at(x(shown[i].t), y(shown[i].value));
-            if (i == 0 || shown[i].t - shown[i - 1].t > gap)
-                path.moveTo(at);
-            else
-                path.lineTo(at);
-        }
         p.setPen(QPen(c.colour, 1.6));
+        for (const std::vector<analysis::Sample>& segment :
+             analysis::decimate(all, int(plot.width()), gap)) {
+            const QPointF first(x(segment.front().t), y(segment.front().value));
+            path.moveTo(first);
+            for (std::size_t i = 1; i < segment.size(); ++i)
+                path.lineTo(QPointF(x(segment[i].t), y(segment[i].value)));
+            // A reading alone between two gaps is a dot.
+            if (segment.size() == 1)
+                p.drawEllipse(first, 2, 2);
+        }
         p.drawPath(path);
-        if (shown.size() == 1)
-            p.drawEllipse(QPointF(x(shown[0].t), y(shown[0].value)), 2, 2);
     }
     return image;
 }

@@ -11,7 +11,8 @@ namespace phcom {
 
 // The session's measurements as the record's trend picture: pH against the left scale and the
 // electrode voltage against the right one, over the time of day. Each series is thinned to what
-// the width can show (a spike kept), and the line is broken where the readings paused.
+// the width can show (a spike kept), and the line is broken where the readings paused (for more
+// than three times their usual spacing and at least 5 s: the link was down, or polling stopped).
 QImage trendImage(std::span<const commissioning::TrendPoint> points, QSize size = {760, 280});
 
 // The same as PNG bytes; empty when there are no points.

@@ -43,6 +43,11 @@ TrendTools::TrendTools(frmMain& window)
     setObjectName(QStringLiteral("trendTools"));
     connect(&window.logic().cycle(), &Cycle::judged, this, &TrendTools::take);
     connect(trend_, &SessionTrend::paramsChanged, this, &TrendTools::refreshMark);
+    // The mark says at once when the link goes down or comes back, not at the next reading.
+    client::SensorClient& link = window.comm().link();
+    trend_->setLink(link.linkStatus());
+    connect(&link, &client::SensorClient::linkChanged, trend_, &SessionTrend::setLink);
+    connect(trend_, &SessionTrend::linkChanged, this, &TrendTools::refreshMark);
     connect(recording_, &ReplyRecording::recordingChanged, this, &TrendTools::onRecordingChanged);
     // Shown once the handler that met the failure has returned.
     connect(
@@ -90,8 +95,13 @@ TrendTools::TrendTools(frmMain& window)
                        panel->contentsRect().right() - c.left() - 2, height);
     mark_->hide();
 
+    // Where cyclic reading stops, the readings stop: the trend's line breaks there.
     QTimer& poll = window.logic().polling().Timer2();
-    pollingWatch_ = poll.bindableActive().addNotifier([this, &poll] { showMark(poll.isActive()); });
+    pollingWatch_ = poll.bindableActive().addNotifier([this, &poll] {
+        if (!poll.isActive())
+            trend_->markGap();
+        showMark(poll.isActive());
+    });
 }
 
 TrendTools::~TrendTools() = default;
@@ -158,17 +168,20 @@ void TrendTools::showMark(bool polling) {
         refreshMark();
 }
 
+// The pH verdict, or "无数据" while the link is down; the tooltip tells both channels, or why
+// the data is missing.
 void TrendTools::refreshMark() {
     markShown_.start();
     const analysis::Stability ph = trend_->stability(Channel::Ph);
-    mark_->setText(verdictWord(ph.verdict));
-    mark_->setToolTip(verdictText(Channel::Ph, ph) + QLatin1Char('\n') +
-                      verdictText(Channel::Mv, trend_->stability(Channel::Mv)));
-    // Restyling costs a polish: only when the verdict changes.
-    if (ph.verdict != shownVerdict_ || mark_->styleSheet().isEmpty()) {
-        shownVerdict_ = ph.verdict;
-        mark_->setStyleSheet(verdictStyleSheet(ph.verdict));
-    }
+    const bool missing = trend_->dataMissing();
+    const client::LinkStatus& link = trend_->link();
+    mark_->setText(missing ? noDataWord() : verdictWord(ph.verdict));
+    mark_->setToolTip(verdictText(Channel::Ph, ph, link) + QLatin1Char('\n') +
+                      verdictText(Channel::Mv, trend_->stability(Channel::Mv), link));
+    // Restyling costs a polish: only when the look changes.
+    const QString style = verdictStyleSheet(ph.verdict, missing);
+    if (mark_->styleSheet() != style)
+        mark_->setStyleSheet(style);
 }
 
 void installTrend(frmMain& window) {

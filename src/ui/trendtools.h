@@ -22,7 +22,8 @@ struct Exchange;
 // The trend, the stability verdict and the recording of the session, as the main window
 // offers them: entries in the tools menu (the trend window, start/stop of a recording, the
 // traffic log with it) and a small mark below the "PH" caption of the measurement panel that
-// shows, while polling runs, whether the pH has settled.
+// shows, while polling runs, whether the pH has settled, or that its data is missing while the
+// link to the sensor is down. The session trend follows the window's link.
 //
 // Every judged exchange goes first to the session trend, then to the recording, so that a
 // recorded line's settled flags include its own reading.
@@ -68,7 +69,6 @@ class TrendTools : public QObject {
     QAction* trafficAction_;
     PathChooser chooser_;
     QPropertyNotifier pollingWatch_;
-    analysis::Verdict shownVerdict_ = analysis::Verdict::NotEnoughData;
     QElapsedTimer markShown_; // since the mark was last brought up to date
     static constexpr qint64 kMarkRefreshMs = 500;
     bool logTraffic_ = false;

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -40,6 +41,14 @@ constexpr int kAd = 2;
 // The stretch shown when the session has no points yet.
 constexpr qint64 kEmptySpanMs = 60'000;
 
+const QColor kColours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
+
+// A series that carries on a channel's line after a gap: its name is the first series'.
+void hideFromLegend(QChart* chart, QLineSeries* series) {
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+        marker->setVisible(false);
+}
+
 QString unitOf(Channel channel) {
     return channel == Channel::Ph ? QStringLiteral("pH") : QStringLiteral("mV");
 }
@@ -58,8 +67,9 @@ QDoubleSpinBox* limitBox(const QString& name, double max, int decimals, double s
 
 } // namespace
 
-QString verdictStyleSheet(Verdict verdict) {
-    const char* background = verdict == Verdict::Settled    ? "#2e7d32"
+QString verdictStyleSheet(Verdict verdict, bool missing) {
+    const char* background = missing                        ? "#b71c1c"
+                             : verdict == Verdict::Settled  ? "#2e7d32"
                              : verdict == Verdict::Drifting ? "#e65100"
                                                             : "#757575";
     return QStringLiteral("QLabel { background: %1; color: white; border-radius: 3px;"
@@ -67,8 +77,11 @@ QString verdictStyleSheet(Verdict verdict) {
         .arg(QLatin1String(background));
 }
 
-QString verdictText(Channel channel, const Stability& s) {
+QString verdictText(Channel channel, const Stability& s, const client::LinkStatus& link) {
     const QString unit = unitOf(channel);
+    if (readingsStopped(link))
+        return QCoreApplication::translate("Trend", "%1：%2（%3）")
+            .arg(unit, noDataWord(), stoppedReason(link));
     const QString word = verdictWord(s.verdict);
     if (s.verdict == Verdict::NotEnoughData)
         return QCoreApplication::translate("Trend", "%1：%2（%3 点，覆盖 %4%）")
@@ -166,6 +179,11 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     connect(clear, &QPushButton::clicked, &trend_, &SessionTrend::clear);
     connect(&trend_, &SessionTrend::cleared, this, &TrendWindow::resetZoom);
     connect(&trend_, &SessionTrend::paramsChanged, this, &TrendWindow::showVerdicts);
+    // At once, not at the next redraw: the badges never say settled of a sensor that is gone.
+    connect(&trend_, &SessionTrend::linkChanged, this, [this] {
+        if (isVisible())
+            showVerdicts();
+    });
     connect(record_, &QPushButton::clicked, this, [this] {
         if (recording_.recording())
             emit stopRecordingRequested();
@@ -192,27 +210,19 @@ void TrendWindow::buildChart() {
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     const QString names[] = {tr("pH"), tr("电压 (mV)"), tr("AD 值")};
-    const QColor colours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
     const Qt::Alignment sides[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
     const char* formats[] = {"%.2f", "%.0f", "%.0f"};
     for (int i : {kPh, kMv, kAd}) {
-        series_[i] = new QLineSeries;
-        series_[i]->setName(names[i]);
-        QPen pen(colours[i]);
-        pen.setWidthF(1.2);
-        series_[i]->setPen(pen);
-        chart_->addSeries(series_[i]);
         valueAxis_[i] = new QValueAxis;
         valueAxis_[i]->setTitleText(names[i]);
         valueAxis_[i]->setLabelFormat(QLatin1String(formats[i]));
-        valueAxis_[i]->setLinePenColor(colours[i]);
-        valueAxis_[i]->setLabelsColor(colours[i]);
-        valueAxis_[i]->setTitleBrush(colours[i]);
+        valueAxis_[i]->setLinePenColor(kColours[i]);
+        valueAxis_[i]->setLabelsColor(kColours[i]);
+        valueAxis_[i]->setTitleBrush(kColours[i]);
         chart_->addAxis(valueAxis_[i], sides[i]);
-        series_[i]->attachAxis(timeAxis_);
-        series_[i]->attachAxis(valueAxis_[i]);
+        addSeries(i)->setName(names[i]);
     }
-    series_[kAd]->setVisible(false);
+    series_[kAd].front()->setVisible(false);
     valueAxis_[kAd]->setVisible(false);
     valueAxis_[kPh]->setRange(6, 8);
     valueAxis_[kMv]->setRange(-100, 100);
@@ -223,6 +233,24 @@ void TrendWindow::buildChart() {
     view_->setRubberBand(QChartView::HorizontalRubberBand);
     view_->setToolTip(tr("拖动选择一段时间以放大，右键缩小；“复位缩放”回到所选时间范围"));
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TrendWindow::onAxisChanged);
+}
+
+// A series for the next segment of a channel, drawn as its first one; only the first is named
+// in the legend.
+QLineSeries* TrendWindow::addSeries(int channel) {
+    auto* series = new QLineSeries;
+    QPen pen(kColours[channel]);
+    pen.setWidthF(1.2);
+    series->setPen(pen);
+    chart_->addSeries(series);
+    series->attachAxis(timeAxis_);
+    series->attachAxis(valueAxis_[channel]);
+    if (!series_[channel].empty()) {
+        series->setVisible(series_[channel].front()->isVisible());
+        hideFromLegend(chart_, series);
+    }
+    series_[channel].push_back(series);
+    return series;
 }
 
 QWidget* TrendWindow::buildLimits() {
@@ -288,7 +316,16 @@ void TrendWindow::changeEvent(QEvent* event) {
 }
 
 const QLineSeries* TrendWindow::series(Channel channel) const {
-    return series_[int(channel)];
+    return series_[int(channel)].front();
+}
+
+QList<QList<QPointF>> TrendWindow::segments(Channel channel) const {
+    QList<QList<QPointF>> out;
+    for (const QLineSeries* s : series_[int(channel)]) {
+        if (s->count() > 0)
+            out.append(s->points());
+    }
+    return out;
 }
 
 QDateTime TrendWindow::shownFrom() const {
@@ -370,14 +407,20 @@ void TrendWindow::redraw() {
     showRecording();
 }
 
-// Each series as at most four points per pixel column, its axis fitted to them (they hold
-// every column's extremes, so the fit is that of all the points). An axis keeps its range
-// while the points fit it well, so that it neither jumps nor is laid out again at every
-// redraw; it is set before the points, which are then mapped once.
+// Each channel as at most four points per pixel column (and per piece of a column a gap cuts),
+// one series a segment, its axis fitted to them (they hold every column's extremes, so the fit
+// is that of all the points). An axis keeps its range while the points fit it well, so that
+// it neither jumps nor is laid out again at every redraw; it is set before the points, which
+// are then mapped once. Series left over from a redraw with more segments are emptied.
 void TrendWindow::drawSeries(const IndexRange& range) {
     const int columns = std::max(1, int(chart_->plotArea().width()));
     const bool ad = showAd_->isChecked();
-    series_[kAd]->setVisible(ad);
+    if (series_[kAd].front()->isVisible() != ad) {
+        for (QLineSeries* s : series_[kAd])
+            s->setVisible(ad);
+        for (std::size_t k = 1; k < series_[kAd].size(); ++k)
+            hideFromLegend(chart_, series_[kAd][k]);
+    }
     valueAxis_[kAd]->setVisible(ad);
     const double minimumSpan[] = {0.1, 5.0, 20.0};
     const qint64 origin = toEpochMs(0);
@@ -386,30 +429,46 @@ void TrendWindow::drawSeries(const IndexRange& range) {
     if (key == drawn_)
         return;
     drawn_ = key;
-    QList<QPointF> points[3];
+    QList<QList<QPointF>> lines[3];
     for (int i : {kPh, kMv, kAd}) {
         if (i == kAd && !ad)
             continue;
-        const std::vector<analysis::Sample> kept =
-            trend_.store().decimated(kChannels[i], range, columns);
-        points[i].reserve(qsizetype(kept.size()));
-        for (const analysis::Sample& s : kept)
-            if (!std::isnan(s.value))
-                points[i].append(QPointF(double(origin) + s.t * 1000.0, s.value));
-        if (points[i].isEmpty())
+        double low = INFINITY;
+        double high = -INFINITY;
+        for (const std::vector<analysis::Sample>& segment :
+             trend_.store().decimated(kChannels[i], range, columns)) {
+            QList<QPointF> line;
+            line.reserve(qsizetype(segment.size()));
+            for (const analysis::Sample& s : segment) {
+                if (std::isnan(s.value))
+                    continue;
+                line.append(QPointF(double(origin) + s.t * 1000.0, s.value));
+                low = std::min(low, s.value);
+                high = std::max(high, s.value);
+            }
+            if (!line.isEmpty())
+                lines[i].append(std::move(line));
+        }
+        if (lines[i].isEmpty())
             continue;
-        const auto [low, high] = std::ranges::minmax(points[i], {}, &QPointF::y);
-        const double span = std::max(high.y() - low.y(), minimumSpan[i]);
+        const double span = std::max(high - low, minimumSpan[i]);
         QValueAxis* axis = valueAxis_[i];
-        if (low.y() < axis->min() || high.y() > axis->max() ||
-            axis->max() - axis->min() > 4 * span) {
-            const double mid = (low.y() + high.y()) / 2;
+        if (low < axis->min() || high > axis->max() || axis->max() - axis->min() > 4 * span) {
+            const double mid = (low + high) / 2;
             axis->setRange(mid - 0.6 * span, mid + 0.6 * span);
             axis->applyNiceNumbers();
         }
     }
-    for (int i : {kPh, kMv, kAd})
-        series_[i]->replace(points[i]);
+    for (int i : {kPh, kMv, kAd}) {
+        while (series_[i].size() < std::size_t(lines[i].size()))
+            addSeries(i);
+        for (std::size_t k = 0; k < series_[i].size(); ++k) {
+            if (k < std::size_t(lines[i].size()))
+                series_[i][k]->replace(lines[i][qsizetype(k)]);
+            else if (series_[i][k]->count() > 0)
+                series_[i][k]->clear();
+        }
+    }
 }
 
 void TrendWindow::showStats(const IndexRange& range) {
@@ -433,9 +492,9 @@ void TrendWindow::showStats(const IndexRange& range) {
 void TrendWindow::showVerdicts() {
     for (int i : {kPh, kMv}) {
         const Stability s = trend_.stability(kChannels[i]);
-        verdict_[i]->setText(verdictText(kChannels[i], s));
-        // Restyling costs a polish of the label: only when the verdict changes.
-        const QString style = verdictStyleSheet(s.verdict);
+        verdict_[i]->setText(verdictText(kChannels[i], s, trend_.link()));
+        // Restyling costs a polish of the label: only when the look changes.
+        const QString style = verdictStyleSheet(s.verdict, trend_.dataMissing());
         if (verdict_[i]->styleSheet() != style)
             verdict_[i]->setStyleSheet(style);
     }

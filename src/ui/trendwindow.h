@@ -2,10 +2,12 @@
 
 #include "analysis/stability.h"
 #include "analysis/trendstore.h"
+#include "client/sensorclient.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QTimer>
+#include <vector>
 
 class QCheckBox;
 class QChart;
@@ -24,11 +26,13 @@ class ReplyRecording;
 class SessionTrend;
 
 // A channel's verdict as the trend window shows it, e.g. "pH：稳定（斜率 +0.003 pH/min，
-// 峰峰值 0.010 pH）", or "pH：数据不足（12 点，覆盖 40%）".
-QString verdictText(analysis::Channel channel, const analysis::Stability& stability);
+// 峰峰值 0.010 pH）", or "pH：数据不足（12 点，覆盖 40%）"; while `link` stops the readings,
+// "pH：无数据（传感器连续 3 次无应答）".
+QString verdictText(analysis::Channel channel, const analysis::Stability& stability,
+                    const client::LinkStatus& link = {});
 // The look of a verdict's badge: green when settled, orange when drifting, grey without
-// enough data.
-QString verdictStyleSheet(analysis::Verdict verdict);
+// enough data, red while the data is missing.
+QString verdictStyleSheet(analysis::Verdict verdict, bool missing = false);
 
 // The trend of the session: pH and mV on two axes against the time of day, the AD value on a
 // third on demand, over the last 1, 5 or 30 minutes or the whole session. It follows the
@@ -39,7 +43,9 @@ QString verdictStyleSheet(analysis::Verdict verdict);
 //
 // Drawing is bounded whatever the length of the session: the chart gets at most four points
 // per pixel column of each series (first, smallest, largest, last of the column), redrawn by
-// a timer every kRedrawMs while the window is shown, never per reply.
+// a timer every kRedrawMs while the window is shown, never per reply. Where the readings
+// stopped (the link went down, cyclic reading stopped) the line breaks: each segment of a
+// channel is a series of its own, the first one named in the legend.
 class TrendWindow : public QDialog {
     Q_OBJECT
   public:
@@ -52,8 +58,11 @@ class TrendWindow : public QDialog {
     // The stretch of time shown.
     QDateTime shownFrom() const;
     QDateTime shownTo() const;
-    // The series drawn for a channel.
+    // The series drawn for a channel: the one named in the legend, which holds its first
+    // segment.
     const QLineSeries* series(analysis::Channel channel) const;
+    // The points drawn for a channel, segment by segment, oldest first.
+    QList<QList<QPointF>> segments(analysis::Channel channel) const;
 
     // Redraws chart, figures and verdicts now, as the timer does.
     void redraw();
@@ -79,6 +88,7 @@ class TrendWindow : public QDialog {
 
   private:
     void buildChart();
+    QLineSeries* addSeries(int channel);
     QWidget* buildLimits();
     void setFollowing(bool on);
     void followSpan();
@@ -100,7 +110,8 @@ class TrendWindow : public QDialog {
     QCheckBox* showAd_;
     QChart* chart_;
     QChartView* view_;
-    QLineSeries* series_[3];
+    // Each channel's series, one a segment; the pool grows to the most segments shown.
+    std::vector<QLineSeries*> series_[3];
     QDateTimeAxis* timeAxis_;
     QValueAxis* valueAxis_[3];
     QLabel* stats_;

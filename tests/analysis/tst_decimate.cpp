@@ -72,6 +72,8 @@ class TestDecimate : public QObject {
   private slots:
     void decimate_data();
     void decimate();
+    void segments_data();
+    void segments();
 };
 
 void TestDecimate::decimate_data() {
@@ -110,6 +112,56 @@ void TestDecimate::decimate() {
     QVERIFY(std::ranges::find(out, in.points[in.dip]) != out.end());
     QVERIFY(isSubsequence(out, in.points));
     QVERIFY(columnRanges(out, in.points, columns) == columnRanges(in.points, in.points, columns));
+}
+
+void TestDecimate::segments_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<double>("maxGap");
+    QTest::addColumn<int>("runs"); // segments expected
+
+    // The trace's points are 50 ms apart, with a pause of 100 s halfway.
+    QTest::newRow("a shift, the pause breaks the line") << 200000 << 137 << 5.0 << 2;
+    QTest::newRow("a shift, the pause within the limit") << 200000 << 137 << 150.0 << 1;
+    QTest::newRow("few points, the pause breaks the line") << 300 << 100 << 5.0 << 2;
+    QTest::newRow("every point alone") << 10 << 100 << 0.01 << 10;
+    QTest::newRow("thinned, every point alone") << 10 << 1 << 0.01 << 10;
+    QTest::newRow("no columns") << 1000 << 0 << 5.0 << 0;
+}
+
+// A series cut where the readings paused: each segment thinned on its own, its ends and every
+// column's extremes kept, no line across the pause.
+void TestDecimate::segments() {
+    QFETCH(int, count);
+    QFETCH(int, columns);
+    QFETCH(double, maxGap);
+    QFETCH(int, runs);
+
+    const Trace in = trace(std::size_t(count));
+    // The runs of the trace between its pauses.
+    Segments whole;
+    for (std::size_t i = 0; i < in.points.size(); ++i) {
+        if (i == 0 || in.points[i].t - in.points[i - 1].t > maxGap)
+            whole.emplace_back();
+        whole.back().push_back(in.points[i]);
+    }
+
+    const Segments out = phcom::analysis::decimate(in.points, columns, maxGap);
+    QCOMPARE(int(out.size()), runs);
+    if (out.empty())
+        return;
+    QCOMPARE(out.size(), whole.size());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        QCOMPARE(out[k].front(), whole[k].front());
+        QCOMPARE(out[k].back(), whole[k].back());
+        QVERIFY(isSubsequence(out[k], whole[k]));
+        QVERIFY(columnRanges(out[k], in.points, columns) ==
+                columnRanges(whole[k], in.points, columns));
+        kept += out[k].size();
+    }
+    QVERIFY(kept <= std::max(std::size_t(count),
+                             kPointsPerColumn * (std::size_t(columns) + out.size() - 1)));
 }
 
 QTEST_APPLESS_MAIN(TestDecimate)

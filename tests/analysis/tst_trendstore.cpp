@@ -2,10 +2,14 @@
 #include "analysis/trendstore.h"
 
 #include <QTest>
+#include <cmath>
 
 using namespace phcom::analysis;
 
 Q_DECLARE_METATYPE(IndexRange)
+using Times = QList<uint>;
+using Lines = QList<Times>;
+Q_DECLARE_METATYPE(Lines)
 
 namespace {
 
@@ -28,6 +32,8 @@ class TestTrendStore : public QObject {
     void between();
     void appendKeepsTimeOrder();
     void stats();
+    void gapsCutTheLine_data();
+    void gapsCutTheLine();
     void wholeShift();
 };
 
@@ -96,6 +102,81 @@ void TestTrendStore::stats() {
     QVERIFY(!store.stats(Channel::Ph, store.between(300, 900)));
 }
 
+void TestTrendStore::gapsCutTheLine_data() {
+    QTest::addColumn<Times>("times"); // 0 stands for a gap marked there (no point has time 0)
+    QTest::addColumn<uint>("from");
+    QTest::addColumn<uint>("to");
+    QTest::addColumn<Lines>("lines"); // the segments drawn, as the times of their points
+
+    QTest::newRow("no gap") << Times{100, 200, 300} << 0u << 9000u << Lines{{100, 200, 300}};
+    QTest::newRow("one gap") << Times{100, 200, 0, 5000, 5100} << 0u << 9000u
+                             << Lines{{100, 200}, {5000, 5100}};
+    QTest::newRow("marked twice") << Times{100, 200, 0, 0, 5000} << 0u << 9000u
+                                  << Lines{{100, 200}, {5000}};
+    QTest::newRow("a lone point between two gaps")
+        << Times{100, 0, 3000, 0, 6000, 6100} << 0u << 9000u << Lines{{100}, {3000}, {6000, 6100}};
+    QTest::newRow("gap before the first point")
+        << Times{0, 100, 200} << 0u << 9000u << Lines{{100, 200}};
+    QTest::newRow("gap after the last point: nothing to cut yet")
+        << Times{100, 200, 0} << 0u << 9000u << Lines{{100, 200}};
+    QTest::newRow("range begins after the gap")
+        << Times{100, 200, 0, 5000, 5100} << 4000u << 9000u << Lines{{5000, 5100}};
+    QTest::newRow("range begins at the first point after the gap")
+        << Times{100, 200, 0, 5000, 5100, 5200} << 5000u << 5100u << Lines{{5000, 5100}};
+    QTest::newRow("range ends before the gap")
+        << Times{100, 200, 0, 5000} << 0u << 4000u << Lines{{100, 200}};
+    QTest::newRow("same time on both sides of the gap")
+        << Times{100, 200, 0, 200, 300} << 0u << 9000u << Lines{{100, 200}, {200, 300}};
+    QTest::newRow("empty range") << Times{100, 0, 200} << 150u << 190u << Lines{};
+    Times first;
+    Times second;
+    for (uint ms = 100; ms <= 3000; ms += 100)
+        first << ms;
+    for (uint ms = 5000; ms <= 8000; ms += 100)
+        second << ms;
+    QTest::newRow("long segments")
+        << first + Times{0} + second << 0u << 9000u << Lines{first, second};
+}
+
+// Where the readings stopped, the line breaks: whether every point is drawn or the points are
+// thinned to a few columns.
+void TestTrendStore::gapsCutTheLine() {
+    QFETCH(Times, times);
+    QFETCH(uint, from);
+    QFETCH(uint, to);
+    QFETCH(Lines, lines);
+
+    TrendStore store;
+    for (const uint ms : times) {
+        if (ms == 0)
+            store.markGap();
+        else
+            QVERIFY(store.append({ms, float(ms), 0.0f, 0.0f}));
+    }
+    const IndexRange range = store.between(from, to);
+    const auto drawnTimes = [&](int columns) {
+        Lines out;
+        for (const std::vector<Sample>& segment : store.decimated(Channel::Ph, range, columns)) {
+            out.append(Times{});
+            for (const Sample& s : segment)
+                out.back().append(uint(std::lround(s.t * 1000.0)));
+        }
+        return out;
+    };
+    QCOMPARE(drawnTimes(100), lines);
+    // A single column keeps the ends of every segment (the values rise with time), once there
+    // are more points than it holds.
+    Lines ends;
+    for (const Times& line : lines)
+        ends.append(line.size() > 2 ? Times{line.front(), line.back()} : line);
+    QCOMPARE(drawnTimes(1), range.size() > kPointsPerColumn ? ends : lines);
+    // A gap marked after the last point cuts before the next one.
+    QVERIFY(store.append({9999, 0.0f, 0.0f, 0.0f}));
+    QCOMPARE(store.startsSegment(store.size() - 1), times.endsWith(0u));
+    store.clear();
+    QCOMPARE(store.gapCount(), std::size_t(0));
+}
+
 // An 8 h shift and more at 50 ms: memory within budget, every point where it was put across
 // the block boundaries, and the queries of the trend view over it.
 void TestTrendStore::wholeShift() {
@@ -124,7 +205,9 @@ void TestTrendStore::wholeShift() {
     QCOMPARE(ad->max, 144000.0);
     QCOMPARE(ad->mean, 108000.0);
 
-    const std::vector<Sample> drawn = store.decimated(Channel::Ph, store.all(), 800);
+    const Segments segments = store.decimated(Channel::Ph, store.all(), 800);
+    QCOMPARE(segments.size(), std::size_t(1));
+    const std::vector<Sample>& drawn = segments.front();
     QVERIFY(drawn.size() <= 3200);
     const auto spike = std::ranges::find(drawn, 9.0, &Sample::value);
     QVERIFY(spike != drawn.end());

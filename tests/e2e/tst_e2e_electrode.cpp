@@ -3,12 +3,14 @@
 // (59.16 mV/pH) around a bias of 500 mV, so the slope and offset the check finds are known.
 
 #include "tests/e2e/e2ebench.h"
+#include "tests/e2e/linkloss.h"
 #include "ui/electrodedialog.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -77,6 +79,13 @@ bool chooseBuffers(QWidget* dialog, const QList<double>& phs) {
     return true;
 }
 
+// The seconds the hold line says the voltage has been settled for; -1 while it is not.
+int heldSeconds(QWidget* dialog) {
+    static const QRegularExpression held(QStringLiteral("^已稳定 (\\d+) / "));
+    const QRegularExpressionMatch m = held.match(labelText(dialog, QStringLiteral("lblHold")));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 bool onlyReads(const Bench& b) {
     for (const sim::Exchange& ex : b.sensor->log()) {
         if (ex.request.size() > 1 && ex.request[1] != 0x03)
@@ -97,6 +106,8 @@ class tst_e2e_electrode : public QObject {
     void acceptEarlyAndCancel();
     void refusesBuffersThatGiveNoSlope_data();
     void refusesBuffersThatGiveNoSlope();
+    void lostLinkStopsTheHold_data();
+    void lostLinkStopsTheHold();
 
   private:
     QTemporaryDir data_;
@@ -276,6 +287,63 @@ void tst_e2e_electrode::refusesBuffersThatGiveNoSlope() {
     QVERIFY(!b.window->logic().polling().Timer2().isActive());
     Bench::settle();
     QCOMPARE(b.handled(), std::uint64_t(0));
+}
+
+void tst_e2e_electrode::lostLinkStopsTheHold_data() {
+    QTest::addColumn<Loss>("loss");
+    QTest::addColumn<bool>("pollingBefore"); // the operator read cyclically before the check
+    QTest::addColumn<QString>("reason");     // the start of the hold line while it is lost
+    QTest::newRow("sensor silent, the operator's cyclic reading")
+        << Loss::Silent << true << QStringLiteral("传感器连续 ");
+    QTest::newRow("line hung up, cyclic reading started by the check")
+        << Loss::HangUp << false << QStringLiteral("链路中断");
+}
+
+// The sensor goes away while a buffer settles: the dialog says so at once in place of the wait
+// for settling, shows no live values and takes nothing; once it answers again the hold starts
+// from the beginning. After the check the window reads cyclically as it did before.
+void tst_e2e_electrode::lostLinkStopsTheHold() {
+    QFETCH(Loss, loss);
+    QFETCH(bool, pollingBefore);
+    QFETCH(QString, reason);
+
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QVERIFY(b.type(ctl::txtTimerSet, "100"));
+    if (pollingBefore)
+        QVERIFY(b.click(ctl::cmdOneM));
+    QTimer& polling = b.window->logic().polling().Timer2();
+    ElectrodeDialog* dialog = openCheck(b);
+    QVERIFY(dialog);
+    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(600);
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    b.sensor->setSolutionPh(4.01);
+    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+    QTRY_VERIFY(heldSeconds(dialog) >= 3);
+    const int heldBefore = heldSeconds(dialog);
+
+    loseSensor(b, loss);
+    QTRY_VERIFY2(labelText(dialog, QStringLiteral("lblHold")).startsWith(reason),
+                 qPrintable(labelText(dialog, QStringLiteral("lblHold"))));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblStability")), QStringLiteral("无数据"));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblMv")), QStringLiteral("—"));
+    QVERIFY(!child<QPushButton>(dialog, QStringLiteral("cmdAccept"))->isEnabled());
+
+    QVERIFY(bringSensorBack(b, loss));
+    QTRY_COMPARE(labelText(dialog, QStringLiteral("lblMv")),
+                 QStringLiteral("%1 mV").arg(b.sensor->reg(1)));
+    QTRY_VERIFY(heldSeconds(dialog) >= 0);
+    QVERIFY2(heldSeconds(dialog) < heldBefore, qPrintable(QString::number(heldSeconds(dialog))));
+    QCOMPARE(child<QTableWidget>(dialog, QStringLiteral("tblReadings"))->rowCount(), 0);
+    QVERIFY(click(dialog, QStringLiteral("cmdAccept")));
+    QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(6.86));
+
+    // Whoever stopped cyclic reading meanwhile, it is left as it was before the check.
+    if (pollingBefore)
+        QVERIFY(b.click(ctl::cmdStopOnce));
+    dialog->reject();
+    QCOMPARE(polling.isActive(), pollingBefore);
+    QVERIFY(onlyReads(b));
 }
 
 QTEST_MAIN(tst_e2e_electrode)

@@ -1,11 +1,13 @@
 // The trend window and the stability mark of the main window, driven offscreen over series
-// of known shape fed into the session trend, with the session's clock held by the test.
+// of known shape fed into the session trend, with the session's clock held by the test; and
+// the trend picture of the commissioning record.
 
 #include "form/controls.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
+#include "ui/trendpicture.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
@@ -40,6 +43,18 @@ struct Series {
 } // namespace
 
 Q_DECLARE_METATYPE(Series)
+
+namespace {
+
+client::LinkStatus linkOf(client::LinkState state, int missed = 0, const QString& cause = {}) {
+    client::LinkStatus s;
+    s.state = state;
+    s.missedInRow = missed;
+    s.cause = cause;
+    return s;
+}
+
+} // namespace
 
 class tst_trendwindow : public QObject {
     Q_OBJECT
@@ -95,6 +110,11 @@ class tst_trendwindow : public QObject {
     void dragZoomsAndResetFollows();
     void adOnDemand();
     void markWhilePolling();
+    void linkDown_data();
+    void linkDown();
+    void gapBreaksTheLine();
+    void recordPictureBreaksAtGaps_data();
+    void recordPictureBreaksAtGaps();
     void builtTextsFollowTheLanguage();
 };
 
@@ -343,6 +363,163 @@ void tst_trendwindow::markWhilePolling() {
 
     poll.stop();
     QVERIFY(!mark.isVisible());
+}
+
+// The mark and the badges while the link stands as the row says, after a minute of steady
+// readings: settled while readings can come, data missing (and why) while they cannot; then,
+// once the sensor answers again after some time without readings, judged as before. Wherever
+// the readings stopped, the next one starts a new segment.
+void tst_trendwindow::linkDown_data() {
+    using client::LinkState;
+    QTest::addColumn<client::LinkStatus>("link");
+    QTest::addColumn<int>("downSeconds"); // without readings until the sensor answers again
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("badge"); // after "pH：" and "mV："
+    QTest::addColumn<QString>("markAfter");
+    QTest::addColumn<bool>("gap");
+
+    QTest::newRow("answering, two replies lost") << linkOf(LinkState::Answering, 2) << 2 << "稳定"
+                                                 << "稳定（"
+                                                 << "稳定" << false;
+    QTest::newRow("open again") << linkOf(LinkState::Open) << 2 << "稳定"
+                                << "稳定（"
+                                << "稳定" << false;
+    QTest::newRow("not answering, back at once")
+        << linkOf(LinkState::NotAnswering, 3) << 2 << "无数据"
+        << "无数据（传感器连续 3 次无应答）"
+        << "稳定" << true;
+    QTest::newRow("gone for 20 s: the window is short")
+        << linkOf(LinkState::Gone, 0, QStringLiteral("No such device")) << 20 << "无数据"
+        << "无数据（链路中断：No such device）"
+        << "数据不足" << true;
+    QTest::newRow("gone, cause unknown") << linkOf(LinkState::Gone) << 2 << "无数据"
+                                         << "无数据（链路中断）"
+                                         << "稳定" << true;
+    QTest::newRow("closed on purpose") << linkOf(LinkState::Closed) << 0 << "稳定"
+                                       << "稳定（"
+                                       << "稳定" << true;
+}
+
+void tst_trendwindow::linkDown() {
+    QFETCH(client::LinkStatus, link);
+    QFETCH(int, downSeconds);
+    QFETCH(QString, mark);
+    QFETCH(QString, badge);
+    QFETCH(QString, markAfter);
+    QFETCH(bool, gap);
+
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    fill({[](double) { return 7.0; }}, 60);
+    w_->logic().polling().Timer2().start(3'600'000);
+    openWindow();
+    QLabel& shown = tools_->stabilityMark();
+    QCOMPARE(shown.text(), QStringLiteral("稳定"));
+    const QString settledLook = shown.styleSheet();
+
+    trend().setLink(link);
+    QCOMPARE(shown.text(), mark);
+    QVERIFY2(text(QStringLiteral("lblPhStability")).startsWith(QStringLiteral("pH：") + badge),
+             qPrintable(text(QStringLiteral("lblPhStability"))));
+    QVERIFY2(text(QStringLiteral("lblMvStability")).startsWith(QStringLiteral("mV：") + badge),
+             qPrintable(text(QStringLiteral("lblMvStability"))));
+    QCOMPARE(shown.styleSheet() == settledLook, mark == QStringLiteral("稳定"));
+    QCOMPARE(find<QLabel>(QStringLiteral("lblPhStability"))->styleSheet(), shown.styleSheet());
+
+    now_ = now_.addSecs(downSeconds);
+    trend().setLink(linkOf(client::LinkState::Answering));
+    QCOMPARE(shown.text(), markAfter);
+    QVERIFY(text(QStringLiteral("lblPhStability")).startsWith(QStringLiteral("pH：") + markAfter));
+    Reading r;
+    r.ph = 7.0;
+    r.mv = 30.0;
+    trend().add(now_, r);
+    QCOMPARE(trend().store().startsSegment(trend().store().size() - 1), gap);
+}
+
+// A minute of readings, 20 s without (the sensor did not answer), another minute: no line
+// across the 20 s, a single legend entry for each channel, and the series of a segment no
+// longer shown are emptied.
+void tst_trendwindow::gapBreaksTheLine() {
+    fill({[](double) { return 7.0; }}, 60);
+    trend().setLink(linkOf(client::LinkState::NotAnswering, 3));
+    trend().setLink(linkOf(client::LinkState::Answering));
+    for (int s = 80; s <= 140; ++s) {
+        Reading r;
+        r.ph = 7.2;
+        r.mv = 20.0;
+        r.ad = 13200;
+        now_ = kStart.addSecs(s);
+        trend().add(now_, r);
+    }
+    openWindow();
+    find<QCheckBox>(QStringLiteral("chkAd"))->setChecked(true);
+    for (const Channel c : {Channel::Ph, Channel::Mv, Channel::Ad}) {
+        const QList<QList<QPointF>> lines = window().segments(c);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].size(), 61);
+        QCOMPARE(lines[1].size(), 61);
+        QCOMPARE(qint64(lines[0].back().x()), kStart.addSecs(60).toMSecsSinceEpoch());
+        QCOMPARE(qint64(lines[1].front().x()), kStart.addSecs(80).toMSecsSinceEpoch());
+    }
+    QCOMPARE(window().series(Channel::Ph)->points(), window().segments(Channel::Ph).front());
+
+    QStringList legend;
+    const QChart* chart = find<QChartView>(QStringLiteral("chartTrend"))->chart();
+    QCoreApplication::processEvents(); // the legend is laid out from the event loop
+    for (const QLegendMarker* m : chart->legend()->markers()) {
+        if (m->isVisible())
+            legend << m->label();
+    }
+    QCOMPARE(legend.size(), 3);
+    QCOMPARE(legend.removeDuplicates(), 0);
+
+    // The last minute holds the second segment alone.
+    find<QComboBox>(QStringLiteral("cboSpan"))->setCurrentIndex(0);
+    for (const Channel c : {Channel::Ph, Channel::Mv, Channel::Ad}) {
+        QCOMPARE(window().segments(c).size(), 1);
+        QCOMPARE(window().segments(c).front().size(), 61);
+    }
+}
+
+void tst_trendwindow::recordPictureBreaksAtGaps_data() {
+    QTest::addColumn<int>("gapSeconds");
+    QTest::addColumn<bool>("broken");
+    // The record keeps about one reading a second.
+    QTest::newRow("one reading missing") << 2 << false;
+    QTest::newRow("the link down for 10 s") << 10 << true;
+}
+
+// The record's trend picture: a minute of readings a second apart, a gap, another minute. A
+// line is drawn across the gap only where it is a reading or two lost.
+void tst_trendwindow::recordPictureBreaksAtGaps() {
+    QFETCH(int, gapSeconds);
+    QFETCH(bool, broken);
+    std::vector<commissioning::TrendPoint> points;
+    for (int i = 0; i <= 120; ++i) {
+        const int at = i <= 60 ? i : i + gapSeconds - 1;
+        points.push_back({kStart.addSecs(at), i <= 60 ? 6.9 : 7.1, i <= 60 ? 510.0 : 490.0});
+    }
+    const QSize size(760, 280);
+    const QImage image = trendImage(points, size);
+    // The plot's columns strictly inside the gap, clear of the lines' ends.
+    const double seconds = 120 + gapSeconds - 1;
+    const double plotWidth = size.width() - 112;
+    const auto column = [&](double t) { return 52 + int(plotWidth * t / seconds); };
+    const QRect gap(QPoint(column(60) + 3, 27), QPoint(column(60 + gapSeconds) - 3, 253));
+    // The lines are the only saturated colours; grid, frame and text are grey.
+    int coloured = 0;
+    for (int y = gap.top(); y <= gap.bottom(); ++y) {
+        for (int x = gap.left(); x <= gap.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) -
+                    std::min({c.red(), c.green(), c.blue()}) >
+                60)
+                ++coloured;
+        }
+    }
+    QVERIFY(gap.width() > 0);
+    QCOMPARE(coloured == 0, broken);
 }
 
 // The verdicts and figures under the chart change language as soon as the operator switches.

@@ -1,8 +1,13 @@
-// The screenshot of the trend window for docs/: the window polls the virtual sensor while an
+// The screenshots of the trend window for docs/: the window polls the virtual sensor while an
 // electrode taken from a pH 4.01 buffer settles in a pH 6.86 one, a recording runs, and after
-// a little over a minute the trend window is taken. Run under a virtual display:
+// a little over a minute the trend window is taken (trend.png). Then the sensor stops
+// answering for a while, answers again, and stops again: the trend window is taken once more
+// (trend-gap.png), with the gap in the line and the badges saying that the data is missing.
+// Run under a virtual display (or with QT_QPA_PLATFORM=offscreen):
 //
-//   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-trend docs [main-window.png]
+//   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-trend docs [main-window.png [gap.png]]
+//
+// The main window is taken with the first picture, and with the second one too when asked.
 
 #include "recording/csvrecord.h"
 #include "sim/virtualsensor.h"
@@ -29,6 +34,10 @@ constexpr double kFrom = 4.01; // the buffer the electrode comes from
 constexpr double kTo = 6.86;   // the buffer it settles in
 constexpr double kTauS = 7.0;  // time constant of the electrode's response
 constexpr int kRunMs = 75'000; // how long the window polls before the picture
+// Then: no answer, answers again, no answer again until the second picture.
+constexpr int kSilentMs = 12'000;
+constexpr int kBackMs = 25'000;
+constexpr int kSilentAgainMs = 4'000;
 
 void waitMs(int ms) {
     QEventLoop loop;
@@ -107,6 +116,20 @@ int main(int argc, char** argv) {
     save(trend, out.filePath(QStringLiteral("trend.png")));
     if (argc > 2)
         save(window, QString::fromLocal8Bit(argv[2]));
+
+    const auto silent = [&](int ms) {
+        sensor.setFault(phcom::sim::FaultPlan::everyNth(phcom::sim::Fault::NoReply, 1));
+        waitMs(ms);
+    };
+    silent(kSilentMs);
+    sensor.setFault({});
+    waitMs(kBackMs);
+    silent(kSilentAgainMs);
+    trend.redraw();
+    waitMs(300);
+    save(trend, out.filePath(QStringLiteral("trend-gap.png")));
+    if (argc > 3)
+        save(window, QString::fromLocal8Bit(argv[3]));
     window.logic().polling().cmdStopOnce_Click();
     tools.recording().stop();
     sensor.stop();
