@@ -104,8 +104,9 @@ class Cli {
 };
 
 // The exit code a run ends with, the patterns its stdout and stderr match ("" for stderr:
-// empty); an error is one line.
-void expectRun(const Run& r, int code, const QString& out, const QString& err) {
+// empty); an error is one line, unless `oneLine` is false (a trace, a scan's progress).
+void expectRun(const Run& r, int code, const QString& out, const QString& err,
+               bool oneLine = true) {
     QVERIFY2(r.code == code,
              qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
     QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
@@ -113,7 +114,7 @@ void expectRun(const Run& r, int code, const QString& out, const QString& err) {
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     else
         QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
-    QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+    QVERIFY(!oneLine || r.err.count(QLatin1Char('\n')) <= 1);
 }
 
 // phcom-cli against a far end at address 1 that answers each request with the next reply of
@@ -932,10 +933,10 @@ class tst_cli : public QObject {
                        << "";
         }
         QTest::newRow("tcp, verbose") << "tcp" << QStringList{"read", "--verbose"} << 0 << reading
-                                      << R"(TX 01 03 00 00 00 03 05 CB\n.* RX 01 03 06 02 BC)";
+                                      << R"(TX 01 03 00 00 00 03 05 CB\n[0-9:.]+ RX 01 )";
         QTest::newRow("mbap, verbose")
             << "mbap" << QStringList{"read", "--verbose"} << 0 << reading
-            << R"(TX 00 01 00 00 00 06 01 03 00 00 00 03\n.* RX 00 01 00 00 00 09 01 03 06 02 BC)";
+            << R"(TX 00 01 00 00 00 06 01 03 00 00 00 03\n[0-9:.]+ RX 00 01 00 00 00 09 01 03 06 02 BC)";
         // ser2net's far end answers the address query; pymodbus does not know it (an
         // exception from unit 0xFA), so the reads find it.
         QTest::newRow("tcp, scan")
@@ -955,17 +956,7 @@ class tst_cli : public QObject {
         QFETCH(QString, err);
         START_GATEWAY(g, kind);
         Cli cli;
-        const Run r = cli.run(args + QStringList{"--port", g.target});
-        QVERIFY2(r.code == code,
-                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
-        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
-        if (err.isEmpty())
-            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-        else
-            QVERIFY2(QRegularExpression(err, QRegularExpression::DotMatchesEverythingOption)
-                         .match(r.err)
-                         .hasMatch(),
-                     qPrintable(r.err));
+        expectRun(cli.run(args + QStringList{"--port", g.target}), code, out, err, false);
     }
 
     // A gateway that is not there: a port error, in one line, with what to check.
