@@ -173,8 +173,10 @@ bool MbapTransport::write(const QByteArray& bytes) {
     return waiting_;
 }
 
+// Bytes are not thrown away here, as a frame half taken would leave the rest without its
+// header: what comes until the next request is dropped by the frame, and a reply to an
+// earlier request after it by its transaction id.
 void MbapTransport::discardInput() {
-    NetworkTransport::discardInput();
     waiting_ = false;
 }
 

@@ -210,18 +210,22 @@ class TestNetwork : public QObject {
     // with another id is dropped and counted, one in pieces is whole again.
     void mbapMatching_data() {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<bool>("answered");
-        QTest::addColumn<int>("dropped");
-        QTest::newRow("an old reply first, then its own") << "old,own" << true << 1;
-        QTest::newRow("its own in pieces, header split") << "split" << true << 0;
-        QTest::newRow("two frames in one piece, the old first") << "old+own" << true << 1;
-        QTest::newRow("only another id") << "next" << false << 1;
-        QTest::newRow("its own twice") << "own,own" << true << 1;
+        QTest::addColumn<bool>("answered");     // the first request
+        QTest::addColumn<int>("dropped");       // after the first request
+        QTest::addColumn<bool>("thenAnswered"); // the second
+        QTest::newRow("an old reply first, then its own") << "old,own" << true << 1 << true;
+        QTest::newRow("its own in pieces, header split") << "split" << true << 0 << true;
+        QTest::newRow("two frames in one piece, the old first") << "old+own" << true << 1 << true;
+        QTest::newRow("only another id") << "next" << false << 1 << false;
+        QTest::newRow("its own twice") << "own,own" << true << 1 << true;
+        // The first request's reply starts too late; its rest comes with the second's reply.
+        QTest::newRow("a late reply across the next request") << "late" << false << 0 << true;
     }
     void mbapMatching() {
         QFETCH(QString, script);
         QFETCH(bool, answered);
         QFETCH(int, dropped);
+        QFETCH(bool, thenAnswered);
         ScriptedServer server;
         QList<QByteArray> requests;
         server.script = [&](const QByteArray& request) {
@@ -234,6 +238,9 @@ class TestNetwork : public QObject {
                 return QList<QByteArray>{own.first(3), own.mid(3, 6), own.mid(9)};
             if (script == QLatin1String("old+own"))
                 return QList<QByteArray>{mbapReply(id - 1, 600) + own};
+            if (script == QLatin1String("late"))
+                return id == 1 ? QList<QByteArray>{mbapReply(1, 600).first(5)}
+                               : QList<QByteArray>{mbapReply(1, 600).mid(5) + own};
             if (script == QLatin1String("next"))
                 return QList<QByteArray>{mbapReply(id + 1, 600)};
             return QList<QByteArray>{own, own};
@@ -254,7 +261,9 @@ class TestNetwork : public QObject {
         QCOMPARE(requests.value(0), QByteArray::fromHex("000100000006010300000003"));
         QCOMPARE(wire.first().at(1).toByteArray(), requests.value(0));
         // The next request carries the next id; an id left over from this one is not its reply.
-        QVERIFY(readAt(c));
+        const auto then = readAt(c);
+        QVERIFY(then);
+        QCOMPARE(then->usable(), thenAnswered);
         QCOMPARE(transactionOf(requests.value(1)), quint16(2));
     }
 
