@@ -54,7 +54,13 @@ class PeerProcess {
 // RTU over TCP.
 class Ser2net : public PeerProcess {
   public:
-    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("ser2net")); }
+    // Debian installs it in /usr/sbin, which a user's PATH may leave out.
+    static QString program() {
+        const QString path = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
+        return !path.isEmpty() ? path
+                               : QStandardPaths::findExecutable(QStringLiteral("ser2net"),
+                                                                {QStringLiteral("/usr/sbin")});
+    }
 
     explicit Ser2net(const QString& device) {
         port_ = freePort();
