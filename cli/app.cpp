@@ -156,11 +156,11 @@ class Runner {
         if (o_.timeoutMs)
             s.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
         client_.setSettings(s);
+        if (!o_.verbose)
+            return kDone;
         // The bytes as they travel: on a network gateway as the socket carries them (with
         // Modbus TCP's header), else as the line does.
         const auto tracer = [this](bool sent, const QByteArray& b) { trace(sent, b); };
-        if (!o_.verbose)
-            return kDone;
         if (auto* net = qobject_cast<NetworkTransport*>(&client_.transport()))
             QObject::connect(net, &NetworkTransport::wire, tracer);
         else
