@@ -14,6 +14,7 @@
 #include "sensor/sensormap.h"
 #include "transport/commset.h"
 #include "transport/portmap.h"
+#include "transport/tcptransport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -134,21 +135,36 @@ class Runner {
         err_ << timeOfDay() << (sent ? " TX " : " RX ") << hex(bytes) << Qt::endl;
     }
 
+    // The port, and its line rate when it has one, for messages.
+    QString where() const { return baud_ > 0 ? tr("%1 at %2 baud").arg(port_).arg(baud_) : port_; }
+    // A rate the finder tried, or the port when it has none (a network gateway).
+    QString rateText(int rate) const { return rate > 0 ? tr("%1 baud").arg(rate) : port_; }
+
     int openLine() {
         if (!lineSettings(port_, baud_))
             return kUsage;
         if (!client_.open(port_, baud_))
-            return fail(kPortError, client_.errorString() +
-                                        tr(": check the port with 'phcom-cli ports' and that "
-                                           "no other program holds it"));
+            return fail(kPortError,
+                        client_.errorString() +
+                            (isNetworkTarget(port_)
+                                 ? tr(": check the gateway's address and port, and that it is on")
+                                 : tr(": check the port with 'phcom-cli ports' and that no other "
+                                      "program holds it")));
+        baud_ = client_.baud(); // 0 on a network gateway
         SensorClient::Settings s;
         s.retries = o_.retries;
         if (o_.timeoutMs)
             s.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
         client_.setSettings(s);
-        if (o_.verbose)
-            QObject::connect(&client_, &SensorClient::traffic,
-                             [this](bool sent, const QByteArray& b) { trace(sent, b); });
+        if (!o_.verbose)
+            return kDone;
+        // The bytes as they travel: on a network gateway as the socket carries them (with
+        // Modbus TCP's header), else as the line does.
+        const auto tracer = [this](bool sent, const QByteArray& b) { trace(sent, b); };
+        if (auto* net = qobject_cast<NetworkTransport*>(&client_.transport()))
+            QObject::connect(net, &NetworkTransport::wire, tracer);
+        else
+            QObject::connect(&client_, &SensorClient::traffic, tracer);
         return kDone;
     }
 
@@ -191,7 +207,7 @@ class Runner {
         const int code = exitOf(r);
         if (code == kDone)
             return code;
-        const QString where = tr("%1 at %2 baud").arg(port_).arg(baud_);
+        const QString where = this->where();
         if (r.portError)
             return fail(code, r.error + tr(": check the cable and the adapter"));
         if (code == kNoReply)
@@ -450,11 +466,7 @@ class Runner {
         if (o_.json)
             emitJson({{"summary", summary.json()}});
         else
-            out_ << tr("--- %1 at %2 baud, address %3: poll summary ---")
-                        .arg(port_)
-                        .arg(baud_)
-                        .arg(o_.address)
-                 << '\n'
+            out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(o_.address) << '\n'
                  << summary.text() << Qt::endl;
         return code >= 0 ? code : summary.exitCode();
     }
@@ -627,14 +639,14 @@ class Runner {
     }
 
     // --- scan --------------------------------------------------------------------------
+    // The finder searches on the link as openLine() opened it; on a network gateway, which
+    // has no line rate, in one pass.
     int scan() {
-        QString port;
-        int baud = 0;
-        if (!lineSettings(port, baud))
-            return kUsage;
-        client::Finder finder;
+        if (const int e = openLine(); e != kDone)
+            return e;
+        const QString& port = port_;
+        client::Finder finder(&client_);
         client::Finder::Options fo;
-        fo.port = port;
         fo.rates = o_.rates;
         fo.allRates = o_.allRates;
         fo.findAll = o_.findAll;
@@ -642,9 +654,6 @@ class Runner {
         fo.last = o_.to;
         if (o_.timeoutMs)
             fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
-        if (o_.verbose)
-            QObject::connect(&finder.client(), &SensorClient::traffic,
-                             [this](bool sent, const QByteArray& b) { trace(sent, b); });
         QElapsedTimer sinceProgress;
         int lastRate = 0;
         QObject::connect(
@@ -653,8 +662,8 @@ class Runner {
                     return;
                 lastRate = p.rate;
                 sinceProgress.start();
-                err_ << tr("scan: %1 baud, %2, %3 s, found %4")
-                            .arg(p.rate)
+                err_ << tr("scan: %1, %2, %3 s, found %4")
+                            .arg(rateText(p.rate))
                             .arg(p.address == 0 ? tr("address query")
                                                 : tr("address %1").arg(p.address))
                             .arg(double(p.elapsedMs) / 1000.0, 0, 'f', 1)
@@ -678,8 +687,8 @@ class Runner {
             QStringList values;
             for (const auto& reading : f.readings)
                 values << reading.name + QLatin1Char('=') + reading.text;
-            out_ << tr("found: %1 baud, address %2 (%3)")
-                        .arg(f.rate)
+            out_ << tr("found: %1, address %2 (%3)")
+                        .arg(rateText(f.rate))
                         .arg(f.address)
                         .arg(f.byQuery ? tr("address query") : tr("read"))
                  << (values.isEmpty() ? QString() : QStringLiteral(": ") + values.join(u' '))
@@ -695,9 +704,9 @@ class Runner {
                                            {"verdict", a.word}});
                                  return;
                              }
-                             out_ << tr("something at %1 baud: %2 (%3) but no valid answer: a "
+                             out_ << tr("something at %1: %2 (%3) but no valid answer: a "
                                         "device may be there with other line settings")
-                                         .arg(a.rate)
+                                         .arg(rateText(a.rate))
                                          .arg(hex(a.bytes), a.word)
                                   << Qt::endl;
                          });

@@ -10,11 +10,13 @@ namespace {
 const char* const kCommon = R"(
 Line options:
   --port COMn|DEVICE  the serial port: COMn as the window numbers it (see 'ports'),
-                      or a device path (default: the port saved in comm.set)
+                      or a device path (default: the port saved in comm.set); or a
+                      network gateway: tcp://HOST:PORT (RTU over TCP) or
+                      mbap://HOST[:PORT] (Modbus TCP, port 502 by default)
   --baud N            line rate, 8N1 (default: the rate saved in comm.set, else 9600)
   --address N         the sensor's bus address, 1 to 247 (default 1)
   --timeout MS        wait this long for each reply (default: by the line rate and the
-                      length of the reply, as the window waits)
+                      length of the reply, as the window waits; 1000 on a network)
   --retries N         try again up to N times after a try without a valid reply
                       (default 0; an exception reply is an answer, not tried again)
   --json              one JSON object per reading or result, one a line
@@ -90,13 +92,14 @@ Both print the address the sensor reports.
 )") + common;
     if (command == QLatin1String("scan"))
         return t(R"(Usage: phcom-cli scan [--all-rates] [--all] [--rates LIST] [--from A] [--to A]
-                      [--port COMn|DEVICE] [--timeout MS] [--json] [--verbose]
+                      [--port COMn|DEVICE|URL] [--timeout MS] [--json] [--verbose]
 Finds the sensor on a line whose rate and address are unknown. First the address query
 at 4800, 9600, 14400 and 19200 baud; where that finds nothing, a measurement read at
 each address from --from to --to (1 to 247) at each rate. Each try waits only as long
 as the line needs. Stops at the first sensor found unless --all. Bytes that come
 without a valid answer (a device at another rate or with other line settings) are
-reported as well. Progress goes to stderr, results to stdout.
+reported as well. Progress goes to stderr, results to stdout. Through a network
+gateway rates do not apply: one pass, each try waiting --timeout (default 1000 ms).
   --all-rates     then also 2400, 38400, 57600 and 115200 baud
   --rates LIST    only these rates, in this order, such as 9600,19200
   --all           go on after the first sensor found

@@ -6,7 +6,7 @@
 #
 #   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font
 #   headless  run, and Xvfb to show the window where there is no desktop
-#   test      run, and mbpoll for the test suite
+#   test      run, and mbpoll, ser2net and python3-pymodbus for the test suite
 #   fuzz      run, and clang with its runtimes for the fuzz targets
 #   package   run, and the tools that build and check the Debian package (tools/package.sh)
 #   ci        test, fuzz and package, and clang-format, for .ci/run
@@ -26,7 +26,9 @@ run=(
     fonts-noto-cjk                            # the window's Chinese texts
 )
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
-test=("${run[@]}" mbpoll)                    # a Modbus master that is not ours
+test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
+    ser2net python3-pymodbus)                 # network peers not ours: a serial device server
+                                              # (RTU over TCP), a Modbus TCP server
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli

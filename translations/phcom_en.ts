@@ -1574,10 +1574,6 @@ Zero (pH 7) %5 mV</translation>
         <translation>recording into %1 stopped: %2</translation>
     </message>
     <message>
-        <source>--- %1 at %2 baud, address %3: poll summary ---</source>
-        <translation>--- %1 at %2 baud, address %3: poll summary ---</translation>
-    </message>
-    <message>
         <source>no parameter &apos;%1&apos; (scale, offset, alkaline-scale)</source>
         <translation>no parameter &apos;%1&apos; (scale, offset, alkaline-scale)</translation>
     </message>
@@ -1610,10 +1606,6 @@ Zero (pH 7) %5 mV</translation>
         <translation>(none)</translation>
     </message>
     <message>
-        <source>scan: %1 baud, %2, %3 s, found %4</source>
-        <translation>scan: %1 baud, %2, %3 s, found %4</translation>
-    </message>
-    <message>
         <source>address query</source>
         <translation>address query</translation>
     </message>
@@ -1622,16 +1614,8 @@ Zero (pH 7) %5 mV</translation>
         <translation>address %1</translation>
     </message>
     <message>
-        <source>found: %1 baud, address %2 (%3)</source>
-        <translation>found: %1 baud, address %2 (%3)</translation>
-    </message>
-    <message>
         <source>read</source>
         <translation>read</translation>
-    </message>
-    <message>
-        <source>something at %1 baud: %2 (%3) but no valid answer: a device may be there with other line settings</source>
-        <translation>something at %1 baud: %2 (%3) but no valid answer: a device may be there with other line settings</translation>
     </message>
     <message>
         <source>scan: %1 found in %2 s</source>
@@ -1692,6 +1676,30 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>%1 is back after %2 s (polls missed: %3), polling again</source>
         <translation>%1 is back after %2 s (polls missed: %3), polling again</translation>
+    </message>
+    <message>
+        <source>%1 baud</source>
+        <translation>%1 baud</translation>
+    </message>
+    <message>
+        <source>: check the gateway&apos;s address and port, and that it is on</source>
+        <translation>: check the gateway&apos;s address and port, and that it is on</translation>
+    </message>
+    <message>
+        <source>--- %1, address %2: poll summary ---</source>
+        <translation>--- %1, address %2: poll summary ---</translation>
+    </message>
+    <message>
+        <source>scan: %1, %2, %3 s, found %4</source>
+        <translation>scan: %1, %2, %3 s, found %4</translation>
+    </message>
+    <message>
+        <source>found: %1, address %2 (%3)</source>
+        <translation>found: %1, address %2 (%3)</translation>
+    </message>
+    <message>
+        <source>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</source>
+        <translation>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</translation>
     </message>
 </context>
 <context>

@@ -71,6 +71,9 @@ bool Finder::start(const Options& options) {
         lentBaud_ = client_.baud();
         lentSettings_ = client_.settings();
     }
+    // A link without a line rate (a network gateway) has no rate to try: one pass, at its pace.
+    if (client_.baud() == 0)
+        rates_ = {0};
     if (options.addressQuery)
         for (int rate : rates_)
             plan_.push_back({rate, 0});

@@ -4,6 +4,7 @@
 #include "sensor/sensormap.h"
 #include "transport/portmap.h"
 #include "transport/serialtransport.h"
+#include "transport/tcptransport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -94,6 +95,14 @@ QString SensorClient::devicePathOf(const QString& port) {
 
 bool SensorClient::open(const QString& port, int baud) {
     close();
+    if (isNetworkTarget(port)) {
+        QString why;
+        auto gateway = networkTransport(port, why);
+        if (!gateway)
+            return refuse(why);
+        setTransport(std::move(gateway));
+        return open();
+    }
     const QString device = devicePathOf(port);
     if (device.isEmpty())
         return refuse(msg("%1 stands for no device (see 'phcom-cli ports')").arg(port));

@@ -98,7 +98,9 @@ class SensorClient : public QObject {
     static QString devicePathOf(const QString& port);
 
     // Opens `port` ("COMn" or a device path) at `baud`, 8N1, no flow control, on a serial
-    // transport. Returns true; on failure returns false, leaves the port closed, and
+    // transport; or a network gateway, "tcp://HOST:PORT" (RTU over TCP) or "mbap://HOST:PORT"
+    // (Modbus TCP), on a transport of its kind, `baud` unused. The one place where a name
+    // becomes a medium. Returns true; on failure returns false, leaves the port closed, and
     // errorString() says why.
     bool open(const QString& port, int baud);
     // Opens the transport as it is set up. Returns false, with errorString(), when it fails.

@@ -6,6 +6,7 @@
 #include "tests/client/rategate.h"
 #include "tests/support/farend.h"
 #include "tests/support/sealed.h"
+#include "tests/transport/peers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,8 +104,9 @@ class Cli {
 };
 
 // The exit code a run ends with, the patterns its stdout and stderr match ("" for stderr:
-// empty); an error is one line.
-void expectRun(const Run& r, int code, const QString& out, const QString& err) {
+// empty); an error is one line, unless `oneLine` is false (a trace, a scan's progress).
+void expectRun(const Run& r, int code, const QString& out, const QString& err,
+               bool oneLine = true) {
     QVERIFY2(r.code == code,
              qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
     QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
@@ -112,7 +114,7 @@ void expectRun(const Run& r, int code, const QString& out, const QString& err) {
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     else
         QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
-    QVERIFY(r.err.count(QLatin1Char('\n')) <= 1);
+    QVERIFY(!oneLine || r.err.count(QLatin1Char('\n')) <= 1);
 }
 
 // phcom-cli against a far end at address 1 that answers each request with the next reply of
@@ -902,6 +904,68 @@ class tst_cli : public QObject {
         } else {
             QVERIFY(objects.isEmpty());
         }
+    }
+
+    // Every command through a network gateway, RTU over TCP (ser2net in front of the far end
+    // at address 1) and Modbus TCP (pymodbus): exit code and output; --verbose shows the bytes
+    // as the socket carries them.
+    void overGateway_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString reading = R"(^ph=7\.00 mv=123 ad=1234 \(ok, [0-9.]+ ms\)\n$)";
+        const QString summary = R"(--- %1://127\.0\.0\.1:\d+, address 1: poll summary ---\n)"
+                                R"(sent 2, answered 2, loss 0\.0 %)";
+        for (const char* kind : {"tcp", "mbap"}) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", kind, name) << QString::fromLatin1(kind);
+            };
+            row("read") << QStringList{"read"} << 0 << reading << "";
+            row("param set") << QStringList{"param", "set", "scale", "1.5"} << 0
+                             << R"(^scale=1\.5000 written \(ok)"
+                             << "";
+            row("poll") << QStringList{"poll", "--count", "2", "--interval", "50"} << 0
+                        << summary.arg(QLatin1String(kind)) << "";
+            row("raw") << QStringList{"raw", "01 03 00 01 00 01", "--crc"} << 0
+                       << R"(reply: 01 03 02 00 7B .. .. \(ok)"
+                       << "";
+        }
+        QTest::newRow("tcp, verbose") << "tcp" << QStringList{"read", "--verbose"} << 0 << reading
+                                      << R"(TX 01 03 00 00 00 03 05 CB\n[0-9:.]+ RX 01 )";
+        QTest::newRow("mbap, verbose")
+            << "mbap" << QStringList{"read", "--verbose"} << 0 << reading
+            << R"(TX 00 01 00 00 00 06 01 03 00 00 00 03\n[0-9:.]+ RX 00 01 00 00 00 09 01 03 06 02 BC)";
+        // ser2net's far end answers the address query; pymodbus does not know it (an
+        // exception from unit 0xFA), so the reads find it.
+        QTest::newRow("tcp, scan")
+            << "tcp" << QStringList{"scan"} << 0
+            << R"(^found: tcp://127\.0\.0\.1:\d+, address 1 \(address query\))"
+            << R"(scan: 1 found)";
+        QTest::newRow("mbap, scan")
+            << "mbap" << QStringList{"scan", "--to", "3"} << 0
+            << R"(^something at mbap://.*\nfound: mbap://127\.0\.0\.1:\d+, address 1 \(read\))"
+            << R"(scan: 1 found)";
+    }
+    void overGateway() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        START_GATEWAY(g, kind);
+        Cli cli;
+        expectRun(cli.run(args + QStringList{"--port", g.target}), code, out, err, false);
+    }
+
+    // A gateway that is not there: a port error, in one line, with what to check.
+    void gatewayRefused() {
+        Cli cli;
+        const QString target = QStringLiteral("mbap://127.0.0.1:%1").arg(test::freePort());
+        expectRun(cli.run({"read", "--port", target}), 4, "^$",
+                  "^phcom-cli: cannot open " + QRegularExpression::escape(target) +
+                      ": .+: check the gateway's address and port");
     }
 };
 
