@@ -480,8 +480,9 @@ class tst_lineloss : public QObject {
         QCOMPARE(first.state, client::LinkState::NotAnswering);
         QCOMPARE(first.missedInRow, 3);
         QCOMPARE(b.view.colors.value(ctl::txtValue(0)), kStale);
-        QCOMPARE(b.view.lamp, Lamp::Red);
-        // The fourth request is answered: the sensor is back, the traffic view says so.
+        // Red for each request left unanswered (yellow again while the next one waits).
+        QVERIFY(b.view.lampHistory.contains(Lamp::Red));
+        // The seventh request is answered: the sensor is back, the traffic view says so.
         QTRY_COMPARE(b.view.colors.value(ctl::txtValue(0)), kBlack);
         bool back = false;
         for (const TrafficEntry& e : b.logic.cycle().traffic().entries())
