@@ -11,6 +11,8 @@
 #include "transport/commset.h"
 #include "ui/frmmain.h"
 
+#include "tools/shots/shotdesk.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,43 +23,21 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-
-void waitMs(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    QTemporaryDir work;
-    const QString ports = QDir(work.path()).filePath(QStringLiteral("ports"));
-    QDir().mkpath(ports);
-    qputenv("PHCOM_PORTS", ports.toLocal8Bit());
-    QFile commSet(QDir(work.path()).filePath(QStringLiteral("comm.set")));
-    if (!commSet.open(QIODevice::WriteOnly) || commSet.write("1,19200\r\n") != 9)
+    phcom::shots::Desk desk;
+    if (!desk.start("portlistshot"))
         return 1;
-    commSet.close();
-    phcom::CommSet::setDirectoryOverride(work.path());
-
-    phcom::sim::SensorOptions so;
-    so.linkPath = QDir(ports).filePath(QStringLiteral("COM1")).toStdString();
-    phcom::sim::VirtualSensor sensor(so);
-    if (!sensor.start()) {
-        std::fprintf(stderr, "portlistshot: sensor: %s\n", sensor.lastError().c_str());
-        return 1;
-    }
+    phcom::sim::VirtualSensor& sensor = *desk.sensor;
+    const QString& ports = desk.ports;
 
     phcom::frmMain window;
     window.load();
     window.show();
     window.logic().polling().cmdOneM_Click();
-    waitMs(1500);
+    phcom::shots::waitMs(1500);
 
     // A second adapter plugged in: nothing is clicked, the list follows by itself.
     phcom::sim::Pty adapter;
@@ -66,11 +46,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "portlistshot: cannot plug in COM3\n");
         return 1;
     }
-    waitMs(1000);
+    phcom::shots::waitMs(1000);
 
     auto* list = window.findChild<QComboBox*>(QStringLiteral("Combo1"));
     list->showPopup();
-    waitMs(500);
+    phcom::shots::waitMs(500);
     const QRect area = window.frameGeometry();
     const QPixmap shot =
         window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());

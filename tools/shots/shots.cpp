@@ -7,27 +7,12 @@
 #include "ui/language.h"
 #include "ui/trafficwindow.h"
 
+#include "tools/shots/shotdesk.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-
-void waitMs(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget& w, const QDir& dir, const QString& name) {
-    const QString path = dir.filePath(name);
-    const bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -44,13 +29,13 @@ int main(int argc, char** argv) {
     window.load();
     simulation.attach(window);
     window.show();
-    waitMs(2500);
-    bool ok = save(window, out, QStringLiteral("window.png"));
+    phcom::shots::waitMs(2500);
+    bool ok = phcom::shots::save(window, out, QStringLiteral("window.png"));
 
     phcom::TrafficWindow& traffic = window.trafficWindow();
     traffic.show();
-    waitMs(800);
-    ok = save(traffic, out, QStringLiteral("traffic.png")) && ok;
+    phcom::shots::waitMs(800);
+    ok = phcom::shots::save(traffic, out, QStringLiteral("traffic.png")) && ok;
     traffic.hide();
 
     phcom::FinderDialog finder(window);
@@ -60,13 +45,13 @@ int main(int argc, char** argv) {
                      &QEventLoop::quit);
     if (finder.startSearch())
         searching.exec();
-    waitMs(300);
-    ok = save(finder, out, QStringLiteral("finder.png")) && ok;
+    phcom::shots::waitMs(300);
+    ok = phcom::shots::save(finder, out, QStringLiteral("finder.png")) && ok;
     finder.hide();
 
     phcom::language::apply(phcom::language::English);
     window.logic().measurement().comDoOnce_Click(); // a reading in English, status line too
-    waitMs(1500);
-    ok = save(window, out, QStringLiteral("window-en.png")) && ok;
+    phcom::shots::waitMs(1500);
+    ok = phcom::shots::save(window, out, QStringLiteral("window-en.png")) && ok;
     return ok ? 0 : 1;
 }

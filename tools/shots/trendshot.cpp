@@ -17,6 +17,8 @@
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 
+#include "tools/shots/shotdesk.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -39,35 +41,16 @@ constexpr int kSilentMs = 12'000;
 constexpr int kBackMs = 25'000;
 constexpr int kSilentAgainMs = 4'000;
 
-void waitMs(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    QTemporaryDir work;
-    const QString ports = QDir(work.path()).filePath(QStringLiteral("ports"));
-    QDir().mkpath(ports);
-    qputenv("PHCOM_PORTS", ports.toLocal8Bit());
-    QFile commSet(QDir(work.path()).filePath(QStringLiteral("comm.set")));
-    if (!commSet.open(QIODevice::WriteOnly) || commSet.write("1,19200\r\n") != 9)
+    phcom::shots::Desk desk;
+    if (!desk.start("trendshot"))
         return 1;
-    commSet.close();
-    phcom::CommSet::setDirectoryOverride(work.path());
-
-    phcom::sim::SensorOptions so;
-    so.linkPath = QDir(ports).filePath(QStringLiteral("COM1")).toStdString();
-    phcom::sim::VirtualSensor sensor(so);
-    if (!sensor.start()) {
-        std::fprintf(stderr, "trendshot: sensor: %s\n", sensor.lastError().c_str());
-        return 1;
-    }
+    phcom::sim::VirtualSensor& sensor = *desk.sensor;
     // The electrode's response, with the noise of the last digit.
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> noise(-0.6, 0.6);
@@ -94,7 +77,7 @@ int main(int argc, char** argv) {
     phcom::TrendTools& tools = *phcom::trendTools(window);
     QString error;
     const QString record =
-        phcom::recording::defaultRecordPath(work.path(), QDateTime::currentDateTime());
+        phcom::recording::defaultRecordPath(desk.work.path(), QDateTime::currentDateTime());
     if (!tools.recording().start(record, QString(), &error)) {
         std::fprintf(stderr, "trendshot: %s\n", qPrintable(error));
         return 1;
@@ -103,33 +86,29 @@ int main(int argc, char** argv) {
     trend.findChild<QComboBox*>(QStringLiteral("cboSpan"))->setCurrentIndex(3);
     trend.show();
     trend.move(window.geometry().topRight() + QPoint(16, 0));
-    waitMs(kRunMs);
+    phcom::shots::waitMs(kRunMs);
     trend.redraw();
-    waitMs(300);
+    phcom::shots::waitMs(300);
 
-    bool ok = true;
-    const auto save = [&](QWidget& w, const QString& path) {
-        const bool saved = w.grab().save(path);
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-        ok = ok && saved;
-    };
-    save(trend, out.filePath(QStringLiteral("trend.png")));
+    // Beside each picture of the trend, the main window's when a path is given for it.
+    const QDir beside;
+    bool ok = phcom::shots::save(trend, out, QStringLiteral("trend.png"));
     if (argc > 2)
-        save(window, QString::fromLocal8Bit(argv[2]));
+        ok = phcom::shots::save(window, beside, QString::fromLocal8Bit(argv[2])) && ok;
 
     const auto silent = [&](int ms) {
         sensor.setFault(phcom::sim::FaultPlan::everyNth(phcom::sim::Fault::NoReply, 1));
-        waitMs(ms);
+        phcom::shots::waitMs(ms);
     };
     silent(kSilentMs);
     sensor.setFault({});
-    waitMs(kBackMs);
+    phcom::shots::waitMs(kBackMs);
     silent(kSilentAgainMs);
     trend.redraw();
-    waitMs(300);
-    save(trend, out.filePath(QStringLiteral("trend-gap.png")));
+    phcom::shots::waitMs(300);
+    ok = phcom::shots::save(trend, out, QStringLiteral("trend-gap.png")) && ok;
     if (argc > 3)
-        save(window, QString::fromLocal8Bit(argv[3]));
+        ok = phcom::shots::save(window, beside, QString::fromLocal8Bit(argv[3])) && ok;
     window.logic().polling().cmdStopOnce_Click();
     tools.recording().stop();
     sensor.stop();
