@@ -31,7 +31,7 @@ class PeerProcess {
     PeerProcess() = default;
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
-    ~PeerProcess() {
+    virtual ~PeerProcess() {
         if (process_.state() == QProcess::NotRunning)
             return;
         process_.terminate();
