@@ -135,7 +135,7 @@ void TestModbus::crc_data() {
     QTest::addColumn<int>("crc");
     QTest::newRow("check value 123456789") << "31 32 33 34 35 36 37 38 39" << 0x4B37;
     QTest::newRow("no bytes") << "" << 0xFFFF;
-    // The example of the Modbus over serial line specification.
+    // The worked read of the Modbus serial line guide: slave 17, 3 registers from 0x6B.
     QTest::newRow("read 17, 0x6B, 3 registers") << "11 03 00 6B 00 03" << 0x8776;
 }
 

@@ -2,13 +2,15 @@
 // 500 ms, the line goes away (docs/link-lost.png: the loss in the status line, the boxes grey,
 // the lamp red), and a new line comes on the same COM1 a few seconds later (docs/link-back.png:
 // reopened by itself, polling again), with the traffic view's lines of both
-// (docs/traffic-link.png). Run under a virtual display:
+// (docs/traffic-link.png) and the electrode check as the line went away
+// (docs/electrode-link-lost.png). Run under a virtual display:
 //
 //   cmake --build build-release --target phcom-shot-link
 //   xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-link docs
 
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
+#include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
 #include "ui/trafficwindow.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -49,9 +52,19 @@ int main(int argc, char** argv) {
     });
     closer.start(700);
 
+    // The electrode check in its first buffer when the line goes away.
+    phcom::ElectrodeDialog check(window.logic(), &window);
+    check.show();
+    check.findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+    check.findChild<QPushButton*>(QStringLiteral("cmdMeasure"))->click();
+    phcom::shots::waitMs(2500);
+
     sensor.hangUp();
     phcom::shots::waitMs(2000);
     bool ok = phcom::shots::save(window, out, QStringLiteral("link-lost.png"));
+    ok = phcom::shots::save(check, out, QStringLiteral("electrode-link-lost.png")) && ok;
+    check.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    check.hide();
 
     sensor.reconnect();
     phcom::shots::waitMs(2500);
