@@ -1,6 +1,5 @@
 #include "client/judgement.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace phcom {

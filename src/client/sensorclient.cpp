@@ -290,11 +290,7 @@ bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
         if (how.whenBusy == WhenBusy::Cut && sameOwner && queue_.empty()) {
             // Judged with what came so far; its result goes out before this request's bytes.
             result_.cut = true;
-            timeout_.stop();
-            silence_.stop();
-            result_.view = modbus::parseReply(bytesOf(result_.received), result_.request);
-            result_.judgement = judge(result_.view, result_.request,
-                                      std::chrono::microseconds(tryTimer_.nsecsElapsed() / 1000));
+            judgeTry();
             finish();
         } else {
             queue_.push_back({std::move(r), frame});
@@ -393,9 +389,7 @@ void SensorClient::onReceived(const QByteArray& bytes) {
                    std::chrono::milliseconds(1));
 }
 
-void SensorClient::endTry() {
-    if (!busy_)
-        return;
+void SensorClient::judgeTry() {
     timeout_.stop();
     silence_.stop();
     result_.view = modbus::parseReply(bytesOf(result_.received), result_.request);
@@ -407,6 +401,12 @@ void SensorClient::endTry() {
     result_.judgement =
         judge(result_.view, result_.request,
               std::chrono::microseconds(std::max<qint64>(0, endNs - writtenNs) / 1000));
+}
+
+void SensorClient::endTry() {
+    if (!busy_)
+        return;
+    judgeTry();
     const bool answered =
         result_.view.verdict == Verdict::Ok || result_.view.verdict == Verdict::Exception;
     if (!answered && result_.tries <= settings_.retries) {

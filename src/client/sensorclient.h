@@ -140,7 +140,6 @@ class SensorClient : public QObject {
     // Whether a link that went away is opened again by itself, at the same settings, when its
     // device comes back (looked for every kReconnectPollMs while gone). Off by default.
     void setReconnect(bool on);
-    bool reconnects() const { return reconnect_; }
     static constexpr int kReconnectPollMs = 250;
 
     // Whether an exchange runs, and whose.
@@ -176,6 +175,8 @@ class SensorClient : public QObject {
     void onReceived(const QByteArray& bytes);
     void onWritten();
     void onLost(const QString& reason);
+    // Reads what the try received against its request and judges it, timed.
+    void judgeTry();
     void endTry();
     void finish();
     void finishLater();

@@ -232,6 +232,10 @@ void Cycle::showState(const FormView::StatusText& text, Tone tone) {
     const client::LinkState link = comm_.link().linkStatus().state;
     if (link == client::LinkState::NotAnswering || link == client::LinkState::Gone)
         return;
+    showUnlessHeld(text, tone);
+}
+
+void Cycle::showUnlessHeld(const FormView::StatusText& text, Tone tone) {
     if (resultHold_.isActive()) {
         heldState_ = text;
         heldTone_ = tone;
@@ -283,12 +287,7 @@ void Cycle::onLinkChanged(const client::LinkStatus& s) {
     if (s.state == LinkState::Gone)
         view_.bringToFront(Lamp::Red);
     if (s.state == before) { // one more miss in a row
-        if (resultHold_.isActive()) {
-            heldState_ = text;
-            heldTone_ = tone;
-        } else {
-            view_.setStatus(text, tone);
-        }
+        showUnlessHeld(text, tone);
         return;
     }
     // News of the link is shown at once, over a result held in the status line.

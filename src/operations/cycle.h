@@ -95,8 +95,6 @@ class Cycle : public QObject {
 
     // Whether a request written is still waiting for its reply (within its timeout).
     bool awaiting() const { return awaiting_; }
-    // The request written last (all zero before the first).
-    const Frame& lastRequest() const { return request_; }
     // How long the pending request waits for its reply, by the line rate and the length of
     // the reply it asks for (modbus::replyTimeout).
     std::chrono::milliseconds replyTimeout() const;
@@ -128,6 +126,8 @@ class Cycle : public QObject {
     void onJudged(const client::Result& result, bool latest);
     void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
              double ms = -1);
+    // Shows `text` now, or once the result held in the status line has been in sight.
+    void showUnlessHeld(const FormView::StatusText& text, Tone tone);
     // How the link stands, in the status line and the traffic view.
     void onLinkChanged(const client::LinkStatus& status);
 
