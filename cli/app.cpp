@@ -710,6 +710,26 @@ class Runner {
                                          .arg(hex(a.bytes), a.word)
                                   << Qt::endl;
                          });
+        QObject::connect(&finder, &client::Finder::severalAnswered,
+                         [&](int rate, const QList<int>& addresses) {
+                             QStringList list;
+                             for (int a : addresses)
+                                 list << QString::number(a);
+                             if (o_.json) {
+                                 emitJson({{"several", true},
+                                           {"port", port},
+                                           {"rate", rate},
+                                           {"addresses", QJsonArray::fromStringList(list)}});
+                                 return;
+                             }
+                             out_ << tr("more than one device answered the address query at "
+                                        "%1 (addresses %2): the address query needs a single "
+                                        "sensor on the line; %3")
+                                         .arg(rateText(rate), list.join(u", "),
+                                              o_.findAll ? tr("reading every address")
+                                                         : tr("use --all to read every address"))
+                                  << Qt::endl;
+                         });
         QEventLoop loop;
         QObject::connect(&finder, &client::Finder::finished, &loop, &QEventLoop::quit);
         Interrupt interrupt;

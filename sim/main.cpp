@@ -1,6 +1,7 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
 #include "modbus/hextext.h"
+#include "sim/gateway.h"
 #include "sim/virtualsensor.h"
 
 #include "phcom/version.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace phcom::sim;
 
@@ -37,7 +39,10 @@ The sensor's holding registers (function 3): 0 pH x 100, 1 electrode voltage in 
 0xFA reports the address.
 
 Options:
-  -a, --address N      bus address, 1 to 247 (default 1)
+  -a, --address LIST   bus address, 1 to 247 (default 1); several, comma-separated
+                       (1,5,9), put that many sensors on one line, each with its own
+                       measurement; all of them answer an address query, one after
+                       the other
   -b, --baud N         line rate: sets the pace of the replies and the silence that ends
                        a frame; with --device also the device's rate (default 19200)
       --pacing on|off  send replies at the pace of the line rate, 10 bits a character
@@ -71,7 +76,16 @@ Options:
   -s, --seed N         seed of the measurement noise and of the fault garbage and rates
                        (default: taken from the clock)
       --frozen         no drift and no noise: the measurements stay fixed at --ph
-      --ph X           the pH around which the measurement drifts, 0 to 14 (default 7)
+      --ph LIST        the pH around which the measurement drifts, 0 to 14 (default 7);
+                       with several addresses, one pH each (the last one for the rest)
+      --listen [HOST:]PORT
+                       serve the line over TCP as a serial device server does, on
+                       HOST (default 127.0.0.1) and PORT (0: a free one); prints
+                       "listen: URL" with the URL a master gives as its port
+      --listen-mode rtu|mbap
+                       rtu: the RTU frames as they are (RTU over TCP, the default);
+                       mbap: Modbus TCP, the 7-byte MBAP header and no CRC; a reply
+                       that does not come within 100 ms is not answered
   -v, --verbose        print every frame received and every reply sent, in hex
   -h, --help           print this help and exit
       --version        print the version and exit
@@ -95,6 +109,19 @@ template <typename T> T number(const char* option, std::string_view text, T lo, 
     return v;
 }
 
+// "1,5,9" as its parts; an empty part is a bad value.
+std::vector<std::string_view> list(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        if (comma == std::string_view::npos)
+            return parts;
+        from = comma + 1;
+    }
+}
+
 std::mutex outMutex;
 
 void say(const std::string& line) {
@@ -113,6 +140,9 @@ int main(int argc, char** argv) {
     int faultEvery = 0;
     double faultRate = -1;
     std::string faultKind;
+    std::string listenHost = "127.0.0.1";
+    int listenPort = -1;
+    GatewayMode listenMode = GatewayMode::RtuOverTcp;
 
     enum {
         OptPacing = 256,
@@ -125,6 +155,8 @@ int main(int argc, char** argv) {
         OptReconnect,
         OptFrozen,
         OptPh,
+        OptListen,
+        OptListenMode,
         OptVersion
     };
     static const option longOptions[] = {
@@ -145,6 +177,8 @@ int main(int argc, char** argv) {
         {"seed", required_argument, nullptr, 's'},
         {"frozen", no_argument, nullptr, OptFrozen},
         {"ph", required_argument, nullptr, OptPh},
+        {"listen", required_argument, nullptr, OptListen},
+        {"listen-mode", required_argument, nullptr, OptListenMode},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
@@ -156,9 +190,14 @@ int main(int argc, char** argv) {
     while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
         const std::string_view arg = optarg ? optarg : "";
         switch (c) {
-        case 'a':
-            o.address = number("--address", arg, 1, 247);
+        case 'a': {
+            const auto all = list(arg);
+            o.address = number("--address", all.front(), 1, 247);
+            o.busAddresses.clear();
+            for (std::size_t i = 1; i < all.size(); ++i)
+                o.busAddresses.push_back(number("--address", all[i], 1, 247));
             break;
+        }
         case 'b':
             o.baud = number("--baud", arg, 50, 4'000'000);
             break;
@@ -214,12 +253,37 @@ int main(int argc, char** argv) {
             o.frozen = true;
             break;
         case OptPh: {
-            char* end = nullptr;
-            o.solutionPh = std::strtod(optarg, &end);
-            if (arg.empty() || *end != '\0' || !(o.solutionPh >= 0 && o.solutionPh <= 14))
-                usage("--ph takes a pH from 0 to 14");
+            std::vector<double> all;
+            for (std::string_view one : list(arg)) {
+                const std::string text(one);
+                char* end = nullptr;
+                const double ph = std::strtod(text.c_str(), &end);
+                if (text.empty() || *end != '\0' || !(ph >= 0 && ph <= 14))
+                    usage("--ph takes a pH from 0 to 14");
+                all.push_back(ph);
+            }
+            o.solutionPh = all.front();
+            o.busPh.assign(all.begin() + 1, all.end());
             break;
         }
+        case OptListen: {
+            const auto colon = arg.rfind(':');
+            const std::string_view portText =
+                colon == std::string_view::npos ? arg : arg.substr(colon + 1);
+            if (colon != std::string_view::npos)
+                listenHost = std::string(arg.substr(0, colon));
+            if (listenHost.size() > 2 && listenHost.front() == '[' && listenHost.back() == ']')
+                listenHost = listenHost.substr(1, listenHost.size() - 2);
+            if (listenHost.empty())
+                usage("--listen takes [HOST:]PORT");
+            listenPort = number("--listen", portText, 0, 65535);
+            break;
+        }
+        case OptListenMode:
+            if (arg != "rtu" && arg != "mbap")
+                usage("--listen-mode takes rtu or mbap");
+            listenMode = arg == "mbap" ? GatewayMode::ModbusTcp : GatewayMode::RtuOverTcp;
+            break;
         case 'v':
             verbose = true;
             break;
@@ -242,6 +306,15 @@ int main(int argc, char** argv) {
     }
     if (optind < argc)
         usage(std::string("unexpected argument: ") + argv[optind]);
+    // The pH of the sensors a list left out: the last one given.
+    while (!o.busPh.empty() && o.busPh.size() < o.busAddresses.size())
+        o.busPh.push_back(o.busPh.back());
+    if (o.busPh.size() > o.busAddresses.size())
+        usage("--ph gives more values than --address gives sensors");
+    if (listenPort >= 0 && faultKind == "hang-up")
+        usage("--fault hang-up takes the line away, which --listen does not follow");
+    if (listenPort >= 0 && !o.devicePath.empty())
+        usage("--listen serves its own line: it excludes --device");
     if (int(faultOnce) + int(faultEvery > 0) + int(faultRate >= 0) > 1)
         usage("--fault-once, --fault-every and --fault-rate exclude each other");
     if ((faultOnce || faultEvery > 0 || faultRate >= 0) && faultKind.empty())
@@ -294,8 +367,18 @@ int main(int argc, char** argv) {
     }
     const std::string path = sensor.devicePath();
     say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
+    Gateway gateway(listenMode);
+    if (listenPort >= 0) {
+        if (!gateway.start(listenHost, listenPort, path)) {
+            std::fprintf(stderr, "phcom-sim: %s\n", gateway.lastError().c_str());
+            sensor.stop();
+            return 1;
+        }
+        say("listen: " + gateway.url());
+    }
     int sig = 0;
     sigwait(&signals, &sig);
+    gateway.stop();
     sensor.stop();
     return 0;
 }

@@ -41,6 +41,20 @@ void drain(int fd) {
     }
 }
 
+// What the line carries back when a second sensor on it has made its response too: the
+// one that answered (or carried out a broadcast); when both answered (the address query),
+// the second reply follows the first.
+Response joined(Response first, Response second) {
+    if (first.disposition == Disposition::Answered && second.disposition == Disposition::Answered) {
+        first.reply.insert(first.reply.end(), second.reply.begin(), second.reply.end());
+        return first;
+    }
+    const auto silent = [](Disposition d) {
+        return d == Disposition::OtherAddress || d == Disposition::BadCrc;
+    };
+    return silent(first.disposition) && !silent(second.disposition) ? second : first;
+}
+
 std::string errnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
@@ -54,6 +68,14 @@ VirtualSensor::VirtualSensor(SensorOptions options)
     state_.model = MeasurementModel(options_.seed);
     state_.model.setSolutionPh(options_.solutionPh);
     state_.model.setFrozen(options_.frozen);
+    for (std::size_t i = 0; i < options_.busAddresses.size(); ++i) {
+        SensorState& other = bus_.emplace_back();
+        other.address = std::clamp(options_.busAddresses[i], 1, 247);
+        other.model = MeasurementModel(options_.seed + 0x9E37 * (i + 1));
+        other.model.setSolutionPh(i < options_.busPh.size() ? options_.busPh[i]
+                                                            : options_.solutionPh);
+        other.model.setFrozen(options_.frozen);
+    }
 }
 
 VirtualSensor::~VirtualSensor() {
@@ -193,6 +215,14 @@ int VirtualSensor::address() const {
     return state_.address;
 }
 
+std::vector<int> VirtualSensor::addresses() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> all{state_.address};
+    for (const SensorState& other : bus_)
+        all.push_back(other.address);
+    return all;
+}
+
 void VirtualSensor::setBaud(int baud) {
     if (baud <= 0)
         return;
@@ -223,6 +253,8 @@ void VirtualSensor::setFrozen(bool frozen) {
     std::lock_guard lock(mutex_);
     options_.frozen = frozen;
     state_.model.setFrozen(frozen);
+    for (SensorState& other : bus_)
+        other.model.setFrozen(frozen);
 }
 
 void VirtualSensor::setSolutionPh(double ph) {
@@ -499,6 +531,8 @@ void VirtualSensor::handle(Bytes chunk) {
     {
         std::lock_guard lock(mutex_);
         response = respond(state_, chunk);
+        for (SensorState& other : bus_)
+            response = joined(std::move(response), respond(other, chunk));
         if (!response.reply.empty())
             fault = nextFault();
         out = shapeReply(fault, response.reply, chunk, Ms(options_.splitPauseMs), faultRng_);

@@ -40,6 +40,12 @@ struct SensorOptions {
     std::string devicePath;
     // Keep a symbolic link here to the device served; removed on stop() and on a hang-up.
     std::string linkPath;
+    // More sensors on the same line, at these addresses, each with a measurement of its own
+    // (its own noise, around busPh[i] where given, else around solutionPh). They answer the
+    // frames addressed to them; an address query (0x25 to 0xFA) is answered by every sensor
+    // on the line, one after the other, as a bus with several sensors does.
+    std::vector<int> busAddresses;
+    std::vector<double> busPh;
 };
 
 // One frame received and what was done with it.
@@ -105,6 +111,8 @@ class VirtualSensor {
     SensorOptions options() const;
     bool setAddress(int address); // false outside 1..247
     int address() const;          // follows address changes made over the line
+    // Every sensor's address on the line, this one's first.
+    std::vector<int> addresses() const;
     void setBaud(int baud);
     void setPacing(bool on);
     void setTurnaround(int ms);
@@ -171,6 +179,7 @@ class VirtualSensor {
     std::condition_variable changed_;
     SensorOptions options_;
     SensorState state_;
+    std::vector<SensorState> bus_; // the other sensors on the line
     Random faultRng_;
     std::uint64_t repliesSincePlan_ = 0;
     std::vector<Exchange> log_;

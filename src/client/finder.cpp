@@ -1,15 +1,19 @@
 #include "client/finder.h"
 
+#include "modbus/crc16.h"
 #include "sensor/sensormap.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 namespace phcom::client {
 
 namespace {
 // The first readings: pH, mV and AD.
 constexpr int kFirstReadings = 3;
+// An answer to the address query: [address, 25, 01, address, CRC CRC].
+constexpr qsizetype kAnswerLength = 6;
 } // namespace
 
 Finder::Finder(SensorClient* link, QObject* parent)
@@ -21,6 +25,19 @@ Finder::Finder(SensorClient* link, QObject* parent)
     connect(&client_, &SensorClient::finished, this, [this](const Result& r) {
         if (r.owner == this)
             onResult(r);
+    });
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        if (queryAnswer_ && !afterQuery_.isEmpty())
+            checkSeveral(queryRate_, *queryAnswer_, afterQuery_);
+        queryAnswer_.reset();
+        const auto then = std::exchange(afterPause_, nullptr);
+        if (then && running_)
+            then();
+    });
+    connect(&client_, &SensorClient::traffic, this, [this](bool sent, const QByteArray& bytes) {
+        if (!sent && pause_.isActive())
+            afterQuery_ += bytes;
     });
 }
 
@@ -45,6 +62,10 @@ bool Finder::start(const Options& options) {
     plan_.clear();
     at_ = 0;
     sweepAdded_ = false;
+    pause_.stop();
+    afterQuery_.clear();
+    queryAnswer_.reset();
+    queryRate_ = 0;
     pending_.reset();
     found_.clear();
     activity_.clear();
@@ -106,10 +127,11 @@ void Finder::next() {
                 end(false);
                 return;
             }
-            sweepAdded_ = true;
-            for (int rate : rates_)
-                for (int a = options_.first; a <= options_.last; ++a)
-                    plan_.push_back({rate, a});
+            addSweep();
+            if (options_.addressQuery) {
+                pauseThen(kAfterQuery, [this] { next(); });
+                return;
+            }
             continue;
         }
         if (plan_[at_].address != 0 && alreadyFound(plan_[at_].rate, plan_[at_].address)) {
@@ -125,12 +147,15 @@ void Finder::next() {
         return;
     }
     const int queries = options_.addressQuery ? int(rates_.size()) : 0;
-    const int reads =
-        options_.sweep ? int(rates_.size()) * (options_.last - options_.first + 1) : 0;
+    const int sweepRates = sweepAdded_ ? sweepRates_ : int(rates_.size());
+    const int reads = options_.sweep ? sweepRates * (options_.last - options_.first + 1) : 0;
     emit progress(
         {t.rate, t.address, int(at_), queries + reads, clock_.elapsed(), int(found_.size())});
     // The query is tried twice, as it is one try a rate; the reads once each.
-    client_.setSettings({t.address == 0 ? 1 : 0, options_.policy, options_.fixedTimeout});
+    const std::chrono::milliseconds wait = options_.fixedTimeout.count() > 0 ? options_.fixedTimeout
+                                           : t.rate == 0                     ? kNetworkWait
+                                                         : options_.fixedTimeout;
+    client_.setSettings({t.address == 0 ? 1 : 0, options_.policy, wait});
     const SensorClient::Send how{this, 0, SensorClient::WhenBusy::Queue, true};
     if (!(t.address == 0 ? client_.readAddress(how)
                          : client_.readMeasurement(t.address, 0, kFirstReadings, how))) {
@@ -165,13 +190,25 @@ void Finder::onResult(const Result& r) {
     if (address && sensor::isBusAddress(*address)) {
         Found f{t.rate, *address, t.address == 0, r.word(), readingsOf(r), clock_.elapsed()};
         if (f.byQuery) {
+            // More answers to the query follow the first one on a line with several sensors:
+            // heard out before the first readings are asked for.
+            queryRate_ = t.rate;
+            queryAnswer_ = f.address;
+            afterQuery_ = r.received.mid(kAnswerLength);
             pending_ = f;
-            client_.setSettings({1, options_.policy, options_.fixedTimeout});
-            if (!client_.readMeasurement(*address, 0, kFirstReadings,
-                                         {this, 0, SensorClient::WhenBusy::Queue, true})) {
-                pending_.reset();
-                report(f);
-            }
+            const auto listen =
+                t.rate > 0
+                    ? std::max(kListenMin, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               modbus::wireTime(24, t.rate)))
+                    : kListenMin;
+            pauseThen(listen, [this, f] {
+                client_.setSettings({1, options_.policy, client_.settings().fixedTimeout});
+                if (!client_.readMeasurement(f.address, 0, kFirstReadings,
+                                             {this, 0, SensorClient::WhenBusy::Queue, true})) {
+                    pending_.reset();
+                    report(f);
+                }
+            });
             return;
         }
         report(f);
@@ -185,6 +222,40 @@ void Finder::onResult(const Result& r) {
             emit somethingThere(activity_.last());
     }
     next();
+}
+
+void Finder::pauseThen(std::chrono::milliseconds wait, std::function<void()> then) {
+    afterPause_ = std::move(then);
+    pause_.start(wait);
+}
+
+void Finder::addSweep() {
+    sweepAdded_ = true;
+    QList<int> rates;
+    for (const Found& f : found_)
+        if (!rates.contains(f.rate))
+            rates.append(f.rate);
+    if (rates.isEmpty())
+        rates = rates_;
+    sweepRates_ = int(rates.size());
+    for (int rate : rates)
+        for (int a = options_.first; a <= options_.last; ++a)
+            plan_.push_back({rate, a});
+}
+
+void Finder::checkSeveral(int rate, int first, const QByteArray& more) {
+    // Other devices' answers are whole when they came one after the other; answers that
+    // collided on the line leave bytes that name nobody.
+    QList<int> addresses{first};
+    for (qsizetype i = 0; i + kAnswerLength <= more.size(); ++i) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(more.constData() + i);
+        if (p[1] == 0x25 && p[2] == 1 && p[0] == p[3] &&
+            modbus::crcOk({p, std::size_t(kAnswerLength)}) && !addresses.contains(p[0])) {
+            addresses.append(p[0]);
+            i += kAnswerLength - 1;
+        }
+    }
+    emit severalAnswered(rate, addresses);
 }
 
 void Finder::report(const Found& f) {
@@ -205,6 +276,8 @@ void Finder::end(bool cancelled) {
         return;
     running_ = false;
     pending_.reset();
+    pause_.stop();
+    afterPause_ = nullptr;
     if (own_) {
         client_.close();
     } else {

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,13 +17,22 @@ namespace phcom::client {
 // Finds the sensor on a line whose rate and address are not known.
 //
 // First the address query (function 0x25 to 0xFA, which a sensor answers whatever its
-// address) at each line rate; when that finds nothing, measurement reads at addresses
-// first..last (1 to 247) at each rate in turn. Each try waits only as long as the line
-// needs (modbus::replyTimeout with kPolicy). A valid answer, or an exception reply from the
+// address) at each line rate; when that finds nothing, or when asked to find all, measurement
+// reads at addresses first..last (1 to 247): at the rates where the query found a sensor, or
+// at each rate in turn when it found none. Each try waits only as long as the line needs
+// (modbus::replyTimeout with kPolicy); on a network gateway, which has no line rate,
+// kNetworkWait (or the fixed timeout given). A valid answer, or an exception reply from the
 // address asked, is a sensor found: its rate, its address and its first readings (pH, mV,
 // AD) are reported, and the search stops unless asked to find all. Bytes that make no valid
 // answer (a device at another rate, other line settings) count as "something is there"
 // and are reported as well.
+//
+// The address query is for one sensor on the line: when more than one device answers it,
+// severalAnswered() says so (with the addresses that could be read from the answers), and
+// the reads find each of them when asked to find all. Between the queries and the reads
+// the finder waits kAfterQuery: a slave that takes the query (a function it does not know,
+// to an address not its own) for the start of another station's exchange stays deaf while
+// it waits for that station's reply, and would miss the first reads.
 //
 // Event-driven, for a dialog as for the command line: start() returns at once, progress()
 // comes with every try, cancel() ends the search, finished() comes last.
@@ -33,6 +44,16 @@ class Finder : public QObject {
     // Shorter than the window's: 247 addresses at 19200 take about 8 s with nobody there.
     static constexpr modbus::TimeoutPolicy kPolicy{std::chrono::milliseconds(25),
                                                    std::chrono::milliseconds(30)};
+    // Each try's wait on a network gateway: a gateway's round trip to a sensor on its line
+    // is a few tens of milliseconds; a full sweep with nobody there takes about 50 s.
+    static constexpr std::chrono::milliseconds kNetworkWait{200};
+    // The pause between the address queries and the reads (see above). Slaves built on
+    // libmodbus wait up to their response timeout, 500 ms by default, for the other
+    // station's reply.
+    static constexpr std::chrono::milliseconds kAfterQuery{600};
+    // How long the finder listens for more answers after the first answer to the query:
+    // three answers' wire time at the line rate, and at least this.
+    static constexpr std::chrono::milliseconds kListenMin{20};
 
     struct Options {
         QString port;          // "COMn" or a device path (a finder on a link of its own)
@@ -98,6 +119,9 @@ class Finder : public QObject {
     void found(const phcom::client::Finder::Found& f);
     // The first bytes without a valid answer at a rate (once per rate).
     void somethingThere(const phcom::client::Finder::Activity& a);
+    // More than one device answered the address query at `rate`; `addresses` holds the first
+    // and those whose answers came whole (answers that collide on the line name nobody).
+    void severalAnswered(int rate, const QList<int>& addresses);
     void finished(bool cancelled);
 
   private:
@@ -110,6 +134,12 @@ class Finder : public QObject {
     void report(const Found& f);
     void end(bool cancelled);
     bool alreadyFound(int rate, int address) const;
+    // The reads, after the queries: at the rates found, or at every rate.
+    void addSweep();
+    // `more` came after the answer of `first` to the address query: other devices answered.
+    void checkSeveral(int rate, int first, const QByteArray& more);
+    // Listens to the line for `wait` (bytes that come go to afterQuery_), then calls `then`.
+    void pauseThen(std::chrono::milliseconds wait, std::function<void()> then);
 
     std::unique_ptr<SensorClient> own_;
     SensorClient& client_;
@@ -120,6 +150,12 @@ class Finder : public QObject {
     std::vector<Try> plan_;
     std::size_t at_ = 0;
     bool sweepAdded_ = false;
+    int sweepRates_ = 0; // the rates the reads go through
+    QTimer pause_;       // listening to the line between two tries
+    std::function<void()> afterPause_;
+    QByteArray afterQuery_;          // bytes that came after an answer to the address query
+    std::optional<int> queryAnswer_; // the address that answered it first, while listening
+    int queryRate_ = 0;              // the rate of the last address query answered
     bool running_ = false;
     std::optional<Found> pending_; // found by the query, its first readings still to come
     QElapsedTimer clock_;

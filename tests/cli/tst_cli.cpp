@@ -918,7 +918,7 @@ class tst_cli : public QObject {
         const QString reading = R"(^ph=7\.00 mv=123 ad=1234 \(ok, [0-9.]+ ms\)\n$)";
         const QString summary = R"(--- %1://127\.0\.0\.1:\d+, address 1: poll summary ---\n)"
                                 R"(sent 2, answered 2, loss 0\.0 %)";
-        for (const char* kind : {"tcp", "mbap"}) {
+        for (const char* kind : {"tcp", "mbap", "sim-tcp", "sim-mbap"}) {
             const auto row = [&](const char* name) -> QTestData& {
                 return QTest::addRow("%s, %s", kind, name) << QString::fromLatin1(kind);
             };
@@ -927,7 +927,8 @@ class tst_cli : public QObject {
                              << R"(^scale=1\.5000 written \(ok)"
                              << "";
             row("poll") << QStringList{"poll", "--count", "2", "--interval", "50"} << 0
-                        << summary.arg(QLatin1String(kind)) << "";
+                        << summary.arg(QString::fromLatin1(kind).remove(QLatin1String("sim-")))
+                        << "";
             row("raw") << QStringList{"raw", "01 03 00 01 00 01", "--crc"} << 0
                        << R"(reply: 01 03 02 00 7B .. .. \(ok)"
                        << "";
@@ -947,6 +948,23 @@ class tst_cli : public QObject {
             << "mbap" << QStringList{"scan", "--to", "3"} << 0
             << R"(^something at mbap://.*\nfound: mbap://127\.0\.0\.1:\d+, address 1 \(read\))"
             << R"(scan: 1 found)";
+        // Our gateway passes the address query on in either mode, as a serial device server
+        // does; the far end answers it.
+        for (const char* kind : {"sim-tcp", "sim-mbap"})
+            QTest::addRow("%s, scan", kind)
+                << QString::fromLatin1(kind) << QStringList{"scan"} << 0
+                << R"(^found: (tcp|mbap)://127\.0\.0\.1:\d+, address 1 \(address query\))"
+                << R"(scan: 1 found)";
+        // The address change through either mode of our gateway: answered from the new
+        // address, and read there.
+        for (const char* kind : {"sim-tcp", "sim-mbap"})
+            QTest::addRow("%s, address set", kind)
+                << QString::fromLatin1(kind) << QStringList{"address", "set", "7"} << 0
+                << R"(^address changed to 7, the sensor answered at 7)"
+                << "";
+        QTest::newRow("sim-mbap, verbose")
+            << "sim-mbap" << QStringList{"read", "--verbose"} << 0 << reading
+            << R"(TX 00 01 00 00 00 06 01 03 00 00 00 03\n[0-9:.]+ RX 00 01 00 00 00 09 01 03 06 02 BC)";
     }
     void overGateway() {
         QFETCH(QString, kind);
@@ -957,6 +975,47 @@ class tst_cli : public QObject {
         START_GATEWAY(g, kind);
         Cli cli;
         expectRun(cli.run(args + QStringList{"--port", g.target}), code, out, err, false);
+    }
+
+    // phcom-sim with three sensors on its line, served as a Modbus TCP or RTU-over-TCP
+    // gateway: scan --all says that more than one answered the address query and finds each,
+    // with its own readings.
+    void busBehindPhcomSim_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("modbus tcp") << "mbap";
+        QTest::newRow("rtu over tcp") << "rtu";
+    }
+    void busBehindPhcomSim() {
+        QFETCH(QString, mode);
+        QProcess sim;
+        sim.start(QStringLiteral(PHCOM_SIM_EXE),
+                  {"--address", "1,5,9", "--ph", "7,4,10", "--frozen", "--listen", "0",
+                   "--listen-mode", mode});
+        QString url;
+        QVERIFY(QTest::qWaitFor([&] {
+            while (sim.canReadLine()) {
+                const QString line = QString::fromUtf8(sim.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("listen: ")))
+                    url = line.mid(8);
+            }
+            return !url.isEmpty() || sim.state() == QProcess::NotRunning;
+        }));
+        QVERIFY(url.startsWith(mode == QLatin1String("mbap") ? "mbap://" : "tcp://"));
+        Cli cli;
+        const Run r = cli.run({"scan", "--all", "--to", "12", "--json", "--port", url});
+        sim.terminate();
+        sim.waitForFinished();
+        QCOMPARE(r.code, 0);
+        QMap<int, double> found;
+        bool several = false;
+        for (const QJsonObject& o : r.json()) {
+            if (o["found"].toBool())
+                found.insert(o["address"].toInt(), o["ph"].toDouble());
+            several = several || o["several"].toBool();
+        }
+        QCOMPARE(found, (QMap<int, double>{{1, 7.0}, {5, 4.0}, {9, 10.0}}));
+        // A Modbus TCP gateway hands on one reply a request: the others' answers stay behind.
+        QCOMPARE(several, mode == QLatin1String("rtu"));
     }
 
     // A gateway that is not there: a port error, in one line, with what to check.

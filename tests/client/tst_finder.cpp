@@ -4,6 +4,7 @@
 
 #include "client/finder.h"
 #include "tests/client/rategate.h"
+#include "tests/support/farend.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -215,6 +216,76 @@ class tst_finder : public QObject {
         QCOMPARE(s.finder.results().size(), 1);
         QCOMPARE(s.progress.last().address, 37);
         QVERIFY(gate.sensor().counters().requests >= 6u);
+    }
+
+    // Three sensors on one line: the query is answered by all three (one after the other),
+    // which the finder says, and the reads at the rate found find each, with its own readings.
+    void busOfThree_data() {
+        QTest::addColumn<bool>("findAll");
+        QTest::newRow("first found") << false;
+        QTest::newRow("all") << true;
+    }
+    void busOfThree() {
+        QFETCH(bool, findAll);
+        sim::SensorOptions bus = test::frozenSensor(19200, 1);
+        bus.busAddresses = {5, 9};
+        bus.busPh = {4.0, 10.0};
+        test::RateGate gate(bus);
+        QVERIFY(gate.ok());
+        Finder::Options o;
+        o.rates = {9600, 19200};
+        o.findAll = findAll;
+        o.first = 1;
+        o.last = 12;
+        o.policy = kPatient;
+        Search s(o);
+        QSignalSpy several(&s.finder, &Finder::severalAnswered);
+        QVERIFY(s.run());
+        QCOMPARE(several.count(), 1);
+        QCOMPARE(several.first().at(0).toInt(), 19200);
+        QCOMPARE(several.first().at(1).value<QList<int>>(), (QList<int>{1, 5, 9}));
+        QList<int> addresses;
+        for (const Finder::Found& f : s.finder.results()) {
+            addresses << f.address;
+            QCOMPARE(f.rate, 19200);
+            QCOMPARE(f.readings.size(), std::size_t(3));
+        }
+        QCOMPARE(addresses, findAll ? (QList<int>{1, 5, 9}) : (QList<int>{1}));
+        if (findAll) {
+            // Each with its own pH, and the reads only at the rate found.
+            QCOMPARE(s.finder.results()[1].readings[0].raw, 400);
+            QCOMPARE(s.finder.results()[2].readings[0].raw, 1000);
+            QCOMPARE(s.progress.last().steps, 2 + 12);
+        }
+    }
+
+    // A slave that takes the address query for the start of another station's exchange
+    // (as slaves built on libmodbus do) is deaf until it gives up waiting for that station's
+    // reply; the finder's reads come after that.
+    void slaveDeafAfterTheQuery() {
+        test::FarEnd far;
+        QVERIFY(far.link(1));
+        QElapsedTimer sinceQuery;
+        far.answer = [&](const QByteArray& request) -> QByteArray {
+            if (quint8(request[0]) != 1) {
+                sinceQuery.start();
+                return {};
+            }
+            if (sinceQuery.isValid() && sinceQuery.elapsed() < 500)
+                return {};
+            return far.sensorAnswer(request);
+        };
+        far.serve();
+        Finder::Options o;
+        o.rates = {19200};
+        o.first = 1;
+        o.last = 2;
+        o.policy = kPatient;
+        Search s(o);
+        QVERIFY(s.run());
+        QCOMPARE(s.finder.results().size(), 1);
+        QCOMPARE(s.finder.results()[0].address, 1);
+        QVERIFY(!s.finder.results()[0].byQuery);
     }
 
     void cancel() {

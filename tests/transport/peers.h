@@ -5,6 +5,7 @@
 // and pymodbus's Modbus TCP server (tests/transport/modbus_tcp_server.py). Each runs as a
 // process of its own on a free port and is stopped with the object.
 
+#include "sim/gateway.h"
 #include "tests/support/farend.h"
 
 #include <QDir>
@@ -120,18 +121,32 @@ class Pymodbus : public PeerProcess {
 };
 
 // A peer of one kind, started for a test: "tcp", ser2net in front of a far end (the virtual
-// sensor at address 1, test::FarEnd) for RTU over TCP; "mbap", pymodbus for Modbus TCP.
+// sensor at address 1, test::FarEnd) for RTU over TCP; "mbap", pymodbus for Modbus TCP;
+// "sim-tcp" and "sim-mbap", the virtual sensor's own gateway (phcom-sim --listen) in front
+// of the far end, in either mode.
 struct Gateway {
     std::unique_ptr<FarEnd> far;
     std::unique_ptr<PeerProcess> peer;
+    std::unique_ptr<sim::Gateway> ours;
     QString target;
     QString missing; // the package that is not installed here: the test skips
-    QString problem() const { return peer ? peer->problem() : QString(); }
+    QString error;   // our own gateway's, when it did not start
+    QString problem() const { return peer ? peer->problem() : error; }
 };
 
 inline Gateway startGateway(const QString& kind) {
     Gateway g;
-    if (kind == QLatin1String("tcp")) {
+    if (kind.startsWith(QLatin1String("sim-"))) {
+        g.far = std::make_unique<FarEnd>();
+        g.far->serve();
+        g.ours = std::make_unique<sim::Gateway>(kind == QLatin1String("sim-mbap")
+                                                    ? sim::GatewayMode::ModbusTcp
+                                                    : sim::GatewayMode::RtuOverTcp);
+        if (g.ours->start("127.0.0.1", 0, g.far->device().toStdString()))
+            g.target = QString::fromStdString(g.ours->url());
+        else
+            g.error = QString::fromStdString(g.ours->lastError());
+    } else if (kind == QLatin1String("tcp")) {
         if (Ser2net::program().isEmpty()) {
             g.missing = QStringLiteral("ser2net is not installed (tools/setup-debian.sh test)");
             return g;
