@@ -1204,10 +1204,6 @@ Zero (pH 7) %5 mV</translation>
         <translation>Also try 2400, 38400, 57600, 115200</translation>
     </message>
     <message>
-        <source>地址查询无应答时逐个读取地址 1-247</source>
-        <translation>Read addresses 1-247 one by one when the query gets no reply</translation>
-    </message>
-    <message>
         <source>尚未查找</source>
         <translation>Not searched yet</translation>
     </message>
@@ -1236,26 +1232,6 @@ Zero (pH 7) %5 mV</translation>
         <translation>Cannot start the search: %1</translation>
     </message>
     <message>
-        <source>%1 波特，地址查询，%2 ms</source>
-        <translation>%1 baud, address query, %2 ms</translation>
-    </message>
-    <message>
-        <source>%1 波特，地址 %2，%3 ms</source>
-        <translation>%1 baud, address %2, %3 ms</translation>
-    </message>
-    <message>
-        <source>找到传感器：%1 波特，地址 %2（%3）%4</source>
-        <translation>Sensor found: %1 baud, address %2 (%3)%4</translation>
-    </message>
-    <message>
-        <source>%1 波特时线路上有数据，但不是有效应答（%2）</source>
-        <translation>At %1 baud there is data on the line, but no valid reply (%2)</translation>
-    </message>
-    <message>
-        <source>找到传感器：%1 波特，地址 %2</source>
-        <translation>Sensor found: %1 baud, address %2</translation>
-    </message>
-    <message>
         <source>查找已取消</source>
         <translation>Search cancelled</translation>
     </message>
@@ -1274,6 +1250,149 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>已应用：%1 波特，地址 %2；按“保存设置”可保存波特率</source>
         <translation>Applied: %1 baud, address %2; press “Save” to keep the baud rate</translation>
+    </message>
+    <message>
+        <source>地址查询无应答时逐个读取地址，从</source>
+        <translation>When the query gets no reply, read addresses from</translation>
+    </message>
+    <message>
+        <source>查找全部（同一总线上的多个传感器）</source>
+        <translation>Find all (several sensors on one bus)</translation>
+    </message>
+    <message>
+        <source>%1 波特，</source>
+        <translation>%1 baud, </translation>
+    </message>
+    <message>
+        <source>%1：%2地址查询，%3 ms</source>
+        <translation>%1: %2address query, %3 ms</translation>
+    </message>
+    <message>
+        <source>%1：%2地址 %3，%4 ms</source>
+        <translation>%1: %2address %3, %4 ms</translation>
+    </message>
+    <message>
+        <source>%1有不止一台设备应答了地址查询（地址 %2）：地址查询只适用于线上只有一个传感器；请勾选“查找全部”逐个读取地址</source>
+        <translation>%1more than one device answered the address query (addresses %2): the address query needs a single sensor on the line; tick “Find all” to read every address</translation>
+    </message>
+    <message>
+        <source>%1地址 %2%3</source>
+        <translation>%1address %2%3</translation>
+    </message>
+    <message>
+        <source>找到传感器：%1（%2）</source>
+        <translation>Sensor found: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1线路上有数据，但不是有效应答（%2）</source>
+        <translation>%1there is data on the line, but no valid reply (%2)</translation>
+    </message>
+    <message>
+        <source>%1：已取消</source>
+        <translation>%1: cancelled</translation>
+    </message>
+    <message>
+        <source>%1：查找结束</source>
+        <translation>%1: search finished</translation>
+    </message>
+    <message>
+        <source>找到 %1 个传感器：请在列表中选择一个，再按“应用到主窗口”</source>
+        <translation>%1 sensors found: choose one in the list, then press “Apply to the main window”</translation>
+    </message>
+    <message>
+        <source>找到传感器：%1地址 %2</source>
+        <translation>Sensor found: %1address %2</translation>
+    </message>
+    <message>
+        <source>已应用：%1，地址 %2</source>
+        <translation>Applied: %1, address %2</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::NetworkDialog</name>
+    <message>
+        <source>网络连接</source>
+        <translation>Network connection</translation>
+    </message>
+    <message>
+        <source>通过网络网关（串口服务器）连接传感器。Modbus TCP 网关使用 MBAP 报头；透传网关原样转发 RTU 帧（含 CRC）。</source>
+        <translation>Reach the sensor through a network gateway (a serial device server). A Modbus TCP gateway uses the MBAP header; a transparent gateway passes the RTU frames on as they are (CRC and all).</translation>
+    </message>
+    <message>
+        <source>Modbus TCP（MBAP）</source>
+        <translation>Modbus TCP (MBAP)</translation>
+    </message>
+    <message>
+        <source>RTU over TCP（透传）</source>
+        <translation>RTU over TCP (transparent)</translation>
+    </message>
+    <message>
+        <source>主机：</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>方式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>应答超时：</source>
+        <translation>Reply timeout:</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>断开，回到串口</source>
+        <translation>Disconnect, back to the serial port</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请输入网关的主机名或 IP 地址</source>
+        <translation>Enter the gateway’s host name or IP address</translation>
+    </message>
+    <message>
+        <source>无法连接：%1</source>
+        <translation>Cannot connect: %1</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>当前：串口（未使用网络连接）</source>
+        <translation>Now: serial port (no network connection)</translation>
+    </message>
+    <message>
+        <source>当前：已连接 %1</source>
+        <translation>Now: connected to %1</translation>
+    </message>
+    <message>
+        <source>当前：%1（未打开）</source>
+        <translation>Now: %1 (not open)</translation>
+    </message>
+    <message>
+        <source>网络连接已打开：%1，应答超时 %2 ms</source>
+        <translation>Network connection open: %1, reply timeout %2 ms</translation>
+    </message>
+    <message>
+        <source>网络连接 %1 无法打开：%2</source>
+        <translation>Network connection %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>已断开网络连接；请在端口列表中选择串口</source>
+        <translation>Network connection closed; choose a serial port in the port list</translation>
     </message>
 </context>
 <context>
@@ -1701,6 +1820,18 @@ Zero (pH 7) %5 mV</translation>
         <source>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</source>
         <translation>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</translation>
     </message>
+    <message>
+        <source>more than one device answered the address query at %1 (addresses %2): the address query needs a single sensor on the line; %3</source>
+        <translation>more than one device answered the address query at %1 (addresses %2): the address query needs a single sensor on the line; %3</translation>
+    </message>
+    <message>
+        <source>reading every address</source>
+        <translation>reading every address</translation>
+    </message>
+    <message>
+        <source>use --all to read every address</source>
+        <translation>use --all to read every address</translation>
+    </message>
 </context>
 <context>
     <name>phcom::frmMain</name>
@@ -1719,6 +1850,14 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>查找传感器...</source>
         <translation>Find sensor...</translation>
+    </message>
+    <message>
+        <source>网络连接...</source>
+        <translation>Network connection...</translation>
+    </message>
+    <message>
+        <source> — 网络连接 %1</source>
+        <translation> — network %1</translation>
     </message>
 </context>
 </TS>

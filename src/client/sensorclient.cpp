@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 namespace phcom::client {
 
@@ -73,11 +74,12 @@ void SensorClient::connectTransport() {
     connect(transport_.get(), &Transport::lineEvent, this, &SensorClient::lineEvent);
 }
 
-void SensorClient::setTransport(std::unique_ptr<Transport> transport) {
+std::unique_ptr<Transport> SensorClient::setTransport(std::unique_ptr<Transport> transport) {
     close();
     transport_->disconnect(this);
-    transport_ = std::move(transport);
+    auto old = std::exchange(transport_, std::move(transport));
     connectTransport();
+    return old;
 }
 
 SerialTransport* SensorClient::serial() {

@@ -87,9 +87,10 @@ class SensorClient : public QObject {
     explicit SensorClient(QObject* parent = nullptr);
     ~SensorClient() override;
 
-    // The medium underneath; the link owns it. Replacing it closes the old one.
+    // The medium underneath; the link owns it. Replacing it closes the old one and hands it
+    // back (a window parks its serial line while it works over a network).
     Transport& transport() { return *transport_; }
-    void setTransport(std::unique_ptr<Transport> transport);
+    std::unique_ptr<Transport> setTransport(std::unique_ptr<Transport> transport);
     // The transport as a serial line, when it is one.
     SerialTransport* serial();
 

@@ -1,6 +1,7 @@
 #include "operations/mscomm.h"
 
 #include "transport/portmap.h"
+#include "transport/tcptransport.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -52,12 +53,45 @@ MSComm::~MSComm() {
     link_.disconnect(this);
 }
 
+// The serial line: the link's, or parked while a gateway is in use.
 SerialTransport& MSComm::line() {
-    return *link_.serial();
+    if (SerialTransport* serial = link_.serial())
+        return *serial;
+    return static_cast<SerialTransport&>(*parked_);
 }
 
 const SerialTransport& MSComm::line() const {
-    return *const_cast<client::SensorClient&>(link_).serial();
+    return const_cast<MSComm*>(this)->line();
+}
+
+bool MSComm::setNetwork(const QString& target, std::chrono::milliseconds timeout) {
+    if (PortOpen())
+        return false;
+    if (target.isEmpty()) {
+        if (parked_)
+            link_.setTransport(std::move(parked_));
+        link_.setSettings({});
+        const bool changed = !network_.isEmpty();
+        network_.clear();
+        networkTimeout_ = {};
+        if (changed)
+            emit networkChanged();
+        return true;
+    }
+    QString why;
+    auto gateway = networkTransport(target, why);
+    if (!gateway) {
+        error_ = why;
+        return false;
+    }
+    network_ = gateway->target();
+    networkTimeout_ = timeout;
+    auto old = link_.setTransport(std::move(gateway));
+    if (!parked_)
+        parked_ = std::move(old);
+    link_.setSettings({0, {}, timeout});
+    emit networkChanged();
+    return true;
 }
 
 void MSComm::onTraffic(bool sent, const QByteArray& bytes) {
@@ -108,7 +142,8 @@ bool MSComm::setPortOpen(bool open) {
     }
     if (PortOpen())
         return false;
-    line().setDevice(PortMap::devicePath(commPort_));
+    if (network_.isEmpty())
+        line().setDevice(PortMap::devicePath(commPort_));
     if (!link_.open())
         return false;
     rx_.clear();
@@ -121,7 +156,7 @@ bool MSComm::PortOpen() const {
 }
 
 const MSComm::OpenError& MSComm::lastOpenError() const {
-    return line().lastOpenError();
+    return const_cast<client::SensorClient&>(link_).transport().lastOpenError();
 }
 
 bool MSComm::setInputMode(int mode) {
@@ -148,7 +183,7 @@ bool MSComm::setInBufferCount(int count) {
 bool MSComm::setOutBufferCount(int count) {
     if (count != 0)
         return false;
-    if (PortOpen())
+    if (PortOpen() && network_.isEmpty())
         line().discardOutput();
     return true;
 }
@@ -212,6 +247,8 @@ int MSComm::CommEvent() const {
 }
 
 QString MSComm::devicePath() const {
+    if (!network_.isEmpty())
+        return network_;
     if (PortOpen())
         return line().openDevice();
     const QString path = PortMap::devicePath(commPort_);

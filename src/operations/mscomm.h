@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <memory>
 
 namespace phcom {
 
@@ -50,6 +52,15 @@ class MSComm : public QObject {
 
     // The link underneath, for the window's dialogs and tools.
     client::SensorClient& link() { return link_; }
+    // Works over a network gateway instead of the serial port: `target` is "tcp://HOST:PORT"
+    // (RTU over TCP) or "mbap://HOST:PORT" (Modbus TCP), each try waiting `timeout`; an empty
+    // target goes back to the serial port, whose port number and settings were kept. Fails
+    // while open, and on a target that names no gateway (errorString() says why).
+    bool setNetwork(const QString& target, std::chrono::milliseconds timeout);
+    // The gateway in use ("" on the serial port), as the transport names it.
+    QString network() const { return network_; }
+    std::chrono::milliseconds networkTimeout() const { return networkTimeout_; }
+    QString errorString() const { return error_; }
 
     // Port number, 1 = COM1, 1 to 255. Fails while the port is open or out of range.
     bool setCommPort(int port);
@@ -93,7 +104,8 @@ class MSComm : public QObject {
     // Code of the event being handled.
     int CommEvent() const;
 
-    // Device path the port is open on (or would open on now); empty when none.
+    // Device path the port is open on (or would open on now); empty when none. Over a
+    // network, the gateway.
     QString devicePath() const;
 
     // Where the serial line's counts come from (SerialTransport::setLineCounters).
@@ -104,6 +116,8 @@ class MSComm : public QObject {
     // Bytes have come into the receive buffer, whatever RThreshold says. Emitted from the
     // event loop, before the receive event those bytes may raise.
     void bytesArrived();
+    // The link went from the serial port to a network gateway, or back.
+    void networkChanged();
 
   private:
     SerialTransport& line();
@@ -114,6 +128,10 @@ class MSComm : public QObject {
     void deliver();
 
     client::SensorClient link_;
+    std::unique_ptr<Transport> parked_; // the serial line, while a gateway is in use
+    QString network_;
+    std::chrono::milliseconds networkTimeout_{0};
+    QString error_;
     int commPort_ = 1;
     int inputLen_ = 0;
     int rThreshold_ = 0;

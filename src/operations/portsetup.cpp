@@ -199,6 +199,8 @@ bool PortSetup::applySettings() {
 bool PortSetup::takeSelectedPort() {
     if (comm_.PortOpen())
         comm_.setPortOpen(false);
+    // A COM port chosen leaves the network gateway the window may be on.
+    comm_.setNetwork({}, {});
     const int index = view_.listIndex(ctl::Combo1);
     if (index < 0 || view_.text(ctl::Combo1) != view_.listItem(ctl::Combo1, index)) {
         view_.messageBox(msg::choosePort());

@@ -6,10 +6,13 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace phcom {
 
@@ -25,9 +28,27 @@ FinderDialog::FinderDialog(frmMain& window)
     intro->setWordWrap(true);
     allRates_ = new QCheckBox(tr("也试 2400、38400、57600、115200"), this);
     allRates_->setObjectName(QStringLiteral("chkAllRates"));
-    sweep_ = new QCheckBox(tr("地址查询无应答时逐个读取地址 1-247"), this);
+    sweep_ = new QCheckBox(tr("地址查询无应答时逐个读取地址，从"), this);
     sweep_->setObjectName(QStringLiteral("chkSweep"));
     sweep_->setChecked(true);
+    first_ = new QSpinBox(this);
+    first_->setObjectName(QStringLiteral("spnFirstAddress"));
+    last_ = new QSpinBox(this);
+    last_->setObjectName(QStringLiteral("spnLastAddress"));
+    for (QSpinBox* box : {first_, last_})
+        box->setRange(1, 247);
+    last_->setValue(247);
+    auto* range = new QHBoxLayout;
+    range->addWidget(sweep_);
+    range->addWidget(first_);
+    range->addWidget(new QLabel(tr("至"), this));
+    range->addWidget(last_);
+    range->addStretch();
+    findAll_ = new QCheckBox(tr("查找全部（同一总线上的多个传感器）"), this);
+    findAll_->setObjectName(QStringLiteral("chkFindAll"));
+    found_ = new QListWidget(this);
+    found_->setObjectName(QStringLiteral("lstFound"));
+    found_->setMaximumHeight(5 * found_->fontMetrics().lineSpacing() + 8);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("barProgress"));
     result_ = new QLabel(tr("尚未查找"), this);
@@ -57,9 +78,11 @@ FinderDialog::FinderDialog(frmMain& window)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(allRates_);
-    layout->addWidget(sweep_);
+    layout->addLayout(range);
+    layout->addWidget(findAll_);
     layout->addWidget(progress_);
     layout->addWidget(result_);
+    layout->addWidget(found_);
     layout->addWidget(log_, 1);
     layout->addLayout(buttons);
 
@@ -71,6 +94,8 @@ FinderDialog::FinderDialog(frmMain& window)
     connect(&finder_, &client::Finder::found, this, &FinderDialog::onFound);
     connect(&finder_, &client::Finder::somethingThere, this, &FinderDialog::onSomething);
     connect(&finder_, &client::Finder::finished, this, &FinderDialog::onFinished);
+    connect(&finder_, &client::Finder::severalAnswered, this, &FinderDialog::onSeveral);
+    connect(found_, &QListWidget::itemDoubleClicked, this, &FinderDialog::applyFound);
 }
 
 FinderDialog::~FinderDialog() {
@@ -91,9 +116,17 @@ bool FinderDialog::startSearch() {
     o.port = QStringLiteral("COM%1").arg(port);
     o.allRates = allRates_->isChecked();
     o.sweep = sweep_->isChecked();
+    o.findAll = findAll_->isChecked();
+    o.first = first_->value();
+    o.last = std::max(first_->value(), last_->value());
+    const QString network = window_.comm().network();
+    searching_ = network.isEmpty()
+                     ? QStringLiteral("COM%1 = %2").arg(port).arg(window_.comm().devicePath())
+                     : network;
     log_->clear();
+    found_->clear();
     apply_->setEnabled(false);
-    result_->setText(tr("正在查找 %1 ...").arg(o.port));
+    result_->setText(tr("正在查找 %1 ...").arg(searching_));
     if (!finder_.start(o)) {
         result_->setText(tr("无法开始查找：%1").arg(finder_.errorString()));
         restorePort();
@@ -104,35 +137,61 @@ bool FinderDialog::startSearch() {
     return true;
 }
 
+QString FinderDialog::rateText(int rate) const {
+    return rate > 0 ? tr("%1 波特，").arg(rate) : QString();
+}
+
 void FinderDialog::onProgress(const client::Finder::Progress& p) {
     progress_->setMaximum(p.steps);
     progress_->setValue(p.step);
     progress_->setFormat(
-        p.address == 0 ? tr("%1 波特，地址查询，%2 ms").arg(p.rate).arg(p.elapsedMs)
-                       : tr("%1 波特，地址 %2，%3 ms").arg(p.rate).arg(p.address).arg(p.elapsedMs));
+        p.address == 0
+            ? tr("%1：%2地址查询，%3 ms").arg(searching_, rateText(p.rate)).arg(p.elapsedMs)
+            : tr("%1：%2地址 %3，%4 ms")
+                  .arg(searching_, rateText(p.rate))
+                  .arg(p.address)
+                  .arg(p.elapsedMs));
+}
+
+void FinderDialog::onSeveral(int rate, const QList<int>& addresses) {
+    QStringList list;
+    for (int a : addresses)
+        list << QString::number(a);
+    note(tr("%1有不止一台设备应答了地址查询（地址 %2）：地址查询只适用于线上只有一个传感器；"
+            "请勾选“查找全部”逐个读取地址")
+             .arg(rateText(rate), list.join(QStringLiteral("、"))));
 }
 
 void FinderDialog::onFound(const client::Finder::Found& f) {
     QString readings;
     for (const client::Reading& r : f.readings)
         readings += QStringLiteral(" %1=%2").arg(r.name, r.text);
-    note(tr("找到传感器：%1 波特，地址 %2（%3）%4")
-             .arg(f.rate)
-             .arg(f.address)
-             .arg(f.word, readings));
+    const QString line = tr("%1地址 %2%3").arg(rateText(f.rate)).arg(f.address).arg(readings);
+    note(tr("找到传感器：%1（%2）").arg(line, f.word));
+    auto* item = new QListWidgetItem(line, found_);
+    item->setData(Qt::UserRole, int(found_->count() - 1));
+    if (found_->count() == 1)
+        found_->setCurrentRow(0);
 }
 
 void FinderDialog::onSomething(const client::Finder::Activity& a) {
-    note(tr("%1 波特时线路上有数据，但不是有效应答（%2）").arg(a.rate).arg(a.word));
+    note(tr("%1线路上有数据，但不是有效应答（%2）").arg(rateText(a.rate), a.word));
 }
 
 void FinderDialog::onFinished(bool cancelled) {
     start_->setEnabled(true);
     cancel_->setEnabled(false);
     const QList<client::Finder::Found> found = finder_.results();
-    if (!found.isEmpty()) {
+    progress_->setValue(progress_->maximum());
+    progress_->setFormat(cancelled ? tr("%1：已取消").arg(searching_)
+                                   : tr("%1：查找结束").arg(searching_));
+    if (found.size() > 1) {
+        result_->setText(
+            tr("找到 %1 个传感器：请在列表中选择一个，再按“应用到主窗口”").arg(found.size()));
+        apply_->setEnabled(true);
+    } else if (!found.isEmpty()) {
         const auto& f = found.first();
-        result_->setText(tr("找到传感器：%1 波特，地址 %2").arg(f.rate).arg(f.address));
+        result_->setText(tr("找到传感器：%1地址 %2").arg(rateText(f.rate)).arg(f.address));
         apply_->setEnabled(true);
     } else if (cancelled) {
         result_->setText(tr("查找已取消"));
@@ -154,24 +213,36 @@ void FinderDialog::restorePort() {
 
 void FinderDialog::applyFound() {
     const QList<client::Finder::Found> found = finder_.results();
-    if (found.isEmpty())
+    if (found.isEmpty() || finder_.running())
         return;
-    const auto& f = found.first();
-    FormState& st = window_.state();
-    for (int k = 0; k < window_.listCount(ctl::Combo2); ++k) {
-        if (window_.listItem(ctl::Combo2, k).toInt() == f.rate)
-            window_.setListIndex(ctl::Combo2, k);
-    }
-    if (f.rate <= 32767)
-        st.CommRate = qint16(f.rate);
-    window_.comm().setSettings(QStringLiteral("%1,N,8,1").arg(f.rate));
+    const int chosen = std::clamp(found_->currentRow(), 0, int(found.size() - 1));
+    const auto& f = found[chosen];
     window_.setText(ctl::txtStationID, QString::number(f.address));
     window_.setText(ctl::txtSetID(0), QString::number(f.address));
-    window_.setStatus(
-        [rate = f.rate, address = f.address] {
-            return tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率").arg(rate).arg(address);
-        },
-        Tone::Good);
+    if (f.rate > 0) {
+        FormState& st = window_.state();
+        for (int k = 0; k < window_.listCount(ctl::Combo2); ++k) {
+            if (window_.listItem(ctl::Combo2, k).toInt() == f.rate)
+                window_.setListIndex(ctl::Combo2, k);
+        }
+        if (f.rate <= 32767)
+            st.CommRate = qint16(f.rate);
+        window_.comm().setSettings(QStringLiteral("%1,N,8,1").arg(f.rate));
+        window_.setStatus(
+            [rate = f.rate, address = f.address] {
+                return tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
+                    .arg(rate)
+                    .arg(address);
+            },
+            Tone::Good);
+    } else {
+        window_.setStatus(
+            [to = window_.comm().network(), address = f.address] {
+                return tr("已应用：%1，地址 %2").arg(to).arg(address);
+            },
+            Tone::Good);
+    }
+    close();
 }
 
 QString FinderDialog::resultText() const {

@@ -6,8 +6,10 @@
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 
 namespace phcom {
@@ -16,8 +18,10 @@ class frmMain;
 
 // "查找传感器": which rate and address is the sensor on? Runs the finder on the window's own
 // link (cyclic reading stopped; the port opened for the search when the window had not opened
-// it), with a progress bar and Cancel; a sensor found can be applied to the window: its rate
-// selected and used, its address put into the station address box.
+// it), on its serial port or network gateway, with a progress bar and Cancel. Every sensor
+// found is listed ("查找全部" goes on after the first: several sensors on one bus); the one
+// chosen can be applied to the window: its rate selected and used (on a serial port), its
+// address put into the station address boxes; the dialog then closes.
 class FinderDialog : public QDialog {
     Q_OBJECT
   public:
@@ -27,7 +31,8 @@ class FinderDialog : public QDialog {
     // Starts the search with the options of the dialog; false when it could not start
     // (the reason is shown in the dialog).
     bool startSearch();
-    // Puts the first sensor found into the window.
+    // Puts the sensor chosen in the list (the first one found when none is chosen) into the
+    // window and closes the dialog.
     void applyFound();
 
     client::Finder& finder() { return finder_; }
@@ -38,6 +43,9 @@ class FinderDialog : public QDialog {
     void onFound(const client::Finder::Found& f);
     void onSomething(const client::Finder::Activity& a);
     void onFinished(bool cancelled);
+    void onSeveral(int rate, const QList<int>& addresses);
+    // "4800 波特" on a serial port; nothing on a gateway, which has no rate.
+    QString rateText(int rate) const;
     void restorePort();
     void note(const QString& line);
 
@@ -45,6 +53,10 @@ class FinderDialog : public QDialog {
     client::Finder finder_;
     QCheckBox* allRates_;
     QCheckBox* sweep_;
+    QCheckBox* findAll_;
+    QSpinBox* first_; // the addresses the reads go through
+    QSpinBox* last_;
+    QListWidget* found_;
     QProgressBar* progress_;
     QLabel* result_;
     QPlainTextEdit* log_;
@@ -52,6 +64,7 @@ class FinderDialog : public QDialog {
     QPushButton* cancel_;
     QPushButton* apply_;
     bool closeAfter_ = false; // the window's port was opened for the search
+    QString searching_;       // the port or gateway searched
 };
 
 } // namespace phcom

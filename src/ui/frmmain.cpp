@@ -7,6 +7,7 @@
 #include "ui/framebox.h"
 #include "ui/language.h"
 #include "ui/lineshape.h"
+#include "ui/networkdialog.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendtools.h"
 
@@ -181,9 +182,11 @@ QString str(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// The window's caption, in the language in use.
-QString caption() {
-    return msg::appTitle() + QStringLiteral(" — Modbus RTU");
+// The window's caption, in the language in use, with the network gateway the window works
+// over, if any.
+QString caption(const QString& network) {
+    const QString title = msg::appTitle() + QStringLiteral(" — Modbus RTU");
+    return network.isEmpty() ? title : title + frmMain::tr(" — 网络连接 %1").arg(network);
 }
 
 QFont fontOf(Face face, const QFont& windowFont) {
@@ -316,7 +319,7 @@ frmMain::frmMain(QWidget* parent)
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
 
-    setWindowTitle(caption());
+    setWindowTitle(caption({}));
     // The window shows the program's icon; set here only where the program has none (a test),
     // as decoding the picture again costs start-up about a millisecond.
     if (QGuiApplication::windowIcon().isNull())
@@ -338,6 +341,8 @@ frmMain::frmMain(QWidget* parent)
 
     comm_ = std::make_unique<MSComm>(this);
     comm_->setObjectName(ctl::MSComm1);
+    connect(comm_.get(), &MSComm::networkChanged, this,
+            [this] { setWindowTitle(caption(comm_->network())); });
     logic_ = std::make_unique<FormLogic>(state_, *this, *comm_);
     connectHandlers();
     paintRelease_.setSingleShot(true);
@@ -568,6 +573,15 @@ void frmMain::installTools() {
         dialog->show();
         dialog->raise();
     });
+    QAction* network = toolsMenu_->addAction(tr("网络连接..."));
+    network->setObjectName(QStringLiteral("actNetwork"));
+    connect(network, &QAction::triggered, this, [this] {
+        auto* dialog = findChild<NetworkDialog*>();
+        if (!dialog)
+            dialog = new NetworkDialog(*this);
+        dialog->show();
+        dialog->raise();
+    });
     installTrend(*this);
     installCommissioning(*this);
     language::addMenu(toolsMenu_);
@@ -590,7 +604,7 @@ void frmMain::load() {
 // the caption and the port list's tooltips, are set here.
 void frmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
-        setWindowTitle(caption());
+        setWindowTitle(caption(comm_->network()));
         logic_->ports().refreshPortList();
         showStatus(); // built again in the new language
     }

@@ -19,14 +19,14 @@
 
 namespace phcom::language {
 
-namespace {
-
-const QString Key = QStringLiteral("language");
-
 QString settingsFile() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("phcom.ini"));
 }
+
+namespace {
+
+const QString Key = QStringLiteral("language");
 
 bool known(const QString& language) {
     return language == Chinese || language == English;

@@ -22,8 +22,10 @@ inline const QString English = QStringLiteral("en");
 // saved by the menu, else Chinese.
 QString choose(const QString& option);
 
-// The choice the menu saved ("" when none), in phcom.ini in the user's configuration
-// directory.
+// The window's own settings file: phcom.ini in the user's configuration directory.
+QString settingsFile();
+
+// The choice the menu saved ("" when none), in settingsFile().
 QString saved();
 void save(const QString& language);
 

@@ -36,9 +36,9 @@ struct Desk {
     QString ports = QDir(work.path()).filePath(QStringLiteral("ports"));
     std::unique_ptr<sim::VirtualSensor> sensor;
 
-    // Makes the folders and comm.set and starts the sensor; false, with the reason on stderr
-    // after `who`, when either fails.
-    bool start(const char* who) {
+    // Makes the folders and comm.set and starts the sensor (as `so` says, on COM1); false, with
+    // the reason on stderr after `who`, when either fails.
+    bool start(const char* who, sim::SensorOptions so = {}) {
         QDir().mkpath(ports);
         qputenv("PHCOM_PORTS", ports.toLocal8Bit());
         QFile commSet(QDir(work.path()).filePath(QStringLiteral("comm.set")));
@@ -48,7 +48,6 @@ struct Desk {
         }
         commSet.close();
         CommSet::setDirectoryOverride(work.path());
-        sim::SensorOptions so;
         so.linkPath = QDir(ports).filePath(QStringLiteral("COM1")).toStdString();
         sensor = std::make_unique<sim::VirtualSensor>(so);
         if (!sensor->start()) {
