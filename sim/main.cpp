@@ -38,6 +38,11 @@ The sensor's holding registers (function 3): 0 pH x 100, 1 electrode voltage in 
 
 Options:
   -a, --address N      bus address, 1 to 247 (default 1)
+      --address-echo sensor|standard
+                       how a write of the address register (0x0B00) is answered:
+                       sensor, as the sensor does, [new, 06, 01, new, CRC] from the new
+                       address (default), which standard Modbus masters take for a bad
+                       reply; standard, the 8-byte echo of the request as for any write
   -b, --baud N         line rate: sets the pace of the replies and the silence that ends
                        a frame; with --device also the device's rate (default 19200)
       --pacing on|off  send replies at the pace of the line rate, 10 bits a character
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
 
     enum {
         OptPacing = 256,
+        OptAddressEcho,
         OptNoPacing,
         OptAdapter,
         OptFaultOnce,
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
     };
     static const option longOptions[] = {
         {"address", required_argument, nullptr, 'a'},
+        {"address-echo", required_argument, nullptr, OptAddressEcho},
         {"baud", required_argument, nullptr, 'b'},
         {"pacing", required_argument, nullptr, OptPacing},
         {"no-pacing", no_argument, nullptr, OptNoPacing},
@@ -158,6 +165,11 @@ int main(int argc, char** argv) {
         switch (c) {
         case 'a':
             o.address = number("--address", arg, 1, 247);
+            break;
+        case OptAddressEcho:
+            if (arg != "sensor" && arg != "standard")
+                usage("--address-echo takes sensor or standard");
+            o.standardAddressEcho = arg == "standard";
             break;
         case 'b':
             o.baud = number("--baud", arg, 50, 4'000'000);
