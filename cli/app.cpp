@@ -644,10 +644,12 @@ class Runner {
     }
 
     // The exit code of a poll by its summaries: 4 while the line is gone; 0 when every
-    // address answered; else the worst of the others (3 before 2), named on stderr.
+    // address answered; else the worst of the others (3 before 2), with a line naming them.
     int pollOutcome(const QMap<int, PollSummary>& summaries) {
-        if (summaries.first().lineGone())
-            return fail(kPortError, tr("%1 was gone when the poll ended").arg(port_));
+        if (summaries.first().lineGone()) { // said on stderr when it went
+            error_ = tr("%1 was gone when the poll ended").arg(port_);
+            return kPortError;
+        }
         int worst = kDone;
         QStringList silent;
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {

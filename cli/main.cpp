@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTranslator>
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("phcom"));
     // English whatever the locale: the texts it shares with the window (a record file's
     // faults) are Chinese at their source.
+    // The system's own words (strerror) in English too; characters stay as the locale has them.
+    std::setlocale(LC_MESSAGES, "C");
     QTranslator english;
     if (english.load(QStringLiteral(":/i18n/phcom_en.qm")))
         QCoreApplication::installTranslator(&english);
