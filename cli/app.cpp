@@ -204,8 +204,20 @@ class Runner {
                                                : tr("%1 baud %2").arg(rate).arg(framing);
     }
     QString rateText(const LineSettings& line) const {
-        return rateText(line.rate, line.parity,
-                        line.stopBits == LineSettings::StopBits::Two ? 2 : 1);
+        return rateText(line.rate, line.parity, stopBitsOf(line));
+    }
+    static int stopBitsOf(const LineSettings& line) {
+        return line.stopBits == LineSettings::StopBits::Two ? 2 : 1;
+    }
+    static QString framingOf(const LineSettings& line) {
+        return framingText(line.parity, stopBitsOf(line));
+    }
+    // `line` with the parity and stop bits given (8 data bits).
+    static LineSettings framed(LineSettings line, QChar parity, int stopBits) {
+        line.parity = parity;
+        line.dataBits = 8;
+        line.stopBits = stopBits == 2 ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
+        return line;
     }
 
     // Why COMn cannot stand for a device: PHCOM_PORTS set to something that is not a folder.
@@ -236,14 +248,16 @@ class Runner {
                                       "program holds it")));
         baud_ = client_.baud(); // 0 on a network gateway
         if (SerialTransport* serial = client_.serial(); serial && o_.lineGiven) {
-            LineSettings line = serial->settings();
-            line.parity = o_.parity;
-            line.stopBits =
-                o_.stopBits == 2 ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
+            const LineSettings line = framed(serial->settings(), o_.parity, o_.stopBits);
+            const bool pty = QFileInfo(client_.devicePath())
+                                 .canonicalFilePath()
+                                 .startsWith(QLatin1String("/dev/pts/"));
             if (!serial->setSettings(line))
-                return fail(kPortError, tr("%1 does not take %2 (a pseudo-terminal takes no "
-                                           "parity)")
-                                            .arg(client_.devicePath(), line.text()));
+                return fail(kPortError,
+                            tr("%1 does not take %2").arg(client_.devicePath(), line.text()) +
+                                (pty && line.parity != u'N'
+                                     ? tr(" (a pseudo-terminal takes no parity)")
+                                     : QString()));
         }
         SensorClient::Settings s;
         s.retries = o_.retries;
@@ -596,7 +610,10 @@ class Runner {
                 stop();
                 return;
             }
-            if (!r.portError && ++turn < addresses.size()) {
+            if (r.portError) // the rest of the round had no line to go out on
+                while (++turn < addresses.size())
+                    summaries[addresses[turn]].missed();
+            else if (++turn < addresses.size()) {
                 nextInTurn.start(int(gapMs));
                 return;
             }
@@ -893,21 +910,9 @@ class Runner {
         fo.first = o_.from;
         fo.last = o_.to;
         if (o_.allFramings)
-            for (const auto& [parity, stop] : {std::pair{u'N', LineSettings::StopBits::One},
-                                               std::pair{u'E', LineSettings::StopBits::One},
-                                               std::pair{u'N', LineSettings::StopBits::Two}}) {
-                LineSettings line;
-                line.parity = parity;
-                line.stopBits = stop;
-                fo.lines << line;
-            }
-        else if (o_.lineGiven) {
-            LineSettings line;
-            line.parity = o_.parity;
-            line.stopBits =
-                o_.stopBits == 2 ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
-            fo.lines << line;
-        }
+            fo.lines = {framed({}, u'N', 1), framed({}, u'E', 1), framed({}, u'N', 2)};
+        else if (o_.lineGiven)
+            fo.lines = {framed({}, o_.parity, o_.stopBits)};
         if (o_.timeoutMs)
             fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
         QElapsedTimer sinceProgress;
@@ -1004,10 +1009,6 @@ class Runner {
         }
         return fail(kNoReply, tr("no sensor answered: check wiring and power") +
                                   (moreRates ? tr(", or try --all-rates") : QString()));
-    }
-
-    static QString framingOf(const LineSettings& line) {
-        return framingText(line.parity, line.stopBits == LineSettings::StopBits::Two ? 2 : 1);
     }
 
     Options o_;

@@ -977,15 +977,7 @@ Response time: median %10 ms, longest %11 ms</translation>
     </message>
     <message>
         <source>%1 does not take %2</source>
-        <translation>nothing to search: no rate or address</source>
-        <translation>nothing to search: no rate or address</translation>
-    </message>
-    <message>
-        <source>the port is not open</source>
-        <translation>the port is not open</translation>
-    </message>
-    <message>
-        <source>%1 does not take %2</translation>
+        <translation>%1 does not take %2</translation>
     </message>
 </context>
 <context>
@@ -1540,63 +1532,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>--port takes COMn, a device path or a gateway&apos;s URL, not &apos;&apos;</source>
-        <translation>--%1 takes a whole number from %2 to %3, not &apos;%4&apos;</source>
-        <translation>--%1 takes a whole number from %2 to %3, not &apos;%4&apos;</translation>
-    </message>
-    <message>
-        <source>--csv takes a file name</source>
-        <translation>--csv takes a file name</translation>
-    </message>
-    <message>
-        <source>%1 takes no further words (&apos;%2&apos;)</source>
-        <translation>%1 takes no further words (&apos;%2&apos;)</translation>
-    </message>
-    <message>
-        <source>param wants &apos;get NAME&apos; or &apos;set NAME VALUE&apos;</source>
-        <translation>param wants &apos;get NAME&apos; or &apos;set NAME VALUE&apos;</translation>
-    </message>
-    <message>
-        <source>address wants &apos;get&apos; or &apos;set NEW&apos;</source>
-        <translation>address wants &apos;get&apos; or &apos;set NEW&apos;</translation>
-    </message>
-    <message>
-        <source>raw wants the bytes of a frame in hex, such as &apos;01 03 00 00 00 01&apos;</source>
-        <translation>raw wants the bytes of a frame in hex, such as &apos;01 03 00 00 00 01&apos;</translation>
-    </message>
-    <message>
-        <source>unknown command &apos;%1&apos; (commands: %2)</source>
-        <translation>unknown command &apos;%1&apos; (commands: %2)</translation>
-    </message>
-    <message>
-        <source>unknown option &apos;%1&apos; (see --help)</source>
-        <translation>unknown option &apos;%1&apos; (see --help)</translation>
-    </message>
-    <message>
-        <source>%1 takes no --%2 (see phcom-cli %1 --help)</source>
-        <translation>%1 takes no --%2 (see phcom-cli %1 --help)</translation>
-    </message>
-    <message>
-        <source>no command given (commands: %1; see --help)</source>
-        <translation>no command given (commands: %1; see --help)</translation>
-    </message>
-    <message>
-        <source>poll takes --interval or --fast, not both</source>
-        <translation>poll takes --interval or --fast, not both</translation>
-    </message>
-    <message>
-        <source>raw takes --crc or --fix-crc, not both</source>
-        <translation>raw takes --crc or --fix-crc, not both</translation>
-    </message>
-    <message>
-        <source>--from %1 lies above --to %2</source>
-        <translation>--from %1 lies above --to %2</translation>
-    </message>
-    <message>
-        <source>--start %1 with --registers %2 passes register 65535</source>
-        <translation>--start %1 with --registers %2 passes register 65535</translation>
-    </message>
-    <message>
-        <source>--port takes COMn, a device path or a gateway&apos;s URL, not &apos;&apos;</translation>
+        <translation>--port takes COMn, a device path or a gateway&apos;s URL, not &apos;&apos;</translation>
     </message>
     <message>
         <source>--parity takes none, even or odd, not &apos;%1&apos;</source>
@@ -1763,151 +1699,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>%1 at %2</source>
-        <translation>no --port given and none saved in %1: give --port COMn or a device (see &apos;phcom-cli ports&apos;)</source>
-        <translation>no --port given and none saved in %1: give --port COMn or a device (see &apos;phcom-cli ports&apos;)</translation>
-    </message>
-    <message>
-        <source>: check the port with &apos;phcom-cli ports&apos; and that no other program holds it</source>
-        <translation>: check the port with &apos;phcom-cli ports&apos; and that no other program holds it</translation>
-    </message>
-    <message>
-        <source>: check the cable and the adapter</source>
-        <translation>: check the cable and the adapter</translation>
-    </message>
-    <message>
-        <source>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</source>
-        <translation>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</translation>
-    </message>
-    <message>
-        <source>  present</source>
-        <translation>  present</translation>
-    </message>
-    <message>
-        <source>  absent</source>
-        <translation>  absent</translation>
-    </message>
-    <message>
-        <source>cannot record into %1: %2</source>
-        <translation>cannot record into %1: %2</translation>
-    </message>
-    <message>
-        <source>recording into %1 stopped: %2</source>
-        <translation>recording into %1 stopped: %2</translation>
-    </message>
-    <message>
-        <source>no parameter &apos;%1&apos; (scale, offset, alkaline-scale)</source>
-        <translation>no parameter &apos;%1&apos; (scale, offset, alkaline-scale)</translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos; is not a number</source>
-        <translation>&apos;%1&apos; is not a number</translation>
-    </message>
-    <message>
-        <source> written </source>
-        <translation> written </translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos; is not a whole number</source>
-        <translation>&apos;%1&apos; is not a whole number</translation>
-    </message>
-    <message>
-        <source>--fix-crc needs at least 3 bytes</source>
-        <translation>--fix-crc needs at least 3 bytes</translation>
-    </message>
-    <message>
-        <source>(none)</source>
-        <translation>(none)</translation>
-    </message>
-    <message>
-        <source>address query</source>
-        <translation>address query</translation>
-    </message>
-    <message>
-        <source>address %1</source>
-        <translation>address %1</translation>
-    </message>
-    <message>
-        <source>read</source>
-        <translation>read</translation>
-    </message>
-    <message>
-        <source>scan: %1 found in %2 s</source>
-        <translation>scan: %1 found in %2 s</translation>
-    </message>
-    <message>
-        <source>%1: %2 (reply: %3)</source>
-        <translation>%1: %2 (reply: %3)</translation>
-    </message>
-    <message>
-        <source>  no permission yet: log out and in again to use group %1</source>
-        <translation>  no permission yet: log out and in again to use group %1</translation>
-    </message>
-    <message>
-        <source>  no permission to open it</source>
-        <translation>  no permission to open it</translation>
-    </message>
-    <message>
-        <source>  no permission: join group %1 (sudo usermod -aG %1 $USER, then log in again)</source>
-        <translation>  no permission: join group %1 (sudo usermod -aG %1 $USER, then log in again)</translation>
-    </message>
-    <message>
-        <source>%1=%2 not confirmed by address %3</source>
-        <translation>%1=%2 not confirmed by address %3</translation>
-    </message>
-    <message>
-        <source>no address in the reply to the address query</source>
-        <translation>no address in the reply to the address query</translation>
-    </message>
-    <message>
-        <source>address change from %1 to %2 not confirmed</source>
-        <translation>address change from %1 to %2 not confirmed</translation>
-    </message>
-    <message>
-        <source>the change to address %1 was acknowledged, but the sensor did not answer at %1 (%2): it may keep address %3, see &apos;phcom-cli address get&apos;</source>
-        <translation>the change to address %1 was acknowledged, but the sensor did not answer at %1 (%2): it may keep address %3, see &apos;phcom-cli address get&apos;</translation>
-    </message>
-    <message>
-        <source>address changed to %1, the sensor answered at %1</source>
-        <translation>address changed to %1, the sensor answered at %1</translation>
-    </message>
-    <message>
-        <source>%1 went away (%2)</source>
-        <translation>%1 went away (%2)</translation>
-    </message>
-    <message>
-        <source>: polling again when it comes back</source>
-        <translation>: polling again when it comes back</translation>
-    </message>
-    <message>
-        <source>%1 is back after %2 s (polls missed: %3), polling again</source>
-        <translation>%1 is back after %2 s (polls missed: %3), polling again</translation>
-    </message>
-    <message>
-        <source>%1 baud</source>
-        <translation>%1 baud</translation>
-    </message>
-    <message>
-        <source>: check the gateway&apos;s address and port, and that it is on</source>
-        <translation>: check the gateway&apos;s address and port, and that it is on</translation>
-    </message>
-    <message>
-        <source>--- %1, address %2: poll summary ---</source>
-        <translation>--- %1, address %2: poll summary ---</translation>
-    </message>
-    <message>
-        <source>scan: %1, %2, %3 s, found %4</source>
-        <translation>scan: %1, %2, %3 s, found %4</translation>
-    </message>
-    <message>
-        <source>found: %1, address %2 (%3)</source>
-        <translation>found: %1, address %2 (%3)</translation>
-    </message>
-    <message>
-        <source>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</source>
-        <translation>something at %1: %2 (%3) but no valid answer: a device may be there with other line settings</translation>
-    </message>
-    <message>
-        <source>%1 at %2</translation>
+        <translation>%1 at %2</translation>
     </message>
     <message>
         <source>%1 baud %2</source>
@@ -1922,8 +1714,12 @@ Zero (pH 7) %5 mV</translation>
         <translation>--parity and --stop-bits set a serial line, not a network gateway (set them on the gateway)</translation>
     </message>
     <message>
-        <source>%1 does not take %2 (a pseudo-terminal takes no parity)</source>
-        <translation>%1 does not take %2 (a pseudo-terminal takes no parity)</translation>
+        <source>%1 does not take %2</source>
+        <translation>%1 does not take %2</translation>
+    </message>
+    <message>
+        <source> (a pseudo-terminal takes no parity)</source>
+        <translation> (a pseudo-terminal takes no parity)</translation>
     </message>
     <message>
         <source>the sensor answered exception %1 (%2): %3</source>

@@ -118,7 +118,8 @@ class tst_options : public QObject {
                              << "raw [01 03 00 00 00 01 00 00] retries=10 verbose fix-crc";
         QTest::newRow("poll, several addresses")
             << QStringList{"poll", "--address", "1,5,247"} << "poll addresses=1,5,247";
-        QTest::newRow("poll, one address") << QStringList{"poll", "--address=5"} << "poll address=5";
+        QTest::newRow("poll, one address")
+            << QStringList{"poll", "--address=5"} << "poll address=5";
         QTest::newRow("param set, forced")
             << QStringList{"param", "set", "offset", "300", "--force"}
             << "param [set offset 300] force";
@@ -209,8 +210,9 @@ class tst_options : public QObject {
             << "--rates takes a whole number from 50 to 4000000, not 'fast'";
         QTest::newRow("empty file name")
             << QStringList{"poll", "--csv="} << "--csv takes a file name";
-        QTest::newRow("empty port") << QStringList{"read", "--port="}
-                                    << "--port takes COMn, a device path or a gateway's URL, not ''";
+        QTest::newRow("empty port")
+            << QStringList{"read", "--port="}
+            << "--port takes COMn, a device path or a gateway's URL, not ''";
         QTest::newRow("several addresses to read")
             << QStringList{"read", "--address", "1,5"}
             << "only poll takes several addresses (--address 1,5,9)";
@@ -221,9 +223,8 @@ class tst_options : public QObject {
             << "--address takes a whole number from 1 to 247, not ''";
         QTest::newRow("parity mark") << QStringList{"read", "--parity", "mark"}
                                      << "--parity takes none, even or odd, not 'mark'";
-        QTest::newRow("stop bits 1.5")
-            << QStringList{"read", "--stop-bits", "1.5"}
-            << "--stop-bits takes a whole number from 1 to 2, not '1.5'";
+        QTest::newRow("stop bits 1.5") << QStringList{"read", "--stop-bits", "1.5"}
+                                       << "--stop-bits takes a whole number from 1 to 2, not '1.5'";
         QTest::newRow("--force to read") << QStringList{"read", "--force"}
                                          << "read takes no --force (see phcom-cli read --help)";
         QTest::newRow("all framings and parity")
