@@ -14,6 +14,7 @@
 #include "sensor/sensormap.h"
 #include "transport/commset.h"
 #include "transport/portmap.h"
+#include "transport/serialtransport.h"
 #include "transport/tcptransport.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace phcom::cli {
 
@@ -77,12 +84,51 @@ QHash<QString, QString> usbNames() {
     return names;
 }
 
+// Whether `device` is a serial device (a terminal): not a plain file, a folder, or another
+// kind of device such as /dev/null. On Linux a character device of the tty class, or a
+// pseudo-terminal's far side.
+bool isSerialDevice(const QString& device) {
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const QFileInfo subsystem(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                  .arg(major(st.st_rdev))
+                                  .arg(minor(st.st_rdev)));
+    if (subsystem.exists())
+        return QFileInfo(subsystem.symLinkTarget()).fileName() == QLatin1String("tty");
+    constexpr unsigned kPtySlaveFirst = 136, kPtySlaveLast = 143; // Unix98 pty slaves
+    return major(st.st_rdev) >= kPtySlaveFirst && major(st.st_rdev) <= kPtySlaveLast;
+#else
+    return QFileInfo::exists(device);
+#endif
+}
+
 class Runner {
   public:
     Runner(Options o, QTextStream& out, QTextStream& err)
         : o_(std::move(o)), out_(out), err_(err) {}
 
+    // Runs the command; with --json its result, or its failure with "error" and "exit", is
+    // one object on stdout.
     int exec() {
+        const int code = dispatch();
+        if (!o_.json)
+            return code;
+        if (code == kDone) {
+            if (held_)
+                emitJson(*held_);
+            return code;
+        }
+        QJsonObject j = held_.value_or(QJsonObject{});
+        j.insert("error", error_);
+        j.insert("exit", code);
+        emitJson(j);
+        return code;
+    }
+
+  private:
+    int dispatch() {
         const QString& c = o_.command;
         if (c == QLatin1String("ports"))
             return ports();
@@ -101,11 +147,19 @@ class Runner {
         return raw();
     }
 
-  private:
-    // One line on stderr, prefixed with the program's name.
+    // One line on stderr, prefixed with the program's name; the first is the "error" of
+    // --json.
     int fail(int code, const QString& message) {
         err_ << "phcom-cli: " << message << Qt::endl;
+        if (error_.isEmpty())
+            error_ = message;
         return code;
+    }
+
+    // The one object a command ends with under --json (its failure added by exec()).
+    void hold(const QJsonObject& o) {
+        if (o_.json)
+            held_ = o;
     }
 
     void emitJson(const QJsonObject& o) {
@@ -135,14 +189,56 @@ class Runner {
         err_ << timeOfDay() << (sent ? " TX " : " RX ") << hex(bytes) << Qt::endl;
     }
 
-    // The port, and its line rate when it has one, for messages.
-    QString where() const { return baud_ > 0 ? tr("%1 at %2 baud").arg(port_).arg(baud_) : port_; }
+    // The port, and its line rate (and parity and stop bits other than 8N1) when it has one,
+    // for messages.
+    QString where() const {
+        return baud_ > 0 ? tr("%1 at %2").arg(port_, rateText(baud_, o_.parity, o_.stopBits))
+                         : port_;
+    }
     // A rate the finder tried, or the port when it has none (a network gateway).
-    QString rateText(int rate) const { return rate > 0 ? tr("%1 baud").arg(rate) : port_; }
+    QString rateText(int rate, QChar parity = u'N', int stopBits = 1) const {
+        if (rate <= 0)
+            return port_;
+        const QString framing = framingText(parity, stopBits);
+        return framing == QLatin1String("8N1") ? tr("%1 baud").arg(rate)
+                                               : tr("%1 baud %2").arg(rate).arg(framing);
+    }
+    QString rateText(const LineSettings& line) const {
+        return rateText(line.rate, line.parity, stopBitsOf(line));
+    }
+    static int stopBitsOf(const LineSettings& line) {
+        return line.stopBits == LineSettings::StopBits::Two ? 2 : 1;
+    }
+    static QString framingOf(const LineSettings& line) {
+        return framingText(line.parity, stopBitsOf(line));
+    }
+    // `line` with the parity and stop bits given (8 data bits).
+    static LineSettings framed(LineSettings line, QChar parity, int stopBits) {
+        line.parity = parity;
+        line.dataBits = 8;
+        line.stopBits = stopBits == 2 ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
+        return line;
+    }
+
+    // Why COMn cannot stand for a device: PHCOM_PORTS set to something that is not a folder.
+    static QString portsFolderProblem() {
+        const QString dir = qEnvironmentVariable("PHCOM_PORTS");
+        if (dir.isEmpty() || QFileInfo(dir).isDir())
+            return {};
+        return tr("PHCOM_PORTS is set to %1, which is not a folder: no COMn stands for a "
+                  "device; make the folder or unset PHCOM_PORTS")
+            .arg(dir);
+    }
 
     int openLine() {
         if (!lineSettings(port_, baud_))
             return kUsage;
+        if (isNetworkTarget(port_) && o_.lineGiven)
+            return fail(kUsage, tr("--parity and --stop-bits set a serial line, not a network "
+                                   "gateway (set them on the gateway)"));
+        if (port_.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+            if (const QString problem = portsFolderProblem(); !problem.isEmpty())
+                return fail(kUsage, problem);
         if (!client_.open(port_, baud_))
             return fail(kPortError,
                         client_.errorString() +
@@ -151,6 +247,18 @@ class Runner {
                                  : tr(": check the port with 'phcom-cli ports' and that no other "
                                       "program holds it")));
         baud_ = client_.baud(); // 0 on a network gateway
+        if (SerialTransport* serial = client_.serial(); serial && o_.lineGiven) {
+            const LineSettings line = framed(serial->settings(), o_.parity, o_.stopBits);
+            const bool pty = QFileInfo(client_.devicePath())
+                                 .canonicalFilePath()
+                                 .startsWith(QLatin1String("/dev/pts/"));
+            if (!serial->setSettings(line))
+                return fail(kPortError,
+                            tr("%1 does not take %2").arg(client_.devicePath(), line.text()) +
+                                (pty && line.parity != u'N'
+                                     ? tr(" (a pseudo-terminal takes no parity)")
+                                     : QString()));
+        }
         SensorClient::Settings s;
         s.retries = o_.retries;
         if (o_.timeoutMs)
@@ -220,14 +328,35 @@ class Runner {
                                   .arg(r.tries));
         if (r.view.verdict == modbus::ReplyView::Verdict::Exception) {
             const auto name = modbus::exceptionName(r.view.exceptionCode);
-            return fail(code, tr("the sensor answered exception %1 (%2): it does not take "
-                                 "this function, register or value")
+            return fail(code, tr("the sensor answered exception %1 (%2): %3")
                                   .arg(r.view.exceptionCode, 2, 16, QLatin1Char('0'))
-                                  .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
+                                  .arg(QString::fromLatin1(name.data(), qsizetype(name.size())))
+                                  .arg(exceptionGloss(r.view.exceptionCode)));
         }
         return fail(code, tr("bad reply (%1) on %2: %3; check for noise or a second device on "
-                             "the line, or try --retries")
-                              .arg(r.word(), where, hex(r.received)));
+                             "the line")
+                                  .arg(r.word(), where, hex(r.received)) +
+                              (o_.retries == 0 ? tr(", or try --retries") : QString()));
+    }
+
+    // What an exception code says the sensor made of the request.
+    static QString exceptionGloss(int code) {
+        switch (code) {
+        case 1:
+            return tr("it does not take this function");
+        case 2:
+            return tr("it has no such register");
+        case 3:
+            return tr("it does not take this value");
+        case 4:
+            return tr("it failed while carrying the request out (device failure): check the "
+                      "sensor and its electrode, then try again");
+        case 5:
+        case 6:
+            return tr("it is busy: try again in a moment");
+        default:
+            return tr("see the sensor's manual for this code");
+        }
     }
 
     // Ends a command whose reply must confirm the request (a write, the address query):
@@ -259,7 +388,8 @@ class Runner {
             const QString device = PortMap::devicePath(n);
             const QString real =
                 device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
-            const bool present = PortMap::describe(n).present;
+            const bool there = PortMap::describe(n).present;
+            const bool present = there && isSerialDevice(real.isEmpty() ? device : real);
             const QString name = usb.value(real);
             const PortMap::Access access =
                 present ? PortMap::access(real.isEmpty() ? device : real) : PortMap::Access{};
@@ -268,6 +398,8 @@ class Runner {
                               {"device", device},
                               {"present", present},
                               {"access", access.allowed}};
+                if (there && !present)
+                    j.insert("serial", false);
                 if (!access.allowed)
                     j.insert("group", access.group);
                 if (!real.isEmpty() && real != device)
@@ -281,13 +413,17 @@ class Runner {
                            (device.isEmpty() ? QStringLiteral("-") : device);
             if (!real.isEmpty() && real != device)
                 line += QStringLiteral(" -> ") + real;
-            line += present ? tr("  present") : tr("  absent");
+            line += present ? tr("  present")
+                    : there ? tr("  not a serial device")
+                            : tr("  absent");
             if (!name.isEmpty())
                 line += QStringLiteral("  ") + name;
             if (!access.allowed)
                 line += accessHint(access);
             out_ << line << Qt::endl;
         }
+        if (const QString problem = portsFolderProblem(); !problem.isEmpty())
+            return fail(kUsage, problem);
         return kDone;
     }
 
@@ -313,9 +449,8 @@ class Runner {
         const auto r = once([this] { return startRead(); });
         if (!r)
             return kUsage;
-        if (o_.json)
-            emitJson(readingsJson(*r));
-        else if (r->usable())
+        hold(readingsJson(*r));
+        if (!o_.json && r->usable())
             out_ << readingsText(*r) << ' ' << verdictText(*r) << Qt::endl;
         return explain(*r);
     }
@@ -338,31 +473,65 @@ class Runner {
         return row;
     }
 
+    // Why `path` cannot take a record, as the system says it; empty when it may.
+    static QString recordProblem(const QString& path) {
+        const QFileInfo fi(path);
+        if (fi.isDir())
+            return tr("%1 is a folder: --csv takes a file name, such as %2")
+                .arg(path, QDir(path).filePath(QStringLiteral("poll.csv")));
+        if (!fi.exists() && !fi.absoluteDir().exists())
+            return tr("the folder %1 does not exist").arg(fi.absolutePath());
+        if (fi.exists() && fi.size() > 0) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return tr("%1 cannot be read (%2): an existing record is read before it is "
+                          "appended to")
+                    .arg(path, f.errorString());
+        }
+        return {};
+    }
+
     int poll() {
         std::optional<recording::CsvRecorder> csv;
         if (!o_.csv.isEmpty()) {
+            if (const QString problem = recordProblem(o_.csv); !problem.isEmpty())
+                return fail(kUsage, tr("cannot record into %1: %2").arg(o_.csv, problem));
             csv.emplace(QStringLiteral(PHCOM_VERSION));
             if (!csv->open(o_.csv))
                 return fail(kUsage,
                             tr("cannot record into %1: %2").arg(o_.csv, csv->errorString()));
         }
+        // Several sensors on one line are polled in turn: each poll is a round of one request
+        // to each address, the next going out as soon as the last is judged.
+        const QList<int> addresses = o_.addresses.isEmpty() ? QList<int>{o_.address} : o_.addresses;
+        const bool several = addresses.size() > 1;
         const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
         const qint64 gapMs =
             std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
         client_.setReconnect(o_.reconnect);
-        PollSummary summary;
+        QMap<int, PollSummary> summaries;
+        for (int a : addresses)
+            summaries[a];
+        const auto forEach = [&](auto f) {
+            for (PollSummary& summary : summaries)
+                f(summary);
+        };
         QEventLoop loop;
         QTimer next;
         next.setSingleShot(true);
         next.setTimerType(Qt::PreciseTimer);
+        QTimer nextInTurn; // the next address of a round
+        nextInTurn.setSingleShot(true);
         QElapsedTimer clock;
-        qint64 due = 0; // polls that fell due, sent or missed
+        qint64 due = 0;     // polls that fell due, sent or missed
+        qsizetype turn = 0; // the address of the round asked now
         bool stopping = false;
         int code = -1;
 
         const auto stop = [&] {
             stopping = true;
             next.stop();
+            nextInTurn.stop();
             loop.quit();
         };
         // Polls keep their pace from the first one; a late one goes as soon as the line has
@@ -379,21 +548,27 @@ class Runner {
             }
             next.start(int(std::max<qint64>(gapMs, due * interval - clock.elapsed())));
         };
+        const auto ask = [&] {
+            if (stopping)
+                return;
+            if (!client_.readMeasurement(addresses[turn], o_.start, o_.registers)) {
+                code = fail(kUsage, client_.errorString());
+                stop();
+            }
+        };
         const auto send = [&] {
             if (stopping)
                 return;
             ++due;
+            turn = 0;
             // A port closed under the poll has gone away (its report may still be on its
             // way through the event loop): nothing goes out.
             if (!client_.isOpen()) {
-                summary.missed();
+                forEach([](PollSummary& summary) { summary.missed(); });
                 planNext();
                 return;
             }
-            if (!startRead()) {
-                code = fail(kUsage, client_.errorString());
-                stop();
-            }
+            ask();
         };
         // One line on stderr; with --json one object on stdout as well.
         const auto report = [&](const QString& line, QJsonObject j) {
@@ -405,17 +580,20 @@ class Runner {
             emitJson(j);
         };
         QObject::connect(&next, &QTimer::timeout, send);
+        QObject::connect(&nextInTurn, &QTimer::timeout, ask);
         QObject::connect(&client_, &SensorClient::finished, &loop, [&](const Result& r) {
             if (r.cancelled)
                 return;
-            summary.add(r);
+            summaries[r.request[0]].add(r);
             if (o_.json) {
                 QJsonObject j = readingsJson(r);
                 j.insert("time", utcNow());
                 emitJson(j);
             } else {
                 const QString values = r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
-                out_ << timeOfDay() << ' ' << values << verdictText(r) << Qt::endl;
+                out_ << timeOfDay() << ' '
+                     << (several ? tr("address %1: ").arg(r.request[0]) : QString()) << values
+                     << verdictText(r) << Qt::endl;
             }
             if (csv && csv->isOpen() && !csv->append(recordOf(r))) {
                 code = fail(kUsage,
@@ -432,10 +610,17 @@ class Runner {
                 stop();
                 return;
             }
+            if (r.portError) // the rest of the round had no line to go out on
+                while (++turn < addresses.size())
+                    summaries[addresses[turn]].missed();
+            else if (++turn < addresses.size()) {
+                nextInTurn.start(int(gapMs));
+                return;
+            }
             planNext();
         });
         QObject::connect(&client_, &SensorClient::lost, &loop, [&](const QString& cause) {
-            summary.lineLost();
+            forEach([](PollSummary& summary) { summary.lineLost(); });
             report(tr("%1 went away (%2)").arg(port_, cause) +
                        (o_.reconnect ? tr(": polling again when it comes back")
                                      : tr(": check the cable and the adapter")),
@@ -446,7 +631,8 @@ class Runner {
                 stop();
         });
         QObject::connect(&client_, &SensorClient::reopened, &loop, [&] {
-            const PollSummary::Outage o = summary.lineBack();
+            PollSummary::Outage o;
+            forEach([&](PollSummary& summary) { o = summary.lineBack(); });
             report(tr("%1 is back after %2 s (polls missed: %3), polling again")
                        .arg(port_)
                        .arg(double(o.goneMs) / 1000.0, 0, 'f', 1)
@@ -463,12 +649,39 @@ class Runner {
         loop.exec();
         client_.cancel();
 
-        if (o_.json)
-            emitJson({{"summary", summary.json()}});
-        else
-            out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(o_.address) << '\n'
-                 << summary.text() << Qt::endl;
-        return code >= 0 ? code : summary.exitCode();
+        for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            if (o_.json)
+                emitJson({{"address", it.key()}, {"summary", it->json()}});
+            else
+                out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(it.key())
+                     << '\n'
+                     << it->text() << Qt::endl;
+        }
+        return code >= 0 ? code : pollOutcome(summaries);
+    }
+
+    // The exit code of a poll by its summaries: 4 while the line is gone; 0 when every
+    // address answered; else the worst of the others (3 before 2), with a line naming them.
+    int pollOutcome(const QMap<int, PollSummary>& summaries) {
+        if (summaries.first().lineGone()) { // said on stderr when it went
+            error_ = tr("%1 was gone when the poll ended").arg(port_);
+            return kPortError;
+        }
+        int worst = kDone;
+        QStringList silent;
+        for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            const int code = it->exitCode();
+            if (code == kDone)
+                continue;
+            worst = std::max(worst, code);
+            silent << (code == kBadReply ? tr("%1 (bad replies only)") : tr("%1 (no reply)"))
+                          .arg(it.key());
+        }
+        if (worst == kDone)
+            return kDone;
+        return fail(worst, tr("no valid answer from address %1 in %2 polls")
+                               .arg(silent.join(u", "))
+                               .arg(summaries.first().sent() + summaries.first().missedPolls()));
     }
 
     // --- param -------------------------------------------------------------------------
@@ -483,16 +696,8 @@ class Runner {
             value = numeric::value(o_.args.value(2));
             if (!value)
                 return fail(kUsage, tr("'%1' is not a number").arg(o_.args.value(2)));
-            const auto range = calibration::printedRange(row);
-            const int decimals = calibration::isScaled(row) ? calibration::kDecimals : 0;
-            if (!range.contains(*value) && calibration::registerValue(row, *value))
-                err_ << "phcom-cli: "
-                     << tr("warning: %1 lies outside the range %2-%3 printed for %4")
-                            .arg(o_.args.value(2))
-                            .arg(range.low, 0, 'f', decimals)
-                            .arg(range.high, 0, 'f', decimals)
-                            .arg(name)
-                     << Qt::endl;
+            if (const int e = checkEntry(row, name, o_.args.value(2), *value); e != kDone)
+                return e;
         }
         const auto r = once([&] {
             return set ? client_.writeParameter(o_.address, row, *value)
@@ -509,7 +714,7 @@ class Runner {
                 j.insert("value", calibration::displayValue(row, *reg));
                 j.insert("register", int(*reg));
             }
-            emitJson(j);
+            hold(j);
         } else if (reg) {
             out_ << name << '=' << *calibration::displayText(row, *reg)
                  << (set ? tr(" written ") : QStringLiteral(" ")) << verdictText(*r) << Qt::endl;
@@ -521,6 +726,47 @@ class Runner {
                         .arg(*calibration::displayText(row, modbus::secondWord(r->request)))
                         .arg(o_.address));
         return explain(*r);
+    }
+
+    // A value for `row` as entered (`text`): refused when it stands for no register of the
+    // row; outside the printed range, or a neutral offset to be rounded, only with --force
+    // (the window's confirmation), and then with a warning.
+    int checkEntry(int row, const QString& name, const QString& text, double value) {
+        const bool scaled = calibration::isScaled(row);
+        const int decimals = scaled ? calibration::kDecimals : 0;
+        const auto reg = calibration::exactRegisterValue(row, value);
+        if (!reg) {
+            const calibration::Range fits = calibration::registerRange(row);
+            return fail(kUsage,
+                        (scaled && value < 0 ? tr("%1 is negative: a coefficient is never negative")
+                                             : tr("%1 does not fit the register of %2"))
+                                .arg(text, name) +
+                            tr(" (%1 takes %2 to %3)")
+                                .arg(name)
+                                .arg(fits.low, 0, 'f', decimals)
+                                .arg(fits.high, 0, 'f', decimals));
+        }
+        QStringList doubts;
+        const calibration::Range printed = calibration::printedRange(row);
+        if (!printed.contains(value))
+            doubts << tr("%1 lies outside the range %2-%3 printed for %4")
+                          .arg(text)
+                          .arg(printed.low, 0, 'f', decimals)
+                          .arg(printed.high, 0, 'f', decimals)
+                          .arg(name);
+        if (!scaled && value != numeric::intPart(value))
+            doubts << tr("%1 takes whole numbers: %2 would be written as %3")
+                          .arg(name, text)
+                          .arg(*reg);
+        else if (!scaled && value < 0)
+            doubts << tr("%1 would be written as %2 (its two's complement)").arg(text).arg(*reg);
+        if (doubts.isEmpty())
+            return kDone;
+        if (!o_.force)
+            return fail(kUsage, doubts.join(QStringLiteral("; ")) +
+                                    tr(": not written (give --force to write it all the same)"));
+        err_ << "phcom-cli: " << tr("warning: ") << doubts.join(QStringLiteral("; ")) << Qt::endl;
+        return kDone;
     }
 
     // --- address -----------------------------------------------------------------------
@@ -545,7 +791,7 @@ class Runner {
             QJsonObject j = confirmJson(*r);
             if (reported)
                 j.insert("address", *reported);
-            emitJson(j);
+            hold(j);
         } else if (reported) {
             out_ << "address=" << *reported << ' ' << verdictText(*r) << Qt::endl;
         }
@@ -575,7 +821,7 @@ class Runner {
             }
             if (answered)
                 j.insert("address", target);
-            emitJson(j);
+            hold(j);
         }
         if (!atNew)
             return unconfirmed(
@@ -598,10 +844,21 @@ class Runner {
 
     // --- raw ---------------------------------------------------------------------------
     int raw() {
-        const auto bytes = modbus::parseHex(o_.args.join(QLatin1Char(' ')).toStdString());
+        const QString text = o_.args.join(QLatin1Char(' '));
+        // Bytes are two digits each, so that a digit left out is not sent as a byte of its
+        // own ("00 0" is no 00 00); one run without spaces is read two digits at a time.
+        const QStringList tokens =
+            text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (tokens.size() > 1)
+            for (const QString& token : tokens)
+                if (token.size() != 2)
+                    return fail(kUsage, tr("'%1' in '%2' is not a byte: write each byte as two hex "
+                                           "digits (01 03 00 00 00 01), or all of them in one run "
+                                           "(010300000001)")
+                                            .arg(token, text));
+        const auto bytes = modbus::parseHex(text.toStdString());
         if (!bytes || bytes->empty())
-            return fail(kUsage,
-                        tr("'%1' is not a frame in hex").arg(o_.args.join(QLatin1Char(' '))));
+            return fail(kUsage, tr("'%1' is not a frame in hex (two digits a byte)").arg(text));
         std::vector<std::uint8_t> frame = *bytes;
         if (o_.fixCrc) {
             if (frame.size() < 3)
@@ -623,7 +880,7 @@ class Runner {
                 j.insert("values", values);
             if (r->view.reportedAddress)
                 j.insert("address", int(*r->view.reportedAddress));
-            emitJson(j);
+            hold(j);
         } else {
             out_ << "sent:  " << hex(r->sent) << '\n'
                  << "reply: " << (r->received.isEmpty() ? tr("(none)") : hex(r->received)) << ' '
@@ -652,6 +909,10 @@ class Runner {
         fo.findAll = o_.findAll;
         fo.first = o_.from;
         fo.last = o_.to;
+        if (o_.allFramings)
+            fo.lines = {framed({}, u'N', 1), framed({}, u'E', 1), framed({}, u'N', 2)};
+        else if (o_.lineGiven)
+            fo.lines = {framed({}, o_.parity, o_.stopBits)};
         if (o_.timeoutMs)
             fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
         QElapsedTimer sinceProgress;
@@ -672,13 +933,10 @@ class Runner {
             });
         QObject::connect(&finder, &client::Finder::found, [&](const client::Finder::Found& f) {
             if (o_.json) {
-                QJsonObject j{{"found", true},
-                              {"port", port},
-                              {"rate", f.rate},
-                              {"address", f.address},
-                              {"by", f.byQuery ? "query" : "read"},
-                              {"verdict", f.word},
-                              {"elapsed_ms", f.elapsedMs}};
+                QJsonObject j{{"found", true},        {"port", port},
+                              {"rate", f.rate},       {"framing", framingOf(f.line)},
+                              {"address", f.address}, {"by", f.byQuery ? "query" : "read"},
+                              {"verdict", f.word},    {"elapsed_ms", f.elapsedMs}};
                 for (const auto& reading : f.readings)
                     j.insert(reading.name, reading.value);
                 emitJson(j);
@@ -688,7 +946,7 @@ class Runner {
             for (const auto& reading : f.readings)
                 values << reading.name + QLatin1Char('=') + reading.text;
             out_ << tr("found: %1, address %2 (%3)")
-                        .arg(rateText(f.rate))
+                        .arg(rateText(f.line))
                         .arg(f.address)
                         .arg(f.byQuery ? tr("address query") : tr("read"))
                  << (values.isEmpty() ? QString() : QStringLiteral(": ") + values.join(u' '))
@@ -700,13 +958,14 @@ class Runner {
                                  emitJson({{"found", false},
                                            {"port", port},
                                            {"rate", a.rate},
+                                           {"framing", framingOf(a.line)},
                                            {"bytes", hex(a.bytes)},
                                            {"verdict", a.word}});
                                  return;
                              }
                              out_ << tr("something at %1: %2 (%3) but no valid answer: a "
                                         "device may be there with other line settings")
-                                         .arg(rateText(a.rate))
+                                         .arg(rateText(a.line))
                                          .arg(hex(a.bytes), a.word)
                                   << Qt::endl;
                          });
@@ -731,7 +990,11 @@ class Runner {
                                   << Qt::endl;
                          });
         QEventLoop loop;
-        QObject::connect(&finder, &client::Finder::finished, &loop, &QEventLoop::quit);
+        bool cancelled = false;
+        QObject::connect(&finder, &client::Finder::finished, &loop, [&](bool c) {
+            cancelled = c;
+            loop.quit();
+        });
         Interrupt interrupt;
         QObject::connect(&interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
         QElapsedTimer clock;
@@ -746,13 +1009,26 @@ class Runner {
                     .arg(found)
                     .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
              << Qt::endl;
+        if (cancelled)
+            return fail(kCancelled, tr("scan cancelled (found %1)").arg(found));
         if (found > 0)
             return kDone;
-        if (!finder.activity().isEmpty())
-            return fail(kBadReply, tr("no sensor answered, but bytes came: check parity and "
-                                      "stop bits, or try --all-rates"));
-        return fail(kNoReply, tr("no sensor answered: check wiring and power, or try "
-                                 "--all-rates"));
+        const bool serial = client_.serial() != nullptr;
+        const bool moreRates = serial && !o_.allRates && o_.rates.isEmpty();
+        if (!finder.activity().isEmpty()) {
+            QStringList tries;
+            if (serial && !o_.allFramings && !o_.lineGiven)
+                tries << QStringLiteral("--all-framings");
+            if (moreRates)
+                tries << QStringLiteral("--all-rates");
+            return fail(
+                kBadReply,
+                tr("no sensor answered, but bytes came: a device may be there with "
+                   "other line settings") +
+                    (tries.isEmpty() ? QString() : tr(", try %1").arg(tries.join(u" or "))));
+        }
+        return fail(kNoReply, tr("no sensor answered: check wiring and power") +
+                                  (moreRates ? tr(", or try --all-rates") : QString()));
     }
 
     Options o_;
@@ -761,6 +1037,8 @@ class Runner {
     SensorClient client_;
     QString port_;
     int baud_ = 0;
+    std::optional<QJsonObject> held_;
+    QString error_; // the first failure said
 };
 
 } // namespace
@@ -769,6 +1047,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     const Parsed p = parseArguments(args);
     if (!p.error.isEmpty()) {
         err << "phcom-cli: " << p.error << Qt::endl;
+        // --json asked for, though the words around it were not understood.
+        if (args.mid(0, args.indexOf(QStringLiteral("--"))).contains(QStringLiteral("--json")))
+            out << QJsonDocument(QJsonObject{{"error", p.error}, {"exit", kUsage}})
+                       .toJson(QJsonDocument::Compact)
+                << Qt::endl;
         return kUsage;
     }
     if (p.options.version) {

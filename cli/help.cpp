@@ -13,20 +13,25 @@ Line options:
                       or a device path (default: the port saved in comm.set); or a
                       network gateway: tcp://HOST:PORT (RTU over TCP) or
                       mbap://HOST[:PORT] (Modbus TCP, port 502 by default)
-  --baud N            line rate, 8N1 (default: the rate saved in comm.set, else 9600)
-  --address N         the sensor's bus address, 1 to 247 (default 1)
+  --baud N            line rate (default: the rate saved in comm.set, else 9600)
+  --parity P          none, even or odd (default none); a serial line only
+  --stop-bits N       1 or 2 (default 1); always 8 data bits
+  --address N         the sensor's bus address, 1 to 247 (default 1); poll takes several,
+                      such as 1,5,9
   --timeout MS        wait this long for each reply (default: by the line rate and the
                       length of the reply, as the window waits; 1000 on a network)
   --retries N         try again up to N times after a try without a valid reply
                       (default 0; an exception reply is an answer, not tried again)
-  --json              one JSON object per reading or result, one a line
+  --json              one JSON object per reading or result, one a line; a failure is one
+                      object with "error" (the line on stderr) and "exit" (the status)
   --verbose           every frame sent and received on stderr, in hex with its time
   --help              this help
 )";
 
 const char* const kExit = R"(
 Exit status: 0 done, 1 usage (bad arguments, a file that cannot be written), 2 no reply,
-3 a bad or exception reply, 4 a port error. Errors go to stderr in one line.
+3 a bad or exception reply, 4 a port error, 130 a scan ended by Ctrl-C. Errors go to
+stderr in one line, in English.
 )";
 
 } // namespace
@@ -37,8 +42,10 @@ QString helpText(const QString& command) {
     if (command == QLatin1String("ports"))
         return t(R"(Usage: phcom-cli ports [--json]
 Lists COM1 to COM16 as the window numbers them: the device each stands for, whether it is
-present, and the USB device's name where the system has one (/dev/serial/by-id).
-With PHCOM_PORTS set to a folder, COMn is the entry COMn in it.
+present, and the USB device's name where the system has one (/dev/serial/by-id). A
+file that is no serial device (a plain file, a folder, /dev/null) is "not a serial
+device". With PHCOM_PORTS set to a folder, COMn is the entry COMn in it; set to
+anything else, the list ends with an error (exit status 1).
 )") + t(kExit);
     if (command == QLatin1String("read"))
         return t(R"(Usage: phcom-cli read [--start N] [--registers N] [line options]
@@ -53,7 +60,10 @@ as the window shows them: ph (register 0 / 100), mv (1), ad (2), fourth (3 / 100
 Reads the measurement again and again, one line per reading, until Ctrl-C or --count
 polls; then prints a summary: requests sent, answered, polls missed, errors by kind,
 loss, how often and how long the line was gone, and the response time's median, 99th
-percentile and maximum.
+percentile and maximum ("none" when nothing answered).
+With several addresses (--address 1,5,9: sensors sharing the line) each poll asks each
+of them in turn, one line (one CSV row) each, marked with its address, and a summary
+follows for each address.
 When the line goes away (a hang-up, an unplugged adapter, an I/O error), one line on
 stderr says when and why ("event":"lost" with --json); the port is looked for every
 %1 ms and polling goes on when it is back (one line more, "event":"reopened"). A poll
@@ -66,8 +76,8 @@ that falls due while the line is gone sends nothing: it counts as missed, and in
                   nothing for the polls missed)
   --no-reconnect  stop when the line goes away, with exit status 4
   --start N, --registers N   as for read
-Exit status: 4 when the line was gone at the end; else 0 when any request was answered,
-2 when nothing came, 3 when only bad replies came.
+Exit status: 4 when the line was gone at the end; else 0 when every address answered
+at least once; otherwise 3 when only bad replies came from one, 2 when nothing came.
 )")
                    .arg(client::SensorClient::kReconnectPollMs) +
                common;
@@ -79,9 +89,12 @@ Reads or writes a calibration value, scaled as the window scales it:
                    printed range 0.2000-5.0000
   offset           neutral offset (register 5, written at 0x0A05), printed range 0-250
   alkaline-scale   alkaline range scaling coefficient (register 6, at 0x0A06) x 10000
-A VALUE is refused when it does not fit its register (above 65535 as entered, or
-6.5536 and more on a coefficient); negative values go as their two's complement. A
-value outside the printed range is written, with a warning.
+A VALUE that stands for no register is always refused: a coefficient below 0 or above
+6.5535, an offset below -32768 or above 65535. A value outside the printed range, an
+offset with a fraction (written rounded) or a negative offset (written as its two's
+complement) is refused as well, with exit status 1, unless --force is given (the
+window asks for a confirmation); then it is written with a warning.
+  --force   write such a value all the same
 )") + common;
     if (command == QLatin1String("address"))
         return t(R"(Usage: phcom-cli address get [line options]
@@ -92,6 +105,7 @@ Both print the address the sensor reports.
 )") + common;
     if (command == QLatin1String("scan"))
         return t(R"(Usage: phcom-cli scan [--all-rates] [--all] [--rates LIST] [--from A] [--to A]
+                      [--all-framings | --parity P --stop-bits N]
                       [--port COMn|DEVICE|URL] [--timeout MS] [--json] [--verbose]
 Finds the sensor on a line whose rate and address are unknown. First the address query
 at 4800, 9600, 14400 and 19200 baud; where that finds nothing, a measurement read at
@@ -106,13 +120,17 @@ gateway rates do not apply: one pass, each try waiting --timeout (default 1000 m
   --from A, --to A   the addresses read (default 1 to 247)
   --timeout MS    wait this long for each answer (default: what the line needs, about
                   30 ms a try at 19200 baud; more for an adapter slow to hand bytes over)
-Exit status: 0 found, 2 nothing there, 3 only bytes without a valid answer, 4 port error.
+  --all-framings  each rate at 8N1, then all again at 8E1 and at 8N2
+  --parity P, --stop-bits N   only this parity and these stop bits (default 8N1)
+Exit status: 0 found, 2 nothing there, 3 only bytes without a valid answer, 4 port error,
+130 cancelled with Ctrl-C.
 )") + t(kExit);
     if (command == QLatin1String("raw"))
         return t(R"(Usage: phcom-cli raw HEX [--crc | --fix-crc] [line options]
 Sends any frame, byte for byte, and prints the reply judged against it (CRC, address,
 function, exception, length), for sensor commands this tool does not know.
-HEX is the frame's bytes, such as "01 03 00 00 00 01" or 010300000001.
+HEX is the frame's bytes, two hex digits each, such as "01 03 00 00 00 01", or one run
+without spaces such as 010300000001; "01 3" is refused, not read as 01 03.
   --crc       append the CRC
   --fix-crc   replace the last two bytes with the CRC of the bytes before them
 )") + common;

@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -64,11 +65,54 @@ const std::vector<OptionDef>& optionDefs() {
          "read poll param address scan raw",
          [](Options& o, const QString& v) {
              o.port = v;
-             return QString();
+             return v.trimmed().isEmpty()
+                        ? tr("--port takes COMn, a device path or a gateway's URL, not ''")
+                        : QString();
          },
          {}},
         {"baud", kLinked, number("baud", &Options::baud, 50, 4000000), {}},
-        {"address", kLinked, number("address", &Options::address, 1, 247), {}},
+        {"parity",
+         "read poll param address scan raw",
+         [](Options& o, const QString& v) {
+             static const QHash<QString, QChar> names{{"none", u'N'}, {"n", u'N'},   {"even", u'E'},
+                                                      {"e", u'E'},    {"odd", u'O'}, {"o", u'O'}};
+             const auto it = names.constFind(v.toLower());
+             if (it == names.cend())
+                 return tr("--parity takes none, even or odd, not '%1'").arg(v);
+             o.parity = *it;
+             o.lineGiven = true;
+             return QString();
+         },
+         {}},
+        {"stop-bits",
+         "read poll param address scan raw",
+         [](Options& o, const QString& v) {
+             o.lineGiven = true;
+             return whole(QStringLiteral("stop-bits"), v, 1, 2, o.stopBits);
+         },
+         {}},
+        {"address",
+         kLinked,
+         [](Options& o, const QString& v) {
+             const QStringList parts = v.split(QLatin1Char(','));
+             if (parts.size() > 1 && o.command != QLatin1String("poll"))
+                 return tr("only poll takes several addresses (--address 1,5,9)");
+             o.addresses.clear();
+             for (const QString& part : parts) {
+                 int a = 0;
+                 if (const QString e = whole(QStringLiteral("address"), part, 1, 247, a);
+                     !e.isEmpty())
+                     return e;
+                 if (o.addresses.contains(a))
+                     return tr("--address names %1 twice").arg(a);
+                 o.addresses << a;
+             }
+             o.address = o.addresses.first();
+             if (o.addresses.size() == 1)
+                 o.addresses.clear();
+             return QString();
+         },
+         {}},
         {"timeout",
          "read poll param address scan raw",
          number("timeout", &Options::timeoutMs, 1, 60000),
@@ -91,10 +135,12 @@ const std::vector<OptionDef>& optionDefs() {
          },
          {}},
         {"no-reconnect", "poll", {}, [](Options& o) { o.reconnect = false; }},
+        {"force", "param", {}, [](Options& o) { o.force = true; }},
         {"crc", "raw", {}, [](Options& o) { o.appendCrc = true; }},
         {"fix-crc", "raw", {}, [](Options& o) { o.fixCrc = true; }},
         {"all-rates", "scan", {}, [](Options& o) { o.allRates = true; }},
         {"all", "scan", {}, [](Options& o) { o.findAll = true; }},
+        {"all-framings", "scan", {}, [](Options& o) { o.allFramings = true; }},
         {"rates",
          "scan",
          [](Options& o, const QString& v) {
@@ -190,6 +236,10 @@ QString checkWords(const Options& o) {
 
 } // namespace
 
+QString framingText(QChar parity, int stopBits) {
+    return QStringLiteral("8%1%2").arg(parity).arg(stopBits);
+}
+
 Parsed parseArguments(const QStringList& args) {
     Parsed p;
     Options& o = p.options;
@@ -257,6 +307,10 @@ Parsed parseArguments(const QStringList& args) {
     }
     if (o.fast && o.intervalMs) {
         p.error = tr("poll takes --interval or --fast, not both");
+        return p;
+    }
+    if (o.allFramings && o.lineGiven) {
+        p.error = tr("scan takes --all-framings or --parity and --stop-bits, not both");
         return p;
     }
     if (o.appendCrc && o.fixCrc) {

@@ -16,6 +16,7 @@ enum Exit : int {
     kNoReply = 2,  // nothing came back
     kBadReply = 3, // a reply came, but not a valid one, or an exception
     kPortError = 4,
+    kCancelled = 130, // Ctrl-C ended a scan, as a shell reports it
 };
 
 // The commands and options of one call.
@@ -24,9 +25,13 @@ struct Options {
     QStringList args;
 
     // Common.
-    std::optional<QString> port; // COMn or a device; default from comm.set
-    std::optional<int> baud;     // default from comm.set
-    int address = 1;
+    std::optional<QString> port;  // COMn or a device; default from comm.set
+    std::optional<int> baud;      // default from comm.set
+    QChar parity = u'N';          // N, E or O
+    int stopBits = 1;             // 1 or 2
+    bool lineGiven = false;       // --parity or --stop-bits given
+    int address = 1;              // the first of addresses
+    QList<int> addresses;         // poll: each in turn; empty: address alone
     std::optional<int> timeoutMs; // fixed timeout of each try; default by the line rate
     int retries = 0;
     bool json = false;
@@ -43,12 +48,15 @@ struct Options {
     std::optional<qint64> count;
     QString csv;
     bool reconnect = true; // a line that went away is waited for; off: the poll ends there
+    // param set.
+    bool force = false; // a value outside the printed range, or rounded, written all the same
     // raw.
     bool appendCrc = false;
     bool fixCrc = false;
     // scan.
     bool allRates = false;
     bool findAll = false;
+    bool allFramings = false; // 8N1, then 8E1 and 8N2
     QList<int> rates;
     int from = 1;
     int to = 247;
@@ -64,6 +72,9 @@ struct Parsed {
 // not an option. Checks that each option belongs to the command, that numbers are numbers
 // in their range, and that the command has the words it needs.
 Parsed parseArguments(const QStringList& args);
+
+// "8N1", "8E1", "8N2": 8 data bits, the parity and the stop bits.
+QString framingText(QChar parity, int stopBits);
 
 // The help of a command (the program's when `command` is empty or unknown).
 QString helpText(const QString& command);

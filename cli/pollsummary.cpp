@@ -92,6 +92,8 @@ QString PollSummary::text() const {
                  .arg(losses_)
                  .arg(double(goneMs()) / 1000.0, 0, 'f', 1)
                  .arg(missed_);
+    if (times_.empty())
+        return s + t("response time: none (nothing answered)");
     s += t("response time: median %1 ms, p99 %2 ms, max %3 ms")
              .arg(percentileMs(50), 0, 'f', 1)
              .arg(percentileMs(99), 0, 'f', 1)
@@ -108,9 +110,9 @@ QJsonObject PollSummary::json() const {
             {"missed", missed_},
             {"loss_percent", lossPercent()},
             {"errors", kinds},
-            {"median_ms", percentileMs(50)},
-            {"p99_ms", percentileMs(99)},
-            {"max_ms", maxMs()},
+            {"median_ms", times_.empty() ? QJsonValue() : percentileMs(50)},
+            {"p99_ms", times_.empty() ? QJsonValue() : percentileMs(99)},
+            {"max_ms", times_.empty() ? QJsonValue() : maxMs()},
             {"line_lost", losses_},
             {"gone_ms", goneMs()}};
 }

@@ -48,7 +48,8 @@ class PollSummary {
     // came, 2 when nothing came.
     int exitCode() const;
 
-    // A few lines for a person; one object for --json.
+    // A few lines for a person; one object for --json (without answers, the response
+    // times are "none", null in JSON).
     QString text() const;
     QJsonObject json() const;
 

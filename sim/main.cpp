@@ -43,6 +43,11 @@ Options:
                        (1,5,9), put that many sensors on one line, each with its own
                        measurement; all of them answer an address query, one after
                        the other
+      --address-echo sensor|standard
+                       how a write of the address register (0x0B00) is answered:
+                       sensor, as the sensor does, [new, 06, 01, new, CRC] from the new
+                       address (default), which standard Modbus masters take for a bad
+                       reply; standard, the 8-byte echo of the request as for any write
   -b, --baud N         line rate: sets the pace of the replies and the silence that ends
                        a frame; with --device also the device's rate (default 19200)
       --pacing on|off  send replies at the pace of the line rate, 10 bits a character
@@ -146,6 +151,7 @@ int main(int argc, char** argv) {
 
     enum {
         OptPacing = 256,
+        OptAddressEcho,
         OptNoPacing,
         OptAdapter,
         OptFaultOnce,
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
     };
     static const option longOptions[] = {
         {"address", required_argument, nullptr, 'a'},
+        {"address-echo", required_argument, nullptr, OptAddressEcho},
         {"baud", required_argument, nullptr, 'b'},
         {"pacing", required_argument, nullptr, OptPacing},
         {"no-pacing", no_argument, nullptr, OptNoPacing},
@@ -198,6 +205,11 @@ int main(int argc, char** argv) {
                 o.busAddresses.push_back(number("--address", all[i], 1, 247));
             break;
         }
+        case OptAddressEcho:
+            if (arg != "sensor" && arg != "standard")
+                usage("--address-echo takes sensor or standard");
+            o.standardAddressEcho = arg == "standard";
+            break;
         case 'b':
             o.baud = number("--baud", arg, 50, 4'000'000);
             break;

@@ -142,7 +142,9 @@ Response respond(SensorState& state, std::span<const std::uint8_t> frame) {
             else {
                 state.address = value;
                 r = {Disposition::Answered,
-                     addressReply(static_cast<std::uint8_t>(value), kFnWriteSingle)};
+                     state.standardAddressEcho
+                         ? Bytes(frame.begin(), frame.end())
+                         : addressReply(static_cast<std::uint8_t>(value), kFnWriteSingle)};
             }
         } else
             r = fail(own, fn, kIllegalDataAddress);

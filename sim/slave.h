@@ -30,6 +30,9 @@ const char* dispositionName(Disposition d);
 // Measurement registers 0..3 can be pinned to a fixed value, overriding the model.
 struct SensorState {
     int address = 1;
+    // How a write of the address register is answered: false, as the sensor does, in the
+    // short form from the new address; true, as a standard Modbus slave echoes a write.
+    bool standardAddressEcho = false;
     Calibration calibration;
     MeasurementModel model;
     std::array<std::optional<std::uint16_t>, 4> pinned;

@@ -65,6 +65,7 @@ VirtualSensor::VirtualSensor(SensorOptions options)
     : options_(std::move(options)), faultRng_(options_.seed ^ 0xFA17FA17FA17FA17ULL) {
     state_.address = std::clamp(options_.address, 1, 247);
     options_.address = state_.address;
+    state_.standardAddressEcho = options_.standardAddressEcho;
     state_.model = MeasurementModel(options_.seed);
     state_.model.setSolutionPh(options_.solutionPh);
     state_.model.setFrozen(options_.frozen);

@@ -20,7 +20,10 @@
 namespace phcom::sim {
 
 struct SensorOptions {
-    int address = 1;    // 1..247
+    int address = 1; // 1..247
+    // The address register's write answered with the standard 8-byte echo instead of the
+    // sensor's short form from the new address.
+    bool standardAddressEcho = false;
     int baud = 19200;   // sets the pace of replies and the silence that ends a frame
     bool pacing = true; // false: each reply goes out in one write
     // How a paced reply reaches the serial program. 0: byte by byte as it comes off the line,

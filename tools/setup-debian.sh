@@ -6,7 +6,7 @@
 #
 #   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font
 #   headless  run, and Xvfb to show the window where there is no desktop
-#   test      run, and mbpoll, ser2net and python3-pymodbus for the test suite
+#   test      run, and mbpoll, ser2net, python3-pymodbus and its serial part for the tests
 #   fuzz      run, and clang with its runtimes for the fuzz targets
 #   package   run, and the tools that build and check the Debian package (tools/package.sh)
 #   ci        test, fuzz and package, and clang-format, for .ci/run
@@ -27,8 +27,9 @@ run=(
 )
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
 test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
-    ser2net python3-pymodbus)                 # network peers not ours: a serial device server
+    ser2net python3-pymodbus                  # network peers not ours: a serial device server
                                               # (RTU over TCP), a Modbus TCP server
+    python3-serial-asyncio)                   # pymodbus's serial master (not pulled in by it)
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli

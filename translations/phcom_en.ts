@@ -975,6 +975,10 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>the port is not open</source>
         <translation>the port is not open</translation>
     </message>
+    <message>
+        <source>%1 does not take %2</source>
+        <translation>%1 does not take %2</translation>
+    </message>
 </context>
 <context>
     <name>phcom::ElectrodeDialog</name>
@@ -1645,6 +1649,26 @@ Zero (pH 7) %5 mV</translation>
         <source>--start %1 with --registers %2 passes register 65535</source>
         <translation>--start %1 with --registers %2 passes register 65535</translation>
     </message>
+    <message>
+        <source>--port takes COMn, a device path or a gateway&apos;s URL, not &apos;&apos;</source>
+        <translation>--port takes COMn, a device path or a gateway&apos;s URL, not &apos;&apos;</translation>
+    </message>
+    <message>
+        <source>--parity takes none, even or odd, not &apos;%1&apos;</source>
+        <translation>--parity takes none, even or odd, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>only poll takes several addresses (--address 1,5,9)</source>
+        <translation>only poll takes several addresses (--address 1,5,9)</translation>
+    </message>
+    <message>
+        <source>--address names %1 twice</source>
+        <translation>--address names %1 twice</translation>
+    </message>
+    <message>
+        <source>scan takes --all-framings or --parity and --stop-bits, not both</source>
+        <translation>scan takes --all-framings or --parity and --stop-bits, not both</translation>
+    </message>
 </context>
 <context>
     <name>phcom::cli::Runner</name>
@@ -1657,24 +1681,12 @@ Zero (pH 7) %5 mV</translation>
         <translation>: check the port with &apos;phcom-cli ports&apos; and that no other program holds it</translation>
     </message>
     <message>
-        <source>%1 at %2 baud</source>
-        <translation>%1 at %2 baud</translation>
-    </message>
-    <message>
         <source>: check the cable and the adapter</source>
         <translation>: check the cable and the adapter</translation>
     </message>
     <message>
         <source>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</source>
         <translation>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</translation>
-    </message>
-    <message>
-        <source>the sensor answered exception %1 (%2): it does not take this function, register or value</source>
-        <translation>the sensor answered exception %1 (%2): it does not take this function, register or value</translation>
-    </message>
-    <message>
-        <source>bad reply (%1) on %2: %3; check for noise or a second device on the line, or try --retries</source>
-        <translation>bad reply (%1) on %2: %3; check for noise or a second device on the line, or try --retries</translation>
     </message>
     <message>
         <source>  present</source>
@@ -1701,20 +1713,12 @@ Zero (pH 7) %5 mV</translation>
         <translation>&apos;%1&apos; is not a number</translation>
     </message>
     <message>
-        <source>warning: %1 lies outside the range %2-%3 printed for %4</source>
-        <translation>warning: %1 lies outside the range %2-%3 printed for %4</translation>
-    </message>
-    <message>
         <source> written </source>
         <translation> written </translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a whole number</source>
         <translation>&apos;%1&apos; is not a whole number</translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos; is not a frame in hex</source>
-        <translation>&apos;%1&apos; is not a frame in hex</translation>
     </message>
     <message>
         <source>--fix-crc needs at least 3 bytes</source>
@@ -1739,14 +1743,6 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>scan: %1 found in %2 s</source>
         <translation>scan: %1 found in %2 s</translation>
-    </message>
-    <message>
-        <source>no sensor answered, but bytes came: check parity and stop bits, or try --all-rates</source>
-        <translation>no sensor answered, but bytes came: check parity and stop bits, or try --all-rates</translation>
-    </message>
-    <message>
-        <source>no sensor answered: check wiring and power, or try --all-rates</source>
-        <translation>no sensor answered: check wiring and power, or try --all-rates</translation>
     </message>
     <message>
         <source>%1: %2 (reply: %3)</source>
@@ -1831,6 +1827,162 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>use --all to read every address</source>
         <translation>use --all to read every address</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 at %2</translation>
+    </message>
+    <message>
+        <source>%1 baud %2</source>
+        <translation>%1 baud %2</translation>
+    </message>
+    <message>
+        <source>PHCOM_PORTS is set to %1, which is not a folder: no COMn stands for a device; make the folder or unset PHCOM_PORTS</source>
+        <translation>PHCOM_PORTS is set to %1, which is not a folder: no COMn stands for a device; make the folder or unset PHCOM_PORTS</translation>
+    </message>
+    <message>
+        <source>--parity and --stop-bits set a serial line, not a network gateway (set them on the gateway)</source>
+        <translation>--parity and --stop-bits set a serial line, not a network gateway (set them on the gateway)</translation>
+    </message>
+    <message>
+        <source>%1 does not take %2</source>
+        <translation>%1 does not take %2</translation>
+    </message>
+    <message>
+        <source> (a pseudo-terminal takes no parity)</source>
+        <translation> (a pseudo-terminal takes no parity)</translation>
+    </message>
+    <message>
+        <source>the sensor answered exception %1 (%2): %3</source>
+        <translation>the sensor answered exception %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>bad reply (%1) on %2: %3; check for noise or a second device on the line</source>
+        <translation>bad reply (%1) on %2: %3; check for noise or a second device on the line</translation>
+    </message>
+    <message>
+        <source>, or try --retries</source>
+        <translation>, or try --retries</translation>
+    </message>
+    <message>
+        <source>it does not take this function</source>
+        <translation>it does not take this function</translation>
+    </message>
+    <message>
+        <source>it has no such register</source>
+        <translation>it has no such register</translation>
+    </message>
+    <message>
+        <source>it does not take this value</source>
+        <translation>it does not take this value</translation>
+    </message>
+    <message>
+        <source>it failed while carrying the request out (device failure): check the sensor and its electrode, then try again</source>
+        <translation>it failed while carrying the request out (device failure): check the sensor and its electrode, then try again</translation>
+    </message>
+    <message>
+        <source>it is busy: try again in a moment</source>
+        <translation>it is busy: try again in a moment</translation>
+    </message>
+    <message>
+        <source>see the sensor&apos;s manual for this code</source>
+        <translation>see the sensor&apos;s manual for this code</translation>
+    </message>
+    <message>
+        <source>  not a serial device</source>
+        <translation>  not a serial device</translation>
+    </message>
+    <message>
+        <source>%1 is a folder: --csv takes a file name, such as %2</source>
+        <translation>%1 is a folder: --csv takes a file name, such as %2</translation>
+    </message>
+    <message>
+        <source>the folder %1 does not exist</source>
+        <translation>the folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2): an existing record is read before it is appended to</source>
+        <translation>%1 cannot be read (%2): an existing record is read before it is appended to</translation>
+    </message>
+    <message>
+        <source>address %1: </source>
+        <translation>address %1: </translation>
+    </message>
+    <message>
+        <source>%1 was gone when the poll ended</source>
+        <translation>%1 was gone when the poll ended</translation>
+    </message>
+    <message>
+        <source>%1 (bad replies only)</source>
+        <translation>%1 (bad replies only)</translation>
+    </message>
+    <message>
+        <source>%1 (no reply)</source>
+        <translation>%1 (no reply)</translation>
+    </message>
+    <message>
+        <source>no valid answer from address %1 in %2 polls</source>
+        <translation>no valid answer from address %1 in %2 polls</translation>
+    </message>
+    <message>
+        <source>%1 is negative: a coefficient is never negative</source>
+        <translation>%1 is negative: a coefficient is never negative</translation>
+    </message>
+    <message>
+        <source>%1 does not fit the register of %2</source>
+        <translation>%1 does not fit the register of %2</translation>
+    </message>
+    <message>
+        <source> (%1 takes %2 to %3)</source>
+        <translation> (%1 takes %2 to %3)</translation>
+    </message>
+    <message>
+        <source>%1 lies outside the range %2-%3 printed for %4</source>
+        <translation>%1 lies outside the range %2-%3 printed for %4</translation>
+    </message>
+    <message>
+        <source>%1 takes whole numbers: %2 would be written as %3</source>
+        <translation>%1 takes whole numbers: %2 would be written as %3</translation>
+    </message>
+    <message>
+        <source>%1 would be written as %2 (its two&apos;s complement)</source>
+        <translation>%1 would be written as %2 (its two&apos;s complement)</translation>
+    </message>
+    <message>
+        <source>: not written (give --force to write it all the same)</source>
+        <translation>: not written (give --force to write it all the same)</translation>
+    </message>
+    <message>
+        <source>warning: </source>
+        <translation>warning: </translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; in &apos;%2&apos; is not a byte: write each byte as two hex digits (01 03 00 00 00 01), or all of them in one run (010300000001)</source>
+        <translation>&apos;%1&apos; in &apos;%2&apos; is not a byte: write each byte as two hex digits (01 03 00 00 00 01), or all of them in one run (010300000001)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a frame in hex (two digits a byte)</source>
+        <translation>&apos;%1&apos; is not a frame in hex (two digits a byte)</translation>
+    </message>
+    <message>
+        <source>scan cancelled (found %1)</source>
+        <translation>scan cancelled (found %1)</translation>
+    </message>
+    <message>
+        <source>no sensor answered, but bytes came: a device may be there with other line settings</source>
+        <translation>no sensor answered, but bytes came: a device may be there with other line settings</translation>
+    </message>
+    <message>
+        <source>, try %1</source>
+        <translation>, try %1</translation>
+    </message>
+    <message>
+        <source>no sensor answered: check wiring and power</source>
+        <translation>no sensor answered: check wiring and power</translation>
+    </message>
+    <message>
+        <source>, or try --all-rates</source>
+        <translation>, or try --all-rates</translation>
     </message>
 </context>
 <context>

@@ -77,6 +77,8 @@ bool Finder::start(const Options& options) {
         return false;
     }
     options_.sweep = sweep;
+    lines_ = options.lines.isEmpty() ? QList<LineSettings>{LineSettings{}} : options.lines;
+    lentLine_.reset();
     if (own_) {
         if (!client_.open(options.port, rates_.first())) {
             error_ = client_.errorString();
@@ -91,13 +93,18 @@ bool Finder::start(const Options& options) {
         }
         lentBaud_ = client_.baud();
         lentSettings_ = client_.settings();
+        if (client_.serial())
+            lentLine_ = client_.serial()->settings();
     }
     // A link without a line rate (a network gateway) has no rate to try: one pass, at its pace.
-    if (client_.baud() == 0)
+    if (client_.baud() == 0) {
         rates_ = {0};
+        lines_ = {LineSettings{}};
+    }
     if (options.addressQuery)
-        for (int rate : rates_)
-            plan_.push_back({rate, 0});
+        for (int line = 0; line < lines_.size(); ++line)
+            for (int rate : rates_)
+                plan_.push_back({rate, 0, line});
     running_ = true;
     clock_.start();
     QMetaObject::invokeMethod(this, &Finder::next, Qt::QueuedConnection);
@@ -141,14 +148,14 @@ void Finder::next() {
         break;
     }
     const Try t = plan_[at_++];
-    if (client_.baud() != t.rate && !client_.setBaud(t.rate)) {
-        error_ = client_.errorString();
+    if (!setLine(t)) {
         end(false);
         return;
     }
-    const int queries = options_.addressQuery ? int(rates_.size()) : 0;
-    const int sweepRates = sweepAdded_ ? sweepRates_ : int(rates_.size());
-    const int reads = options_.sweep ? sweepRates * (options_.last - options_.first + 1) : 0;
+    const int tries = int(rates_.size() * lines_.size());
+    const int queries = options_.addressQuery ? tries : 0;
+    const int sweepTries = sweepAdded_ ? sweepTries_ : tries;
+    const int reads = options_.sweep ? sweepTries * (options_.last - options_.first + 1) : 0;
     emit progress(
         {t.rate, t.address, int(at_), queries + reads, clock_.elapsed(), int(found_.size())});
     // The query is tried twice, as it is one try a rate; the reads once each.
@@ -162,6 +169,29 @@ void Finder::next() {
         error_ = client_.errorString();
         end(false);
     }
+}
+
+bool Finder::setLine(const Try& t) {
+    SerialTransport* serial = client_.serial();
+    if (!serial) {
+        if (client_.baud() != t.rate && !client_.setBaud(t.rate)) {
+            error_ = client_.errorString();
+            return false;
+        }
+        return true;
+    }
+    LineSettings line = lines_[t.line];
+    line.rate = t.rate;
+    const LineSettings& now = serial->settings();
+    if (now.rate == line.rate && now.parity == line.parity && now.dataBits == line.dataBits &&
+        now.stopBits == line.stopBits)
+        return true;
+    if (!serial->setSettings(line)) {
+        error_ = QCoreApplication::translate("phcom-cli", "%1 does not take %2")
+                     .arg(client_.devicePath(), line.text());
+        return false;
+    }
+    return true;
 }
 
 void Finder::onResult(const Result& r) {
@@ -188,7 +218,8 @@ void Finder::onResult(const Result& r) {
     else if (exception)
         address = int(r.view.address);
     if (address && sensor::isBusAddress(*address)) {
-        Found f{t.rate, *address, t.address == 0, r.word(), readingsOf(r), clock_.elapsed()};
+        Found f{t.rate,   lineOf(t),     *address,        t.address == 0,
+                r.word(), readingsOf(r), clock_.elapsed()};
         if (f.byQuery) {
             // More answers to the query follow the first one on a line with several sensors:
             // heard out before the first readings are asked for.
@@ -215,9 +246,12 @@ void Finder::onResult(const Result& r) {
         return;
     }
     if (!r.received.isEmpty()) {
-        const bool firstAtRate = std::none_of(activity_.begin(), activity_.end(),
-                                              [&](const Activity& a) { return a.rate == t.rate; });
-        activity_.append({t.rate, t.address, r.received, r.word()});
+        const LineSettings line = lineOf(t);
+        const bool firstAtRate =
+            std::none_of(activity_.begin(), activity_.end(), [&](const Activity& a) {
+                return a.rate == t.rate && a.line.text() == line.text();
+            });
+        activity_.append({t.rate, line, t.address, r.received, r.word()});
         if (firstAtRate)
             emit somethingThere(activity_.last());
     }
@@ -231,16 +265,21 @@ void Finder::pauseThen(std::chrono::milliseconds wait, std::function<void()> the
 
 void Finder::addSweep() {
     sweepAdded_ = true;
-    QList<int> rates;
+    // The rates and line settings the query found a sensor at; every one when it found none.
+    QList<std::pair<int, int>> at;
     for (const Found& f : found_)
-        if (!rates.contains(f.rate))
-            rates.append(f.rate);
-    if (rates.isEmpty())
-        rates = rates_;
-    sweepRates_ = int(rates.size());
-    for (int rate : rates)
+        for (int line = 0; line < lines_.size(); ++line)
+            if (lineOf({f.rate, 0, line}).text() == f.line.text() &&
+                !at.contains(std::pair{f.rate, line}))
+                at.append({f.rate, line});
+    if (at.isEmpty())
+        for (int line = 0; line < lines_.size(); ++line)
+            for (int rate : rates_)
+                at.append({rate, line});
+    sweepTries_ = int(at.size());
+    for (const auto& [rate, line] : at)
         for (int a = options_.first; a <= options_.last; ++a)
-            plan_.push_back({rate, a});
+            plan_.push_back({rate, a, line});
 }
 
 void Finder::checkSeveral(int rate, int first, const QByteArray& more) {
@@ -282,7 +321,9 @@ void Finder::end(bool cancelled) {
         client_.close();
     } else {
         client_.setSettings(lentSettings_);
-        if (lentBaud_ > 0 && client_.baud() != lentBaud_)
+        if (lentLine_ && client_.serial())
+            client_.serial()->setSettings(*lentLine_);
+        else if (lentBaud_ > 0 && client_.baud() != lentBaud_)
             client_.setBaud(lentBaud_);
     }
     emit finished(cancelled);

@@ -2,6 +2,7 @@
 
 #include "client/result.h"
 #include "client/sensorclient.h"
+#include "transport/serialtransport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -66,10 +67,15 @@ class Finder : public QObject {
         int last = 247;
         modbus::TimeoutPolicy policy = kPolicy;
         std::chrono::milliseconds fixedTimeout{0}; // when above 0, the timeout of every try
+        // The parity and stop bits tried at each rate, in this order, every rate with the
+        // first before any with the next (their rate is not used); empty: 8N1 alone. A
+        // serial line only: a setting the device refuses ends the search with an error.
+        QList<LineSettings> lines;
     };
 
     struct Found {
         int rate = 0;
+        LineSettings line; // its parity and stop bits (8N1 on a network gateway)
         int address = 0;
         bool byQuery = false;          // found by the address query, not by a read
         QString word;                  // the verdict of the answer (ok, noise, exception:04, ...)
@@ -79,6 +85,7 @@ class Finder : public QObject {
     // Bytes that came at `rate` without a valid answer.
     struct Activity {
         int rate = 0;
+        LineSettings line;
         int address = 0; // the address asked; 0 for the address query
         QByteArray bytes;
         QString word;
@@ -117,7 +124,7 @@ class Finder : public QObject {
   signals:
     void progress(const phcom::client::Finder::Progress& p);
     void found(const phcom::client::Finder::Found& f);
-    // The first bytes without a valid answer at a rate (once per rate).
+    // The first bytes without a valid answer at a rate (once per rate and line setting).
     void somethingThere(const phcom::client::Finder::Activity& a);
     // More than one device answered the address query at `rate`; `addresses` holds the first
     // and those whose answers came whole (answers that collide on the line name nobody).
@@ -128,7 +135,14 @@ class Finder : public QObject {
     struct Try {
         int rate = 0;
         int address = 0; // 0: the address query
+        int line = 0;    // in lines_
     };
+    bool setLine(const Try& t);
+    LineSettings lineOf(const Try& t) const {
+        LineSettings line = lines_.value(t.line);
+        line.rate = t.rate;
+        return line;
+    }
     void next();
     void onResult(const Result& r);
     void report(const Found& f);
@@ -147,10 +161,12 @@ class Finder : public QObject {
     SensorClient::Settings lentSettings_;
     Options options_;
     QList<int> rates_;
+    QList<LineSettings> lines_;
+    std::optional<LineSettings> lentLine_;
     std::vector<Try> plan_;
     std::size_t at_ = 0;
     bool sweepAdded_ = false;
-    int sweepRates_ = 0; // the rates the reads go through
+    int sweepTries_ = 0; // the rates and line settings the reads go through
     QTimer pause_;       // listening to the line between two tries
     std::function<void()> afterPause_;
     QByteArray afterQuery_;          // bytes that came after an answer to the address query

@@ -31,6 +31,16 @@ std::optional<quint16> registerValue(int row, double entry) {
     return quint16(r);
 }
 
+std::optional<quint16> exactRegisterValue(int row, double entry) {
+    if (entry < registerRange(row).low)
+        return std::nullopt;
+    return registerValue(row, entry);
+}
+
+Range registerRange(int row) {
+    return isScaled(row) ? Range{0, 65535 / 10000.0} : Range{-32768, 65535};
+}
+
 std::optional<QString> displayText(int row, quint16 reg) {
     if (isScaled(row))
         return fixedPoint(reg, kDecimals);

@@ -58,6 +58,15 @@ struct Range {
 };
 Range printedRange(int row);
 
+// registerValue() of an entry that stands for a 16-bit register as it is entered: nothing
+// as well for a negative coefficient (rows 0 and 2: its two's complement is no
+// coefficient) and for a number below -32768 (row 1: no 16-bit register holds it, signed
+// or not). What is refused here is refused whatever the operator confirms.
+std::optional<quint16> exactRegisterValue(int row, double entry);
+// The entries that stand for a register of `row`: 0 to 6.5535 on rows 0 and 2, -32768 to
+// 65535 on row 1.
+Range registerRange(int row);
+
 } // namespace calibration
 
 } // namespace phcom

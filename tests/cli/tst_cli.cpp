@@ -61,6 +61,7 @@ class Cli {
         env_.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
     }
     QString configDir() const { return config_.path(); }
+    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
 
     void start(const QStringList& args) {
         process_.setProcessEnvironment(env_);
@@ -177,6 +178,8 @@ PollRun readPoll(const Run& r, bool json) {
     PollRun p;
     if (json) {
         for (const QJsonObject& o : r.json()) {
+            if (o.contains("error") && o.contains("exit"))
+                continue; // the run's failure, checked by its exit code
             if (o.contains("summary")) {
                 const QJsonObject s = o["summary"].toObject();
                 for (const char* key : {"sent", "answered", "missed"})
@@ -258,11 +261,17 @@ class tst_cli : public QObject {
             << QStringList{"param", "set", "offset", "12"} + l << 0 << R"(^offset=12 written \(ok)"
             << "";
         QTest::newRow("param set outside the printed range")
-            << QStringList{"param", "set", "scale", "6"} + l << 0 << R"(^scale=6\.0000 written)"
-            << "warning: 6 lies outside the range 0.2000-5.0000";
+            << QStringList{"param", "set", "scale", "6"} + l << 1 << "^$"
+            << R"(^phcom-cli: 6 lies outside the range 0\.2000-5\.0000 printed for scale: not )"
+               R"(written \(give --force to write it all the same\)\n$)";
+        QTest::newRow("param set outside the printed range, forced")
+            << QStringList{"param", "set", "scale", "6", "--force"} + l << 0
+            << R"(^scale=6\.0000 written)"
+            << R"(^phcom-cli: warning: 6 lies outside the range 0\.2000-5\.0000 printed for scale\n$)";
         QTest::newRow("param set, value refused")
-            << QStringList{"param", "set", "scale", "7"} + l << 1 << "^$"
-            << R"(^phcom-cli: 7 does not fit the register of scale\n$)";
+            << QStringList{"param", "set", "scale", "7", "--force"} + l << 1 << "^$"
+            << R"(^phcom-cli: 7 does not fit the register of scale \(scale takes 0\.0000 to )"
+               R"(6\.5535\)\n$)";
         QTest::newRow("param set, not a number")
             << QStringList{"param", "set", "offset", "1,5"} + l << 1 << "^$"
             << "not a number";
@@ -291,6 +300,31 @@ class tst_cli : public QObject {
             << "no reply";
         QTest::newRow("raw, not hex") << QStringList{"raw", "0x01"} + l << 1 << "^$"
                                       << "not a frame in hex";
+        QTest::newRow("raw, a digit left out")
+            << QStringList{"raw", "23 03 00 00 00 0", "--crc"} + l << 1 << "^$"
+            << R"(^phcom-cli: '0' in '23 03 00 00 00 0' is not a byte: write each byte as two )";
+        QTest::newRow("raw, three digits")
+            << QStringList{"raw", "23", "03", "000", "00", "01", "--crc"} + l << 1 << "^$"
+            << R"('000' in '23 03 000 00 01' is not a byte)";
+        QTest::newRow("raw, one run of an odd length")
+            << QStringList{"raw", "2303000000010", "--crc"} + l << 1 << "^$"
+            << "not a frame in hex";
+        QTest::newRow("port empty") << QStringList{"read", "--port", ""} << 1 << "^$"
+                                    << "--port takes COMn, a device path or a gateway's URL";
+        QTest::newRow("parity unknown") << QStringList{"read", "--parity", "mark"} + l << 1 << "^$"
+                                        << "--parity takes none, even or odd, not 'mark'";
+        QTest::newRow("parity on a pseudo-terminal")
+            << QStringList{"read", "--parity", "even"} + l << 4 << "^$"
+            << R"(^phcom-cli: .+ does not take 19200,E,8,1 \(a pseudo-terminal takes no parity\)\n$)";
+        QTest::newRow("two stop bits")
+            << QStringList{"read", "--stop-bits", "2"} + l << 0 << R"(^ph=7\.00 )"
+            << "";
+        QTest::newRow("parity through a gateway")
+            << QStringList{"read", "--parity", "odd", "--port", "tcp://127.0.0.1:1"} << 1 << "^$"
+            << "--parity and --stop-bits set a serial line, not a network gateway";
+        QTest::newRow("several addresses, not poll")
+            << QStringList{"read", "--address", "1,5"} << 1 << "^$"
+            << R"(only poll takes several addresses \(--address 1,5,9\))";
         QTest::newRow("port missing") << QStringList{"read", "--port", "COM9"} << 4 << "^$"
                                       << R"(^phcom-cli: COM9 stands for no device.*ports)";
         QTest::newRow("device missing")
@@ -393,6 +427,91 @@ class tst_cli : public QObject {
         QCOMPARE(objects[0]["tries"].toInt(), tries);
         QCOMPARE(objects[0].contains("ph"), code == 0);
         QCOMPARE(r.err.isEmpty(), code == 0);
+    }
+
+    // Every failure under --json is one object on stdout, the last, with "error" (the line on
+    // stderr) and "exit" (the status): added to the command's result where it has one.
+    void failuresJson_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("silent"); // the sensor answers nothing
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QString>("verdict"); // of the last object; "" for none
+        const QStringList l = line();
+        QTest::newRow("usage") << QStringList{"read", "--frobnicate", "--json"} << false << 1 << 1
+                               << "";
+        QTest::newRow("port missing")
+            << QStringList{"read", "--json", "--port", "COM9"} << false << 4 << 1 << "";
+        QTest::newRow("no reply") << QStringList{"read", "--json"} + l << true << 2 << 1
+                                  << "no-reply";
+        QTest::newRow("value refused")
+            << QStringList{"param", "set", "scale", "-1", "--json"} + l << false << 1 << 1 << "";
+        QTest::newRow("raw refused")
+            << QStringList{"raw", "23 03 0", "--json"} + l << false << 1 << 1 << "";
+        QTest::newRow("address not confirmed")
+            << QStringList{"address", "get", "--json"} + l << true << 2 << 1 << "no-reply";
+        QTest::newRow("scan finds nothing")
+            << QStringList{"scan",  "--json", "--port", "COM1", "--rates",
+                           "19200", "--from", "1",      "--to", "2"}
+            << true << 2 << 1 << "";
+        // Two readings and the summary before it.
+        QTest::newRow("poll, nothing answers")
+            << QStringList{"poll", "--json", "--count", "2", "--interval", "20"} + l << true << 2
+            << 4 << "";
+    }
+    void failuresJson() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, silent);
+        QFETCH(int, code);
+        QFETCH(int, objects);
+        QFETCH(QString, verdict);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        if (silent)
+            gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
+        Cli cli;
+        const Run r = cli.run(args);
+        QCOMPARE(r.code, code);
+        const auto all = r.json();
+        QCOMPARE(all.size(), objects);
+        for (qsizetype i = 0; i + 1 < all.size(); ++i)
+            QVERIFY(!all[i].contains("error"));
+        const QJsonObject last = all.last();
+        QCOMPARE(last["exit"].toInt(), code);
+        const QStringList errLines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!errLines.isEmpty());
+        QVERIFY2(errLines.contains(QStringLiteral("phcom-cli: ") + last["error"].toString()),
+                 qPrintable(r.err));
+        QCOMPARE(last["verdict"].toString(), verdict);
+    }
+
+    // The sensor's exception and bad replies explained by what they mean, with no hint for
+    // an option already given.
+    void explained_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("exception 04")
+            << int(Fault::Exception) << QStringList{} << 3
+            << R"(^phcom-cli: the sensor answered exception 04 \(server-device-failure\): it )"
+               R"(failed while carrying the request out \(device failure\): check the sensor )";
+        QTest::newRow("bad crc") << int(Fault::BadCrc) << QStringList{} << 3
+                                 << R"(second device on the line, or try --retries\n$)";
+        QTest::newRow("bad crc, retries given")
+            << int(Fault::BadCrc) << QStringList{"--retries", "1"} << 3
+            << R"(second device on the line\n$)";
+    }
+    void explained() {
+        QFETCH(int, fault);
+        QFETCH(QStringList, extra);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        gate.sensor().setFault(sim::FaultPlan::everyNth(Fault(fault), 1));
+        Cli cli;
+        expectRun(cli.run(QStringList{"read"} + extra + line()), code, "^$", err);
     }
 
     void addressSetMovesTheSensor() {
@@ -573,8 +692,66 @@ class tst_cli : public QObject {
         QCOMPARE(o["value"].toDouble(), 1.2345);
         QCOMPARE(o["register"].toInt(), 12345);
         Cli set;
-        QCOMPARE(set.run(QStringList{"param", "set", "offset", "-1"} + line()).code, 0);
+        QCOMPARE(set.run(QStringList{"param", "set", "offset", "-1", "--force"} + line()).code, 0);
         QCOMPARE(gate.sensor().reg(5), quint16(65535));
+    }
+
+    // A value that stands for no register never reaches the sensor; one the window asks about
+    // (outside the printed range, rounded, negative) only with --force.
+    void paramSetChecked_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("reg");       // the register afterwards
+        QTest::addColumn<quint16>("value"); // its value then
+        QTest::addColumn<QString>("err");
+        const QString unchanged = "^phcom-cli: %1\n$";
+        QTest::newRow("offset -65535, forced")
+            << QStringList{"offset", "-65535", "--force"} << 1 << 5 << quint16(0)
+            << unchanged.arg(R"(-65535 does not fit the register of offset \(offset takes -32768 )"
+                             R"(to 65535\))");
+        QTest::newRow("offset -32769, forced")
+            << QStringList{"offset", "-32769", "--force"} << 1 << 5 << quint16(0)
+            << "-32769 does not fit the register of offset";
+        QTest::newRow("offset 65536, forced")
+            << QStringList{"offset", "65536", "--force"} << 1 << 5 << quint16(0)
+            << "65536 does not fit the register of offset";
+        QTest::newRow("scale -1, forced")
+            << QStringList{"scale", "-1", "--force"} << 1 << 4 << quint16(10000)
+            << unchanged.arg(R"(-1 is negative: a coefficient is never negative \(scale takes )"
+                             R"(0\.0000 to 6\.5535\))");
+        QTest::newRow("scale -0.0001, forced") << QStringList{"scale", "-0.0001", "--force"} << 1
+                                               << 4 << quint16(10000) << "-0.0001 is negative";
+        QTest::newRow("alkaline-scale 6.5536, forced")
+            << QStringList{"alkaline-scale", "6.5536", "--force"} << 1 << 6 << quint16(10000)
+            << "6.5536 does not fit the register of alkaline-scale";
+        QTest::newRow("offset 12.5")
+            << QStringList{"offset", "12.5"} << 1 << 5 << quint16(0)
+            << unchanged.arg(R"(offset takes whole numbers: 12\.5 would be written as 12: not )"
+                             R"(written \(give --force to write it all the same\))");
+        QTest::newRow("offset 12.5, forced")
+            << QStringList{"offset", "12.5", "--force"} << 0 << 5 << quint16(12)
+            << R"(^phcom-cli: warning: offset takes whole numbers: 12\.5 would be written as 12\n$)";
+        QTest::newRow("offset -1") << QStringList{"offset", "-1"} << 1 << 5 << quint16(0)
+                                   << "-1 would be written as 65535 \\(its two's complement\\)";
+        QTest::newRow("offset 251") << QStringList{"offset", "251"} << 1 << 5 << quint16(0)
+                                    << "251 lies outside the range 0-250 printed for offset";
+        QTest::newRow("offset 251, forced")
+            << QStringList{"offset", "251", "--force"} << 0 << 5 << quint16(251) << "warning: 251";
+        QTest::newRow("scale 0.2") << QStringList{"scale", "0.2"} << 0 << 4 << quint16(2000) << "";
+    }
+    void paramSetChecked() {
+        QFETCH(QStringList, words);
+        QFETCH(int, code);
+        QFETCH(int, reg);
+        QFETCH(quint16, value);
+        QFETCH(QString, err);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run(QStringList{"param", "set"} + words + line());
+        expectRun(r, code, code == 0 ? "written" : "^$", err);
+        QCOMPARE(gate.sensor().reg(reg), value);
+        QCOMPARE(gate.sensor().counters().requests, std::uint64_t(code == 0 ? 1 : 0));
     }
 
     // Polls to a count, each reading a JSON line, then the summary; recorded as CSV too.
@@ -641,6 +818,150 @@ class tst_cli : public QObject {
         QCOMPARE(r.code, 2);
         QVERIFY(r.out.contains(QLatin1String("sent 3, answered 0, loss 100.0 %")));
         QVERIFY(r.out.contains(QLatin1String("errors: no-reply 3")));
+    }
+
+    // Sensors sharing the line polled in turn (here one answering at 35, none at 36): a line
+    // and a CSV row for each, told apart by the address; a summary for each; exit 2 naming
+    // the one that never answered.
+    void pollSeveralAddresses_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void pollSeveralAddresses() {
+        QFETCH(bool, json);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("bus.csv"));
+        Cli cli;
+        QStringList args{"poll",  "--count",   "2",      "--interval", "50",
+                         "--csv", csv,         "--port", "COM1",       "--baud",
+                         "19200", "--address", "35,36",  "--timeout",  "200"};
+        if (json)
+            args << "--json";
+        const Run r = cli.run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.endsWith(QLatin1String(
+                     "phcom-cli: no valid answer from address 36 (no reply) in 2 polls\n")),
+                 qPrintable(r.err));
+        const QList<int> order{35, 36, 35, 36};
+        const QStringList verdicts{"ok", "no-reply", "ok", "no-reply"};
+        if (json) {
+            const auto objects = r.json();
+            QCOMPARE(objects.size(), 7);
+            for (int i = 0; i < 4; ++i) {
+                QCOMPARE(objects[i]["address"].toInt(), order[i]);
+                QCOMPARE(objects[i]["verdict"].toString(), verdicts[i]);
+            }
+            QCOMPARE(objects[4]["address"].toInt(), 35);
+            QCOMPARE(objects[4]["summary"]["answered"].toInt(), 2);
+            QCOMPARE(objects[5]["address"].toInt(), 36);
+            QCOMPARE(objects[5]["summary"]["sent"].toInt(), 2);
+            QCOMPARE(objects[5]["summary"]["answered"].toInt(), 0);
+            QVERIFY(objects[5]["summary"]["median_ms"].isNull());
+            QCOMPARE(objects[6]["exit"].toInt(), 2);
+        } else {
+            static const QRegularExpression reading(
+                R"(^\d\d:\d\d:\d\d\.\d{3} address (\d+): (?:ph=7\.00 .* )?\(([\w-]+)[,)])",
+                QRegularExpression::MultilineOption);
+            QList<int> addresses;
+            QStringList seen;
+            for (auto it = reading.globalMatch(r.out); it.hasNext();) {
+                const auto m = it.next();
+                addresses << m.captured(1).toInt();
+                seen << m.captured(2);
+            }
+            QCOMPARE(addresses, order);
+            QCOMPARE(seen, verdicts);
+            QVERIFY(r.out.contains(QLatin1String(
+                "--- COM1 at 19200 baud, address 35: poll summary ---\nsent 2, answered 2")));
+            QVERIFY(r.out.contains(QLatin1String(
+                "--- COM1 at 19200 baud, address 36: poll summary ---\nsent 2, answered 0, "
+                "loss 100.0 %\nerrors: no-reply 2\nresponse time: none (nothing answered)")));
+        }
+        const auto record = recording::readRecord(csv);
+        QVERIFY2(record.error.isEmpty(), qPrintable(record.error));
+        QCOMPARE(record.rows.size(), std::size_t(4));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(record.rows[std::size_t(i)].address, order[i]);
+            QCOMPARE(record.rows[std::size_t(i)].verdict, verdicts[i]);
+        }
+    }
+
+    // A record that cannot be written is said in English with its real cause, whatever the
+    // locale, and without Qt's own warnings; nothing is polled when it cannot even start.
+    void pollRecordFaults_data() {
+        QTest::addColumn<QString>("csv"); // "DIR" stands for a folder of the test
+        QTest::addColumn<QString>("err");
+        QTest::newRow("a folder") << "DIR"
+                                  << R"(^phcom-cli: cannot record into (.+): \1 is a folder: )"
+                                     R"(--csv takes a file name, such as \1/poll\.csv\n$)";
+        QTest::newRow("no such folder") << "DIR/none/poll.csv"
+                                        << R"(: the folder .+/none does not exist\n$)";
+        QTest::newRow("a full device")
+            << "/dev/full"
+            << R"(^phcom-cli: cannot record into /dev/full: .*/dev/full.*: No )"
+               R"(space left on device\. Recording stopped\.\n$)";
+    }
+    void pollRecordFaults() {
+        QFETCH(QString, csv);
+        QFETCH(QString, err);
+        if (csv == QLatin1String("/dev/full") && !QFileInfo::exists(csv))
+            QSKIP("no /dev/full here");
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QTemporaryDir dir;
+        csv.replace(QLatin1String("DIR"), dir.path());
+        Cli cli;
+        cli.setEnv(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        cli.setEnv(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+        const Run r = cli.run(QStringList{"poll", "--count", "1", "--csv", csv} + line());
+        expectRun(r, 1, "^$", err);
+        for (QChar c : r.err)
+            QVERIFY2(c.unicode() < 128, qPrintable(r.err));
+        QCOMPARE(gate.sensor().counters().requests, std::uint64_t(0));
+    }
+
+    // Ctrl-C ends a scan as cancelled, exit 130, not as "no sensor answered".
+    void scanCancelled() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
+        Cli cli;
+        cli.start({"scan", "--port", "COM1", "--rates", "19200", "--timeout", "50"});
+        QVERIFY(cli.waitForErr(QStringLiteral("scan: 19200 baud, address")));
+        ::kill(pid_t(cli.process().processId()), SIGINT);
+        const Run r = cli.finish();
+        QCOMPARE(r.code, 130);
+        QVERIFY2(r.err.endsWith(QLatin1String("phcom-cli: scan cancelled (found 0)\n")),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("no sensor answered")));
+    }
+
+    // The finder's line settings: 8N1 first, then 8E1, which a pseudo-terminal does not take
+    // (a port error naming it); a sensor that answers at 8N1 is found there.
+    void scanFramings_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("found at 8N1") << false << 0 << "scan: 1 found";
+        QTest::newRow("8E1 next") << true << 4
+                                  << R"(^scan: 19200 baud, address query, .*\n)"
+                                     R"(phcom-cli: .+ does not take 19200,E,8,1\n$)";
+    }
+    void scanFramings() {
+        QFETCH(bool, silent);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        if (silent)
+            gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
+        Cli cli;
+        const Run r = cli.run({"scan", "--port", "COM1", "--rates", "19200", "--all-framings",
+                               "--from", "1", "--to", "2", "--json"});
+        expectRun(r, code, code == 0 ? R"("framing":"8N1")" : R"("exit":4)", err, false);
     }
 
     // The line goes away under a poll (the adapter pulled out at the third request on a
@@ -862,6 +1183,43 @@ class tst_cli : public QObject {
         QCOMPARE(objects[15]["present"].toBool(), false);
     }
 
+    // Entries that are no serial device are not listed as present ports; PHCOM_PORTS that is
+    // no folder is said, not silently an empty map.
+    void portsNotSerial() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QFile file(gate.ports().entry(2));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QDir().mkdir(gate.ports().entry(3)));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), gate.ports().entry(4)));
+        Cli cli;
+        const Run r = cli.run({"ports"});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).endsWith(QLatin1String("  present")), qPrintable(r.out));
+        for (int n : {1, 2, 3})
+            QVERIFY2(lines.value(n).endsWith(QLatin1String("  not a serial device")),
+                     qPrintable(lines.value(n)));
+        Cli json;
+        const auto objects = json.run({"ports", "--json"}).json();
+        QCOMPARE(objects.value(3)["present"].toBool(true), false);
+        QCOMPARE(objects.value(3)["serial"].toBool(true), false);
+        QVERIFY(!objects.value(0).contains("serial"));
+
+        Cli nowhere;
+        nowhere.setEnv(QStringLiteral("PHCOM_PORTS"), QStringLiteral("/nonexistent"));
+        const Run n = nowhere.run({"ports"});
+        QCOMPARE(n.code, 1);
+        QVERIFY2(n.err.endsWith(QLatin1String(
+                     "phcom-cli: PHCOM_PORTS is set to /nonexistent, which is not a folder: no "
+                     "COMn stands for a device; make the folder or unset PHCOM_PORTS\n")),
+                 qPrintable(n.err));
+        Cli read;
+        read.setEnv(QStringLiteral("PHCOM_PORTS"), QStringLiteral("/nonexistent"));
+        QCOMPARE(read.run({"read", "--port", "COM1"}).code, 1);
+    }
+
     // The finder from the command line: results on stdout, progress on stderr.
     void scan_data() {
         QTest::addColumn<int>("baud");
@@ -898,12 +1256,41 @@ class tst_cli : public QObject {
             QCOMPARE(objects[0]["address"].toInt(), kAddress);
             QCOMPARE(objects[0]["ph"].toDouble(), 7.0);
         } else if (garble) {
-            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects.size(), 2);
             QCOMPARE(objects[0]["found"].toBool(), false);
             QCOMPARE(objects[0]["bytes"].toString(), QStringLiteral("00 F8 80"));
+            // --rates given: --all-rates would not widen it.
+            QVERIFY(objects[1]["error"].toString().endsWith(
+                "a device may be there with other line settings, try --all-framings"));
         } else {
-            QVERIFY(objects.isEmpty());
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects[0]["exit"].toInt(), 2);
+            QCOMPARE(objects[0]["error"].toString(),
+                     QStringLiteral("no sensor answered: check wiring and power"));
         }
+    }
+
+    // Nothing found: --all-rates suggested only where it would widen the search.
+    void scanHints_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("the four rates") << QStringList{} << ", or try --all-rates";
+        QTest::newRow("all rates") << QStringList{"--all-rates"} << "";
+    }
+    void scanHints() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, hint);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
+        Cli cli;
+        const Run r =
+            cli.run(QStringList{"scan", "--port", "COM1", "--from", "1", "--to", "1"} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.endsWith(
+                     QStringLiteral("phcom-cli: no sensor answered: check wiring and power%1\n")
+                         .arg(hint)),
+                 qPrintable(r.err));
     }
 
     // Every command through a network gateway, RTU over TCP (ser2net in front of the far end

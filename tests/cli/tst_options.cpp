@@ -35,6 +35,15 @@ class tst_options : public QObject {
         optional("port", o.port);
         optional("baud", o.baud);
         number("address", o.address, d.address);
+        QStringList addresses;
+        for (const int a : o.addresses)
+            addresses << QString::number(a);
+        if (!addresses.isEmpty())
+            parts << QStringLiteral("addresses=") + addresses.join(QLatin1Char(','));
+        if (o.parity != d.parity || o.stopBits != d.stopBits)
+            parts << QStringLiteral("line=") + phcom::cli::framingText(o.parity, o.stopBits);
+        flag("force", o.force);
+        flag("all-framings", o.allFramings);
         optional("timeout", o.timeoutMs);
         number("retries", o.retries, d.retries);
         number("start", o.start, d.start);
@@ -107,6 +116,18 @@ class tst_options : public QObject {
                                             "--fix-crc", "--verbose",
                                             "--retries", "10"}
                              << "raw [01 03 00 00 00 01 00 00] retries=10 verbose fix-crc";
+        QTest::newRow("poll, several addresses")
+            << QStringList{"poll", "--address", "1,5,247"} << "poll addresses=1,5,247";
+        QTest::newRow("poll, one address")
+            << QStringList{"poll", "--address=5"} << "poll address=5";
+        QTest::newRow("param set, forced")
+            << QStringList{"param", "set", "offset", "300", "--force"}
+            << "param [set offset 300] force";
+        QTest::newRow("line settings")
+            << QStringList{"read", "--parity", "Even", "--stop-bits", "2"} << "read line=8E2";
+        QTest::newRow("parity by letter") << QStringList{"read", "--parity=o"} << "read line=8O1";
+        QTest::newRow("scan, all framings")
+            << QStringList{"scan", "--all-framings"} << "scan all-framings";
         QTest::newRow("address set") << QStringList{"address", "set", "35", "--address", "247"}
                                      << "address [set 35] address=247";
         QTest::newRow("ports") << QStringList{"ports", "--json"} << "ports json";
@@ -189,6 +210,26 @@ class tst_options : public QObject {
             << "--rates takes a whole number from 50 to 4000000, not 'fast'";
         QTest::newRow("empty file name")
             << QStringList{"poll", "--csv="} << "--csv takes a file name";
+        QTest::newRow("empty port")
+            << QStringList{"read", "--port="}
+            << "--port takes COMn, a device path or a gateway's URL, not ''";
+        QTest::newRow("several addresses to read")
+            << QStringList{"read", "--address", "1,5"}
+            << "only poll takes several addresses (--address 1,5,9)";
+        QTest::newRow("an address twice")
+            << QStringList{"poll", "--address", "1,5,1"} << "--address names 1 twice";
+        QTest::newRow("an address in the list")
+            << QStringList{"poll", "--address", "1,,5"}
+            << "--address takes a whole number from 1 to 247, not ''";
+        QTest::newRow("parity mark") << QStringList{"read", "--parity", "mark"}
+                                     << "--parity takes none, even or odd, not 'mark'";
+        QTest::newRow("stop bits 1.5") << QStringList{"read", "--stop-bits", "1.5"}
+                                       << "--stop-bits takes a whole number from 1 to 2, not '1.5'";
+        QTest::newRow("--force to read") << QStringList{"read", "--force"}
+                                         << "read takes no --force (see phcom-cli read --help)";
+        QTest::newRow("all framings and parity")
+            << QStringList{"scan", "--all-framings", "--parity", "even"}
+            << "scan takes --all-framings or --parity and --stop-bits, not both";
 
         // Options that exclude each other, and the words a command needs.
         QTest::newRow("interval and fast") << QStringList{"poll", "--fast", "--interval", "5"}

@@ -308,6 +308,33 @@ class tst_finder : public QObject {
         QCOMPARE(progress.count(), steps);
     }
 
+    // The line settings asked for, the first at every rate before the next: found at the
+    // second rate with the first setting, which the find carries; a lent link gets its own
+    // rate and setting back.
+    void lineSettingsInTurn() {
+        test::RateGate gate(test::frozenSensor(19200, 35));
+        QVERIFY(gate.ok());
+        SensorClient link;
+        QVERIFY(link.open(QStringLiteral("COM1"), 9600));
+        Finder finder(&link);
+        QSignalSpy done(&finder, &Finder::finished);
+        QSignalSpy progress(&finder, &Finder::progress);
+        Finder::Options o;
+        o.rates = {9600, 19200};
+        o.policy = kPatient;
+        LineSettings twoStops;
+        twoStops.stopBits = LineSettings::StopBits::Two;
+        o.lines = {twoStops, LineSettings{}};
+        QVERIFY(finder.start(o));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(finder.results().size(), 1);
+        const Finder::Found f = finder.results().first();
+        QCOMPARE(f.rate, 19200);
+        QCOMPARE(f.line.text(), QStringLiteral("19200,N,8,2"));
+        QCOMPARE(progress.count(), 2); // 9600 8N2, 19200 8N2
+        QCOMPARE(link.serial()->settings().text(), QStringLiteral("9600,N,8,1"));
+    }
+
     void refusedStart() {
         test::PortsDir ports;
         Finder finder;

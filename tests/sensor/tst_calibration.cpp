@@ -55,6 +55,34 @@ class tst_calibration : public QObject {
         QCOMPARE(calibration::registerValue(row, entry), std::nullopt);
     }
 
+    // What stands for a register as entered, whatever the operator confirms: no negative
+    // coefficient, no offset below -32768; otherwise registerValue()'s register.
+    void exactRegisterValue_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("entry");
+        QTest::addColumn<int>("reg"); // -1: refused
+        QTest::newRow("row 0: 0") << 0 << 0.0 << 0;
+        QTest::newRow("row 0: -0") << 0 << -0.0 << 0;
+        QTest::newRow("row 0: 6.5535") << 0 << 6.5535 << 65535;
+        QTest::newRow("row 0: 6.5536") << 0 << 6.5536 << -1;
+        QTest::newRow("row 0: -0.0001") << 0 << -0.0001 << -1;
+        QTest::newRow("row 2: -1") << 2 << -1.0 << -1;
+        QTest::newRow("row 1: -32768") << 1 << -32768.0 << 32768;
+        QTest::newRow("row 1: -32769") << 1 << -32769.0 << -1;
+        QTest::newRow("row 1: -65535") << 1 << -65535.0 << -1;
+        QTest::newRow("row 1: 65535") << 1 << 65535.0 << 65535;
+        QTest::newRow("row 1: 12.5") << 1 << 12.5 << 12;
+    }
+    void exactRegisterValue() {
+        QFETCH(int, row);
+        QFETCH(double, entry);
+        QFETCH(int, reg);
+        const auto r = calibration::exactRegisterValue(row, entry);
+        QCOMPARE(r ? int(*r) : -1, reg);
+        if (r)
+            QCOMPARE(r, calibration::registerValue(row, entry));
+    }
+
     void registersAndRanges() {
         QCOMPARE(calibration::writeRegister(0), quint16(0x0A04));
         QCOMPARE(calibration::writeRegister(2), quint16(0x0A06));
@@ -64,6 +92,10 @@ class tst_calibration : public QObject {
         QVERIFY(!calibration::printedRange(0).contains(5.0001));
         QVERIFY(calibration::printedRange(1).contains(250));
         QVERIFY(!calibration::printedRange(1).contains(-1));
+        QCOMPARE(calibration::registerRange(0).low, 0.0);
+        QCOMPARE(calibration::registerRange(2).high, 6.5535);
+        QCOMPARE(calibration::registerRange(1).low, -32768.0);
+        QCOMPARE(calibration::registerRange(1).high, 65535.0);
     }
 
     void measurementsAndAddresses() {

@@ -67,6 +67,8 @@ class TestSimPeers : public QObject {
     void mbpollReadsRegisters();
     void mbpollWritesCalibration();
     void mbpollSeesExceptions();
+    void standardMastersWriteTheAddress_data();
+    void standardMastersWriteTheAddress();
     void programServesALinkedPty();
     void programOptions_data();
     void programOptions();
@@ -146,6 +148,61 @@ void TestSimPeers::mbpollSeesExceptions() {
     QCOMPARE(int(sensor.log().back().disposition), int(Disposition::Exception));
 }
 
+// A write of the address register by masters that are not ours: the sensor's short answer
+// from the new address is a failure to them, the standard echo (--address-echo standard) a
+// done write; the sensor moves either way.
+void TestSimPeers::standardMastersWriteTheAddress_data() {
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<bool>("standardEcho");
+    for (const char* master : {"mbpoll", "pymodbus"}) {
+        QTest::addRow("%s, the sensor's answer", master) << QString::fromLatin1(master) << false;
+        QTest::addRow("%s, the standard echo", master) << QString::fromLatin1(master) << true;
+    }
+}
+
+void TestSimPeers::standardMastersWriteTheAddress() {
+    QFETCH(QString, master);
+    QFETCH(bool, standardEcho);
+    SensorOptions o;
+    o.address = 3;
+    o.standardAddressEcho = standardEcho;
+    VirtualSensor sensor(o);
+    QVERIFY(sensor.start());
+    bool done = false;
+    QString output;
+    if (master == QLatin1String("mbpoll")) {
+        requireMbpoll();
+        // mbpoll -m rtu -a 3 -b 19200 -P none -t 4 -0 -1 -o 2 -r 0x0B00 /dev/pts/N 7
+        const MbpollRun w =
+            mbpoll(rtu(3, 19200) + QStringList{"-r", "0x0B00"}, sensor.devicePath(), {"7"});
+        QVERIFY(w.finished);
+        done = w.exitCode == 0 && w.output.contains(QStringLiteral("Written 1 references"));
+        output = w.output;
+    } else {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QProcess probe;
+        probe.start(python, {"-c", "import pymodbus.client"});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("pymodbus's serial master is not installed (python3-pymodbus, "
+                  "python3-serial-asyncio: tools/setup-debian.sh test)");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(python, {QStringLiteral(PHCOM_TESTS_SIM_DIR "/pymodbus_write.py"),
+                         QString::fromStdString(sensor.devicePath()), "3", "0x0B00", "7"});
+        QVERIFY(p.waitForFinished(15000));
+        output = QString::fromLocal8Bit(p.readAll());
+        QVERIFY2(p.exitCode() != 2, qPrintable(output));
+        done = p.exitCode() == 0;
+    }
+    QVERIFY2(done == standardEcho, qPrintable(output));
+    QCOMPARE(sensor.address(), 7);
+    QVERIFY(sensor.waitForRequests(1, std::chrono::milliseconds(3000)));
+    QCOMPARE(hexOf(sensor.log().front().request), QStringLiteral("03 06 0B 00 00 07 CB CE"));
+    QCOMPARE(hexOf(sensor.log().front().reply), standardEcho
+                                                    ? QStringLiteral("03 06 0B 00 00 07 CB CE")
+                                                    : QStringLiteral("07 06 01 07 A1 03"));
+}
+
 void TestSimPeers::programServesALinkedPty() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM4"));
@@ -191,6 +248,8 @@ void TestSimPeers::programOptions_data() {
                                    << "gremlins";
     QTest::newRow("pacing maybe") << QStringList{"--pacing", "maybe"} << 2 << ""
                                   << "--pacing";
+    QTest::newRow("address echo unknown") << QStringList{"--address-echo", "short"} << 2 << ""
+                                          << "--address-echo takes sensor or standard";
     QTest::newRow("rate without fault") << QStringList{"--fault-every", "3"} << 2 << ""
                                         << "--fault";
     QTest::newRow("rate out of range")
@@ -226,7 +285,7 @@ void TestSimPeers::programOptions() {
     if (exitCode == 0) {
         for (const char* option : {"--address", "--baud", "--pacing", "--no-pacing", "--turnaround",
                                    "--fault", "--fault-once", "--fault-every", "--fault-rate",
-                                   "--link", "--device", "--seed", "--frozen"})
+                                   "--link", "--device", "--seed", "--frozen", "--address-echo"})
             QVERIFY2(out.contains(QLatin1String(option)), option);
     }
 }
