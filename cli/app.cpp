@@ -1,5 +1,6 @@
 #include "cli/app.h"
 
+#include "analysis/stability.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/pollsummary.h"
@@ -9,6 +10,7 @@
 #include "modbus/hextext.h"
 #include "modbus/wiretime.h"
 #include "recording/csvrecord.h"
+#include "recording/safefile.h"
 #include "sensor/calibration.h"
 #include "sensor/numeric.h"
 #include "sensor/sensormap.h"
@@ -112,14 +114,22 @@ class Runner {
         out_ << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
     }
 
-    // The port and rate: from the options, else from comm.set as the window saved them.
+    // The port and rate: from the options, else from comm.set as the window saved them. A
+    // damaged comm.set that would be needed is reported, never guessed around.
     bool lineSettings(QString& port, int& baud) {
         const QString path = CommSet::readPath();
         const CommSet::Contents saved = path.isEmpty() ? CommSet::Contents{} : CommSet::read(path);
         const bool ok = saved.status == CommSet::Status::Ok;
+        const bool needed = !o_.port || !o_.baud;
+        if (needed && saved.status == CommSet::Status::Unusable) {
+            fail(kUsage, tr("the saved settings %1 are damaged: %2; give --port and --baud, or "
+                            "save the port again in the window (or remove the file)")
+                             .arg(path, CommSet::damageTextEnglish(saved)));
+            return false;
+        }
         if (o_.port)
             port = *o_.port;
-        else if (ok && saved.port > 0)
+        else if (ok)
             port = QStringLiteral("COM%1").arg(saved.port);
         else {
             fail(kUsage, tr("no --port given and none saved in %1: give --port COMn or a "
@@ -127,6 +137,10 @@ class Runner {
                              .arg(path.isEmpty() ? QStringLiteral("comm.set") : path));
             return false;
         }
+        if (!o_.baud && ok && saved.rate == 0)
+            err_ << "phcom-cli: "
+                 << tr("the saved rate in %1 is 0, which stands for 9600 baud").arg(path)
+                 << Qt::endl;
         baud = o_.baud ? *o_.baud : ok && saved.rate > 0 ? saved.rate : 9600;
         return true;
     }
@@ -333,9 +347,37 @@ class Runner {
         }
         row.verdict = r.word();
         if (const auto t = r.responseMs())
-            row.responseMs = int(std::lround(*t));
+            row.responseMs = recording::responseMsOf(*t);
         row.raw = r.received;
         return row;
+    }
+
+    // The settled flags of a CSV row, by the window's stability rules: each channel's verdict
+    // over its trailing window at `seconds` (since the poll began), none without enough data.
+    struct Settled {
+        analysis::StabilityTracker ph{analysis::kPhStability};
+        analysis::StabilityTracker mv{analysis::kMvStability};
+
+        void flag(recording::RecordRow& row, double seconds) {
+            if (row.ph && row.mv) {
+                ph.add(seconds, *row.ph);
+                mv.add(seconds, *row.mv);
+            }
+            const auto verdict = [seconds](const analysis::StabilityTracker& t) {
+                const analysis::Verdict v = t.at(seconds).verdict;
+                return v == analysis::Verdict::NotEnoughData
+                           ? std::nullopt
+                           : std::optional(v == analysis::Verdict::Settled);
+            };
+            row.phSettled = verdict(ph);
+            row.mvSettled = verdict(mv);
+        }
+    };
+
+    // Why recording into --csv failed, in English (the writer's own text is the window's).
+    QString csvProblem(const recording::CsvRecorder& csv) const {
+        return csv.errorNumber() != 0 ? files::problemTextEnglish(csv.errorNumber())
+                                      : csv.errorString();
     }
 
     int poll() {
@@ -343,9 +385,9 @@ class Runner {
         if (!o_.csv.isEmpty()) {
             csv.emplace(QStringLiteral(PHCOM_VERSION));
             if (!csv->open(o_.csv))
-                return fail(kUsage,
-                            tr("cannot record into %1: %2").arg(o_.csv, csv->errorString()));
+                return fail(kUsage, tr("cannot record into %1: %2").arg(o_.csv, csvProblem(*csv)));
         }
+        Settled settled;
         const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
         const qint64 gapMs =
             std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
@@ -417,9 +459,14 @@ class Runner {
                 const QString values = r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
                 out_ << timeOfDay() << ' ' << values << verdictText(r) << Qt::endl;
             }
-            if (csv && csv->isOpen() && !csv->append(recordOf(r))) {
-                code = fail(kUsage,
-                            tr("recording into %1 stopped: %2").arg(o_.csv, csv->errorString()));
+            recording::RecordRow row;
+            if (csv && csv->isOpen()) {
+                row = recordOf(r);
+                settled.flag(row, double(clock.elapsed()) / 1000.0);
+            }
+            if (csv && csv->isOpen() && !csv->append(row)) {
+                code =
+                    fail(kUsage, tr("recording into %1 stopped: %2").arg(o_.csv, csvProblem(*csv)));
                 stop();
                 return;
             }
