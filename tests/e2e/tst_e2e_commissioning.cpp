@@ -287,14 +287,14 @@ void tst_e2e_commissioning::journalStoppedIsSaid() {
     auto b = std::make_unique<Bench>();
     QVERIFY2(b->start(), b->sensor->lastError().c_str());
     auto* recorder = b->window->findChild<SessionRecorder*>(QStringLiteral("sessionRecorder"));
+    QSignalSpy judged(&b->window->logic().cycle(), &Cycle::judged);
     if (!atStart) {
         QTest::qWait(50);
         QVERIFY(recorder->journalError().isEmpty());
         QVERIFY(QFile::remove(recorder->journalPath()));
+        QVERIFY(b->click(ctl::comDoOnce));
+        QTRY_COMPARE_WITH_TIMEOUT(judged.count(), 1, 5000);
     }
-    QSignalSpy judged(&b->window->logic().cycle(), &Cycle::judged);
-    QVERIFY(b->click(ctl::comDoOnce));
-    QTRY_COMPARE_WITH_TIMEOUT(judged.count(), 1, 5000);
 
     const QString cause = atStart ? QStringLiteral("符号链接") : recorder->journalPath();
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -312,7 +312,7 @@ void tst_e2e_commissioning::journalStoppedIsSaid() {
     QVERIFY(!entries()[0]->isEnabled());
 
     // Said once: further requests keep their own status line, and no second entry comes.
-    for (int i = 2; i <= 3; ++i) {
+    for (int i = judged.count() + 1; i <= 3; ++i) {
         QVERIFY(b->click(ctl::comDoOnce));
         QTRY_COMPARE_WITH_TIMEOUT(judged.count(), i, 5000);
     }
