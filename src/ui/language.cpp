@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTranslator>
+#include <cstdio>
+#include <utility>
 
 namespace phcom::language {
 
@@ -26,6 +29,20 @@ const QString Key = QStringLiteral("language");
 QString settingsFile() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("phcom.ini"));
+}
+
+// Whether phcom.ini can be handed to QSettings: missing, or a regular file of a sane size.
+// Anything else (a FIFO would make QSettings wait for a writer for ever) is left alone, and
+// said once on stderr.
+bool settingsUsable() {
+    const QFileInfo file(settingsFile());
+    if (!file.exists() || (file.isFile() && file.size() <= 1024 * 1024))
+        return true;
+    static bool told = false;
+    if (!std::exchange(told, true))
+        std::fprintf(stderr, "phcom: %s is not a regular file of settings; it is not used\n",
+                     qPrintable(QDir::toNativeSeparators(file.filePath())));
+    return false;
 }
 
 bool known(const QString& language) {
@@ -145,11 +162,15 @@ QString choose(const QString& option) {
 }
 
 QString saved() {
+    if (!settingsUsable())
+        return {};
     const QString value = QSettings(settingsFile(), QSettings::IniFormat).value(Key).toString();
     return known(value) ? value : QString();
 }
 
 void save(const QString& language) {
+    if (!settingsUsable())
+        return;
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(Key, language);
 }
