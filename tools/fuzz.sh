@@ -5,8 +5,8 @@
 #
 #   tools/fuzz.sh TARGET [SECONDS] [LIBFUZZER-OPTION...]
 #
-# TARGET is a folder of tests/fuzz/corpus (reply, numeric, commset). To keep the new inputs
-# that reach code the corpus does not, merge them into it (only those are copied):
+# TARGET is a folder of tests/fuzz/corpus (reply, numeric, commset, journal, csv). To keep the
+# new inputs that reach code the corpus does not, merge them into it (only those are copied):
 #
 #   build-fuzz/tests/fuzz/phcom_fuzz_TARGET -merge=1 tests/fuzz/corpus/TARGET build-fuzz/scratch/TARGET
 set -euo pipefail

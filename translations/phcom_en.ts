@@ -4,12 +4,63 @@
 <context>
     <name>Commissioning</name>
     <message>
-        <source>无法读取日志文件 %1</source>
-        <translation>Cannot read the journal %1</translation>
-    </message>
-    <message>
         <source>%1 不是调试会话日志</source>
         <translation>%1 is not a session journal</translation>
+    </message>
+    <message>
+        <source>会话日志文件夹 %1 不可用：%2</source>
+        <translation>The session journal folder %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>无法读取日志文件 %1：%2</source>
+        <translation>Cannot read the journal %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Files</name>
+    <message>
+        <source>磁盘已满（ENOSPC）</source>
+        <translation>the disk is full (ENOSPC)</translation>
+    </message>
+    <message>
+        <source>已超出磁盘配额（EDQUOT）</source>
+        <translation>the disk quota is used up (EDQUOT)</translation>
+    </message>
+    <message>
+        <source>文件已达系统允许的最大大小（EFBIG）</source>
+        <translation>the file has reached the largest size allowed (EFBIG)</translation>
+    </message>
+    <message>
+        <source>磁盘为只读（EROFS）</source>
+        <translation>the disk is read-only (EROFS)</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错（EIO）</source>
+        <translation>the disk failed to read or write (EIO)</translation>
+    </message>
+    <message>
+        <source>不是普通文件（套接字或其他特殊文件），未打开</source>
+        <translation>not a regular file (a socket or other special file), not opened</translation>
+    </message>
+    <message>
+        <source>是命名管道（FIFO）而不是普通文件，未打开</source>
+        <translation>a named pipe (FIFO), not a regular file, not opened</translation>
+    </message>
+    <message>
+        <source>是设备而不是普通文件，未打开</source>
+        <translation>a device, not a regular file, not opened</translation>
+    </message>
+    <message>
+        <source>是文件夹而不是文件</source>
+        <translation>a folder, not a file</translation>
+    </message>
+    <message>
+        <source>文件过大，未读取</source>
+        <translation>too large, not read</translation>
+    </message>
+    <message>
+        <source>是符号链接，为安全起见未使用</source>
+        <translation>a symbolic link, not used for safety</translation>
     </message>
 </context>
 <context>
@@ -292,6 +343,12 @@
     <message>
         <source>请指定正确的设备地址，正确值范围为1-35!</source>
         <translation>Please give a valid device address, from 1 to 35!</translation>
+    </message>
+    <message>
+        <source>串口设置文件 %1 已损坏（%2），未使用。
+请选择端口和波特率，然后点击保存，以重写该文件。</source>
+        <translation>The serial settings file %1 is damaged (%2) and was not used.
+Choose the port and the rate, then click Save to write the file again.</translation>
     </message>
 </context>
 <context>
@@ -596,6 +653,14 @@
         <source>本记录由 phcom %1 生成。</source>
         <translation>Made by phcom %1.</translation>
     </message>
+    <message>
+        <source>会话日志止于 %1（第 %2 行）：会话未正常结束（程序中止或磁盘已满），此后的内容未记入本记录。</source>
+        <translation>The session journal ends at %1 (line %2): the session did not end normally (the program stopped or the disk was full), and nothing after that is in this record.</translation>
+    </message>
+    <message>
+        <source>日志中以下行无法读取，已略过：第 %1 行。</source>
+        <translation>These lines of the journal could not be read and were passed over: line %1.</translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -626,6 +691,25 @@
     <message>
         <source>记录文件 %1 已被删除或移走，记录已停止。</source>
         <translation>The recording %1 was deleted or moved; recording stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>内容不是“端口号,波特率”两个数字</source>
+        <translation>it does not hold the two numbers “port,rate”</translation>
+    </message>
+    <message>
+        <source>端口号 %1 无效（应从 1 起）</source>
+        <translation>port number %1 is not a port (they start at 1)</translation>
+    </message>
+    <message>
+        <source>波特率 %1 不是本工具提供的速率（4800、9600、14400、19200）</source>
+        <translation>rate %1 is not one the tool offers (4800, 9600, 14400, 19200)</translation>
     </message>
 </context>
 <context>
@@ -835,6 +919,10 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>读出 %1 = %2</source>
         <translation>Read %1 = %2</translation>
     </message>
+    <message>
+        <source>会话日志已停止写入：%1。本次会话仍记在内存中，关闭窗口前请生成调试记录</source>
+        <translation>The session journal stopped: %1. The session is still kept in memory; make the commissioning record before closing the window</translation>
+    </message>
 </context>
 <context>
     <name>Traffic</name>
@@ -963,6 +1051,10 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>从日志生成记录</source>
         <translation>Record from journal</translation>
+    </message>
+    <message>
+        <source>会话日志已停止：%1</source>
+        <translation>Session journal stopped: %1</translation>
     </message>
 </context>
 <context>
@@ -1983,6 +2075,12 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>, or try --all-rates</source>
         <translation>, or try --all-rates</translation>
+        <source>the saved settings %1 are damaged: %2; give --port and --baud, or save the port again in the window (or remove the file)</source>
+        <translation>the saved settings %1 are damaged: %2; give --port and --baud, or save the port again in the window (or remove the file)</translation>
+    </message>
+    <message>
+        <source>the saved rate in %1 is 0, which stands for 9600 baud</source>
+        <translation>the saved rate in %1 is 0, which stands for 9600 baud</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace phcom::analysis {
 
@@ -74,6 +75,17 @@ Stability assessStability(std::span<const Sample> series, double end,
 
 Stability assessStability(std::span<const Sample> series, const StabilityParams& params) {
     return series.empty() ? Stability{} : assessStability(series, series.back().t, params);
+}
+
+void StabilityTracker::add(double t, double value) {
+    points_.push_back({t, value});
+    while (points_.front().t < t - params_.windowSeconds)
+        points_.pop_front();
+}
+
+Stability StabilityTracker::at(double end) const {
+    const std::vector<Sample> series(points_.begin(), points_.end());
+    return assessStability(series, end, params_);
 }
 
 } // namespace phcom::analysis

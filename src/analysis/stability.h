@@ -3,6 +3,7 @@
 #include "analysis/sample.h"
 
 #include <cstddef>
+#include <deque>
 #include <span>
 
 namespace phcom::analysis {
@@ -55,5 +56,20 @@ Stability assessStability(std::span<const Sample> series, double end,
 
 // The same, with the window ending at the last point of the series.
 Stability assessStability(std::span<const Sample> series, const StabilityParams& params);
+
+// The verdicts of one channel as its readings come, for a recorder that keeps no trend store
+// (phcom-cli's CSV): the same assessment over the points of the last window, which is all it
+// keeps. Times in seconds, ascending.
+class StabilityTracker {
+  public:
+    explicit StabilityTracker(const StabilityParams& params) : params_(params) {}
+    void add(double t, double value);
+    // The verdict over the window ending at `end`.
+    Stability at(double end) const;
+
+  private:
+    StabilityParams params_;
+    std::deque<Sample> points_;
+};
 
 } // namespace phcom::analysis

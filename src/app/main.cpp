@@ -74,21 +74,29 @@ int main(int argc, char** argv) {
     }
 
     phcom::frmMain window;
-    // Set before start-up, whose message box (an unusable comm.set) would otherwise hold it.
+    // Set before start-up, whose message box (a damaged comm.set) would otherwise hold it.
+    // The time may come while a box runs an event loop of its own, even before app.exec():
+    // exit() ends every running loop, and the code is kept so that the program ends with it
+    // rather than going on into app.exec() (which would forget the request).
+    std::optional<int> quitCode;
     if (command.quitAfterMs >= 0) {
         QTimer::singleShot(command.quitAfterMs, &app, [&] {
+            quitCode = 0;
             if (!command.screenshot.isEmpty() && !window.grab().save(command.screenshot)) {
                 std::fprintf(stderr, "phcom: cannot save the picture to %s\n",
                              qPrintable(command.screenshot));
-                QApplication::exit(1);
-                return;
+                quitCode = 1;
             }
-            QApplication::quit();
+            QApplication::closeAllWindows();
+            QApplication::exit(*quitCode);
         });
     }
     window.load();
+    if (quitCode)
+        return *quitCode;
     if (simulation)
         simulation->attach(window);
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    return quitCode.value_or(code);
 }

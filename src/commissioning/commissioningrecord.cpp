@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace phcom::commissioning {
@@ -113,14 +116,31 @@ void putFields(QJsonObject& object, const S& s, const FieldTable<S, M, N>& field
         object.insert(QLatin1String(key), QJsonValue(s.*member));
 }
 
-// False when a field is missing or not a number.
+// A JSON number as an M: none when it is not a number, not finite, or (for an integer type)
+// not a whole number within [0, 2^53] (counts, registers and rates are never negative).
+template <typename M> std::optional<M> numberAs(const QJsonValue& v) {
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d))
+        return std::nullopt;
+    if constexpr (std::is_integral_v<M>) {
+        constexpr double kLargest = 9007199254740992.0; // 2^53, exact in a double
+        const double largest = std::min(kLargest, double(std::numeric_limits<M>::max()));
+        if (d < 0 || d > largest || d != std::floor(d))
+            return std::nullopt;
+    }
+    return static_cast<M>(d);
+}
+
+// False when a field is missing or not a number of the member's kind.
 template <typename S, typename M, std::size_t N>
 bool takeFields(const QJsonObject& object, S& s, const FieldTable<S, M, N>& fields) {
     for (const auto& [key, member] : fields) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (!v.isDouble())
+        const auto v = numberAs<M>(object.value(QLatin1String(key)));
+        if (!v)
             return false;
-        s.*member = static_cast<M>(v.toDouble());
+        s.*member = *v;
     }
     return true;
 }
@@ -132,10 +152,7 @@ void putOptional(QJsonObject& object, const char* key, const std::optional<T>& v
 }
 
 template <typename T> std::optional<T> takeOptional(const QJsonObject& object, const char* key) {
-    const QJsonValue v = object.value(QLatin1String(key));
-    if (!v.isDouble())
-        return std::nullopt;
-    return static_cast<T>(v.toDouble());
+    return numberAs<T>(object.value(QLatin1String(key)));
 }
 
 QJsonObject toJson(const Calibration& calibration) {
@@ -380,6 +397,16 @@ QByteArray recordToJson(const Record& record) {
     }
     if (!record.trendPng.isEmpty())
         object.insert("trendPng", QString::fromLatin1(record.trendPng.toBase64()));
+    if (record.journal) {
+        QJsonArray skipped;
+        for (const int line : record.journal->skippedLines)
+            skipped.append(line);
+        object.insert("journal",
+                      QJsonObject{{"endedEarly", record.journal->endedEarly},
+                                  {"lastEventAt", timeToJson(record.journal->lastEventAt)},
+                                  {"lastLine", record.journal->lastLine},
+                                  {"skippedLines", skipped}});
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -437,6 +464,20 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
     }
     record.trendPng = QByteArray::fromBase64(object.value("trendPng").toString().toLatin1());
     record.note = object.value("note").toString();
+    if (object.contains("journal")) {
+        const QJsonObject journal = object.value("journal").toObject();
+        JournalSource source;
+        source.endedEarly = journal.value("endedEarly").toBool();
+        source.lastEventAt = timeFromJson(journal.value("lastEventAt"));
+        source.lastLine = takeOptional<int>(journal, "lastLine").value_or(0);
+        for (const QJsonValue& v : journal.value("skippedLines").toArray()) {
+            const auto line = numberAs<int>(v);
+            if (!line)
+                return fail(QStringLiteral("unreadable journal line number"));
+            source.skippedLines.append(*line);
+        }
+        record.journal = source;
+    }
     return record;
 }
 

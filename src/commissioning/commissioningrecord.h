@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -94,6 +95,16 @@ struct LinkStatistics {
     bool operator==(const LinkStatistics&) const = default;
 };
 
+// How a record rebuilt from a journal stands against it: where the journal stops when it does
+// not end with the end of the session (a crash, a full disk), and the lines passed over.
+struct JournalSource {
+    bool endedEarly = false;
+    QDateTime lastEventAt; // the time of the last event read
+    int lastLine = 0;      // its line in the journal
+    QList<int> skippedLines;
+    bool operator==(const JournalSource&) const = default;
+};
+
 struct Record {
     QDateTime startedAt;
     QDateTime endedAt; // invalid when the session did not end normally
@@ -110,6 +121,7 @@ struct Record {
     std::vector<TrendPoint> trend; // the measurements of the session, oldest first
     QByteArray trendPng;           // empty when no picture was taken
     QString note;
+    std::optional<JournalSource> journal; // for a record rebuilt from a journal
     bool operator==(const Record&) const = default;
 };
 

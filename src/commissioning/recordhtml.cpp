@@ -29,6 +29,7 @@ tr.changed td { background: #fffbe6; }
 .verdict.clean-or-check { background: #fff3cd; color: #7a5b00; }
 .verdict.replace, .refusal { background: #f8d7da; color: #8a1c24; }
 .early { color: #8a5a00; }
+.journal { background: #fff3cd; color: #7a5b00; padding: 4px 8px; margin: 6px 0; }
 .muted { color: #777; }
 .thresholds { color: #555; font-size: 9.5pt; margin: 2px 0 0; }
 .columns { display: flex; gap: 12px; align-items: flex-start; margin: 4px 0 6px; }
@@ -100,6 +101,33 @@ QString addressText(const Record& r) {
         .arg(*r.addressAfter);
 }
 
+// Where a record rebuilt from its journal stands: where the journal stops and the lines it
+// passed over; nothing for a record of a whole journal.
+QString journalSource(const Record& r) {
+    if (!r.journal)
+        return {};
+    QString html;
+    if (r.journal->endedEarly)
+        html += "<p class=\"journal\">" +
+                esc(QCoreApplication::translate("Record",
+                                                "会话日志止于 %1（第 %2 行）：会话未正常结束"
+                                                "（程序中止或磁盘已满），此后的内容未记入本记录。")
+                        .arg(timeText(r.journal->lastEventAt))
+                        .arg(r.journal->lastLine)) +
+                "</p>";
+    if (!r.journal->skippedLines.isEmpty()) {
+        QStringList lines;
+        for (const int line : r.journal->skippedLines)
+            lines << QString::number(line);
+        html +=
+            "<p class=\"journal\">" +
+            esc(QCoreApplication::translate("Record", "日志中以下行无法读取，已略过：第 %1 行。")
+                    .arg(lines.join(QStringLiteral("、")))) +
+            "</p>";
+    }
+    return html;
+}
+
 QString overview(const Record& r) {
     const QString notEnded = QCoreApplication::translate("Record", "未正常结束（由日志恢复）");
     return section(QCoreApplication::translate("Record", "概况"),
@@ -113,7 +141,7 @@ QString overview(const Record& r) {
                         r.baudRate > 0 ? QString::number(r.baudRate) : QString()},
                        {QCoreApplication::translate("Record", "设备地址"), addressText(r)},
                        {QCoreApplication::translate("Record", "备注"), r.note},
-                   }));
+                   }) + journalSource(r));
 }
 
 QString calibration(const Record& r) {

@@ -1,16 +1,35 @@
 #include "commissioning/sessionjournal.h"
 
-#include <QFile>
+#include "recording/safefile.h"
+
 #include <QJsonDocument>
+#include <cerrno>
+#include <cmath>
 
 namespace phcom::commissioning {
 
 namespace {
 
-// Folds one journal line into the record. Where an event states something that holds for the
-// whole session (the port, the statistics, the picture, the note), the later one wins; where
-// the record keeps "before" and "after" (the address, the calibration), the first event
-// gives the one and the last the other. Events of unknown kinds are passed over.
+// A whole number within [low, high], or none.
+std::optional<int> integer(const QJsonValue& v, int low, int high) {
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!(d >= low && d <= high) || d != std::floor(d))
+        return std::nullopt;
+    return int(d);
+}
+
+constexpr int kMaxRegister = 0xFFFF;
+constexpr int kMaxAddress = 0xFF;
+constexpr int kMaxBaud = 10'000'000;
+
+// Folds one journal line into the record; false, with nothing changed, when the line is not
+// an event this journal writes (a field missing or out of its range). Where an event states
+// something that holds for the whole session (the port, the statistics, the picture, the
+// note), the later one wins; where the record keeps "before" and "after" (the address, the
+// calibration), the first event gives the one and the last the other. Events of unknown kinds
+// are passed over.
 bool apply(Record& record, const QJsonObject& line) {
     const QString event = line.value("event").toString();
     const QDateTime time = timeFromJson(line.value("t"));
@@ -19,26 +38,36 @@ bool apply(Record& record, const QJsonObject& line) {
             record.startedAt = time;
         record.toolVersion = line.value("toolVersion").toString();
     } else if (event == "port") {
-        record.port = line.value("port").toString();
-        record.baudRate = line.value("baudRate").toInt();
-    } else if (event == "address") {
-        if (!record.addressBefore)
-            record.addressBefore = line.value("address").toInt();
-    } else if (event == "address-change") {
-        if (!record.addressBefore)
-            record.addressBefore = line.value("from").toInt();
-        record.addressAfter = line.value("to").toInt();
-    } else if (event == "parameter") {
-        const int row = line.value("row").toInt(-1);
-        if (row < 0 || row >= kCalibrationRows)
+        const auto baud = integer(line.value("baudRate"), 0, kMaxBaud);
+        if (!baud || !line.value("port").isString())
             return false;
-        const int reg = line.value("register").toInt();
-        if (!record.calibrationStart.registers[row])
-            record.calibrationStart.registers[row] = reg;
-        record.calibrationEnd.registers[row] = reg;
+        record.port = line.value("port").toString();
+        record.baudRate = *baud;
+    } else if (event == "address") {
+        const auto address = integer(line.value("address"), 0, kMaxAddress);
+        if (!address)
+            return false;
+        if (!record.addressBefore)
+            record.addressBefore = address;
+    } else if (event == "address-change") {
+        const auto from = integer(line.value("from"), 0, kMaxAddress);
+        const auto to = integer(line.value("to"), 0, kMaxAddress);
+        if (!from || !to)
+            return false;
+        if (!record.addressBefore)
+            record.addressBefore = from;
+        record.addressAfter = to;
+    } else if (event == "parameter") {
+        const auto row = integer(line.value("row"), 0, kCalibrationRows - 1);
+        const auto reg = integer(line.value("register"), 0, kMaxRegister);
+        if (!row || !reg)
+            return false;
+        if (!record.calibrationStart.registers[*row])
+            record.calibrationStart.registers[*row] = reg;
+        record.calibrationEnd.registers[*row] = reg;
     } else if (event == "write") {
         const auto entry = writeEntryFromJson(line.value("write").toObject());
-        if (!entry)
+        if (!entry || entry->registerValue > kMaxRegister)
             return false;
         record.writes.push_back(*entry);
     } else if (event == "electrode") {
@@ -66,27 +95,47 @@ bool apply(Record& record, const QJsonObject& line) {
     return true;
 }
 
-// Folds every event line of the file into `record`; returns how many lines were unreadable,
-// or -1 when the file cannot be read. The "#" lines are the file's header.
-int applyFile(Record& record, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    int skipped = 0;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+} // namespace
+
+JournalReading SessionJournal::parse(const QByteArray& text) {
+    JournalReading out;
+    Record record;
+    JournalSource source;
+    int number = 0;
+    for (const QByteArray& raw : text.split('\n')) {
+        ++number;
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject() ||
-            !apply(record, document.object()))
-            ++skipped;
+            !apply(record, document.object())) {
+            source.skippedLines.append(number);
+            continue;
+        }
+        const QDateTime time = timeFromJson(document.object().value("t"));
+        if (time.isValid())
+            source.lastEventAt = time;
+        source.lastLine = number;
     }
-    return skipped;
+    source.endedEarly = !record.endedAt.isValid();
+    out.lines = number;
+    if (source.endedEarly || !source.skippedLines.isEmpty())
+        record.journal = source;
+    out.record = std::move(record);
+    return out;
 }
 
-} // namespace
+JournalReading SessionJournal::read(const QString& path) {
+    const files::ReadResult file = files::readRegular(path, kMaxJournalBytes);
+    if (!file.ok()) {
+        JournalReading out;
+        out.problem = file.exists ? file.problem : ENOENT;
+        return out;
+    }
+    return parse(file.bytes);
+}
 
 SessionJournal::SessionJournal(const QString& toolVersion)
     : LineWriter(toolVersion, "commissioning journal, one JSON event a line"),
@@ -95,8 +144,9 @@ SessionJournal::SessionJournal(const QString& toolVersion)
 bool SessionJournal::open(const QString& path) {
     if (!LineWriter::open(path))
         return false;
-    record_ = {};
-    applyFile(record_, path);
+    JournalReading before = read(path);
+    record_ = before.record ? std::move(*before.record) : Record{};
+    record_.journal.reset();
     return true;
 }
 
@@ -161,16 +211,6 @@ bool SessionJournal::noteSet(const QString& note) {
 
 bool SessionJournal::sessionEnded() {
     return append("end", {});
-}
-
-std::optional<Record> SessionJournal::rebuild(const QString& path, int* skippedLines) {
-    Record record;
-    const int skipped = applyFile(record, path);
-    if (skipped < 0)
-        return std::nullopt;
-    if (skippedLines)
-        *skippedLines = skipped;
-    return record;
 }
 
 } // namespace phcom::commissioning

@@ -9,6 +9,18 @@
 // line being written is lost.
 namespace phcom::commissioning {
 
+// A journal as read back.
+struct JournalReading {
+    // The record the events describe (its `journal` says where the file stops short and
+    // which lines were passed over); none when the file cannot be read.
+    std::optional<Record> record;
+    int problem = 0; // why not: a system error number or a files::Problem
+    int lines = 0;   // lines in the file
+};
+
+// The largest journal read back: a shift polled at 50 ms journals about 1 MB an hour.
+constexpr qint64 kMaxJournalBytes = qint64(64) << 20;
+
 class SessionJournal : public recording::LineWriter {
   public:
     explicit SessionJournal(const QString& toolVersion);
@@ -38,10 +50,12 @@ class SessionJournal : public recording::LineWriter {
     bool noteSet(const QString& note);
     bool sessionEnded();
 
-    // The record that the journal at `path` describes, or nothing when it cannot be read.
-    // Lines that do not parse (a last line cut short) are passed over and counted in
-    // *skippedLines when given.
-    static std::optional<Record> rebuild(const QString& path, int* skippedLines = nullptr);
+    // The record that the journal at `path` describes. Only a regular file of at most
+    // kMaxJournalBytes is read (never waiting on a FIFO or a device); every number is
+    // range-checked, and a line that does not parse or holds a value out of its range (a
+    // last line cut short) is passed over and its number listed in the record's `journal`.
+    static JournalReading read(const QString& path);
+    static JournalReading parse(const QByteArray& text);
 
   private:
     bool append(const QString& event, QJsonObject fields);

@@ -1,6 +1,7 @@
 #include "form/messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace phcom::msg {
 
@@ -22,6 +23,12 @@ QString portClosed() {
 }
 QString portCannotOpen(int port) {
     return QCoreApplication::translate("Messages", "请检查串口端口,串口端口%1无法打开!").arg(port);
+}
+QString settingsDamaged(const QString& path, const QString& what) {
+    return QCoreApplication::translate("Messages",
+                                       "串口设置文件 %1 已损坏（%2），未使用。\n"
+                                       "请选择端口和波特率，然后点击保存，以重写该文件。")
+        .arg(QDir::toNativeSeparators(path), what);
 }
 QString choosePort() {
     return QCoreApplication::translate("Messages", "请选择端口");

@@ -23,6 +23,8 @@ QString settingsSaved();
 // Saved, but the port chosen could not be opened (the status line says why).
 QString settingsSavedPortNotOpen(int port);
 QString settingsNotSaved(const QString& reason);
+// comm.set is there but damaged: where it is, what is wrong, what to do.
+QString settingsDamaged(const QString& path, const QString& what);
 QString noDevice(const QString& port); // tooltip of a port item without a device
 
 // Box checks of the measurement read.

@@ -134,14 +134,16 @@ void PortSetup::updateWatch() {
 }
 
 void PortSetup::Form_Load() {
-    const CommSet::Contents saved = CommSet::read(CommSet::readPath());
-    st_.CommNum = saved.port;
-    st_.CommRate = saved.rate;
+    const QString settingsPath = CommSet::readPath();
+    const CommSet::Contents saved = CommSet::read(settingsPath);
+    const bool fromFile = saved.status == CommSet::Status::Ok;
+    st_.CommNum = fromFile ? saved.port : 0;
+    st_.CommRate = fromFile ? saved.rate : 0;
     view_.setText(ctl::txtStationID, QStringLiteral("1"));
     refreshPortList();
     watchPorts();
 
-    bool usable = saved.status == CommSet::Status::Ok && saved.rate >= 0;
+    bool usable = fromFile;
     if (usable)
         usable = comm_.setCommPort(st_.CommNum);
     comm_.setInputMode(1);
@@ -154,8 +156,12 @@ void PortSetup::Form_Load() {
     if (!usable) {
         // No usable settings: the window opens with no port chosen, at 9600 baud, which the
         // rate list shows and a save stores until the operator chooses another rate. A
-        // missing file is the first run and needs no message.
-        if (saved.status != CommSet::Status::Missing)
+        // missing file is the first run and needs no message; a damaged one is named with
+        // what is wrong with it, and the next save replaces it.
+        if (saved.status == CommSet::Status::Unusable)
+            view_.messageBox(msg::settingsDamaged(settingsPath, CommSet::damageText(saved)),
+                             msg::titleStartupError(), MsgIcon::None);
+        else if (fromFile)
             view_.messageBox(msg::portCannotOpen(st_.CommNum), msg::titleStartupError(),
                              MsgIcon::None);
         st_.CommRate = 9600;

@@ -79,6 +79,12 @@ QString statusText(const Judgement& j) {
     return QCoreApplication::translate("Status", "%1，响应时间 %2 ms").arg(verdict, ms(j.elapsed));
 }
 
+QString journalStoppedText(const QString& cause) {
+    return QCoreApplication::translate("Status", "会话日志已停止写入：%1。本次会话仍记在内存中，"
+                                                 "关闭窗口前请生成调试记录")
+        .arg(cause);
+}
+
 QString statsSummary(const LinkStats& s) {
     return QCoreApplication::translate("Status",
                                        "请求 %1，有效应答 %2，CRC错误 %3，地址不符 %4，异常 %5，"

@@ -1,20 +1,26 @@
 #include "recording/csvrecord.h"
+#include "recording/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cmath>
 #include <utility>
 
 namespace phcom::recording {
 
 namespace {
 
-const QByteArray kDescription =
+const QByteArray kColumns = "time_utc,port,rate_baud,address,pH,mV,AD_counts,fourth,verdict,"
+                            "response_ms,pH_settled,mV_settled,tool,raw_hex,raw_bytes";
+constexpr qsizetype kColumnCount = 15;
+// Files of the versions before 1.5: a title line naming the units, then these columns.
+const QByteArray kOldDescription =
     "pH in pH; mV in mV; AD in counts; response in ms; time in UTC; one line per reply";
-const QByteArray kColumns =
+const QByteArray kOldColumns =
     "time,port,rate,address,pH,mV,AD,fourth,verdict,response_ms,pH_settled,mV_settled,raw";
-constexpr qsizetype kColumnCount = 13;
+constexpr qsizetype kOldColumnCount = 13;
 
 QByteArray text(const QString& s) {
     QByteArray out = s.toUtf8();
@@ -65,16 +71,13 @@ std::optional<QByteArrayList> split(QByteArrayView line) {
     return fields;
 }
 
-// Reads an empty field as none; false when it is neither empty nor a number.
-template <class T> bool optionalNumber(const QByteArray& field, std::optional<T>& out) {
+// Reads an empty field as none; false when it is neither empty nor a finite number.
+bool optionalNumber(const QByteArray& field, std::optional<double>& out) {
     if (field.isEmpty())
         return true;
     bool ok = false;
-    if constexpr (std::is_same_v<T, double>)
-        out = field.toDouble(&ok);
-    else
-        out = field.toInt(&ok);
-    return ok;
+    out = field.toDouble(&ok);
+    return ok && std::isfinite(*out);
 }
 
 bool optionalFlag(const QByteArray& field, std::optional<bool>& out) {
@@ -102,6 +105,10 @@ QByteArray recordColumns() {
     return kColumns;
 }
 
+double responseMsOf(double ms) {
+    return std::round(ms * 10.0) / 10.0;
+}
+
 QByteArray formatRecordLine(const RecordRow& row) {
     const QByteArrayList fields = {utcStamp(row.time),
                                    text(row.port),
@@ -112,19 +119,38 @@ QByteArray formatRecordLine(const RecordRow& row) {
                                    number(row.ad),
                                    number(row.fourth),
                                    text(row.verdict),
-                                   row.responseMs ? QByteArray::number(*row.responseMs) : "",
+                                   number(row.responseMs),
                                    flag(row.phSettled),
                                    flag(row.mvSettled),
-                                   hexBytes(row.raw)};
+                                   text(row.tool),
+                                   hexBytes(row.raw),
+                                   QByteArray::number(row.raw.size())};
     return fields.join(',');
 }
 
-std::optional<RecordRow> parseRecordLine(QByteArrayView line) {
+namespace {
+
+// The row of a line of either version; `current` for the columns of recordColumns().
+std::optional<RecordRow> parseLine(QByteArrayView line, bool current) {
+    while (line.endsWith('\r'))
+        line.chop(1);
     const auto fields = split(line);
-    if (!fields || fields->size() != kColumnCount)
+    if (!fields || fields->size() != (current ? kColumnCount : kOldColumnCount))
         return std::nullopt;
     const QByteArrayList& f = *fields;
     RecordRow row;
+    if (current) {
+        // The line check: a line cut inside raw_hex or raw_bytes has no count or a count
+        // that differs from the bytes it holds.
+        bool countOk = false;
+        const int count = f[14].toInt(&countOk);
+        if (!countOk || f[14] != QByteArray::number(count) || !hex(f[13], row.raw) ||
+            row.raw.size() != count)
+            return std::nullopt;
+        row.tool = QString::fromUtf8(f[12]);
+    } else if (!hex(f[12], row.raw)) {
+        return std::nullopt;
+    }
     row.time = QDateTime::fromString(QString::fromLatin1(f[0]), Qt::ISODateWithMs);
     row.port = QString::fromUtf8(f[1]);
     bool rateOk = false;
@@ -135,16 +161,30 @@ std::optional<RecordRow> parseRecordLine(QByteArrayView line) {
     const bool ok = row.time.isValid() && rateOk && addressOk && optionalNumber(f[4], row.ph) &&
                     optionalNumber(f[5], row.mv) && optionalNumber(f[6], row.ad) &&
                     optionalNumber(f[7], row.fourth) && optionalNumber(f[9], row.responseMs) &&
-                    optionalFlag(f[10], row.phSettled) && optionalFlag(f[11], row.mvSettled) &&
-                    hex(f[12], row.raw);
+                    optionalFlag(f[10], row.phSettled) && optionalFlag(f[11], row.mvSettled);
     return ok ? std::optional(row) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<RecordRow> parseRecordLine(QByteArrayView line) {
+    return parseLine(line, true);
 }
 
 QString defaultRecordPath(const QString& folder, const QDateTime& time) {
     return stampedPath(folder, time, QStringLiteral(".csv"));
 }
 
-CsvRecorder::CsvRecorder(const QString& version) : LineWriter(version, kDescription, {kColumns}) {}
+CsvRecorder::CsvRecorder(const QString& version)
+    : LineWriter(kColumns), tool_(QStringLiteral("phcom ") + version) {
+    setCreateMode(0644);
+}
+
+bool CsvRecorder::append(RecordRow row) {
+    if (row.tool.isEmpty())
+        row.tool = tool_;
+    return writeLine(formatRecordLine(row));
+}
 
 RecordFile parseRecord(const QByteArray& content) {
     RecordFile out;
@@ -152,14 +192,19 @@ RecordFile parseRecord(const QByteArray& content) {
     const bool cutShort = !lines.isEmpty() && !lines.back().isEmpty();
     lines.removeLast();
     for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
-    if (!sameHeader(lines, {titleLine(QString(), kDescription), kColumns})) {
+    qsizetype first = 1;
+    bool current = true;
+    if (sameHeader(lines, {titleLine(QString(), kOldDescription), kOldColumns})) {
+        first = 2;
+        current = false;
+    } else if (lines.isEmpty() || lines.front() != kColumns) {
         out.error = QCoreApplication::translate("Recorder", "这不是 phcom 的记录文件。");
         return out;
     }
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        if (auto row = parseRecordLine(lines[i]))
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        if (auto row = parseLine(lines[i], current))
             out.rows.push_back(std::move(*row));
         else
             out.badLines.append(int(i) + 1);
@@ -170,14 +215,14 @@ RecordFile parseRecord(const QByteArray& content) {
 }
 
 RecordFile readRecord(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const files::ReadResult file = files::readRegular(path, kMaxRecordBytes);
+    if (!file.ok()) {
         RecordFile out;
         out.error = QCoreApplication::translate("Recorder", "无法读取记录文件 %1：%2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString());
+                        .arg(QDir::toNativeSeparators(path), files::problemText(file.problem));
         return out;
     }
-    return parseRecord(file.readAll());
+    return parseRecord(file.bytes);
 }
 
 } // namespace phcom::recording

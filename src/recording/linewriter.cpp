@@ -1,15 +1,12 @@
 #include "recording/linewriter.h"
+#include "recording/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 namespace phcom::recording {
 
@@ -61,42 +58,56 @@ LineWriter::LineWriter(QString version, QByteArray description, QByteArrayList m
     header_.prepend(titleLine(version, description));
 }
 
+LineWriter::LineWriter(QByteArray columns) : header_{std::move(columns)}, titled_(false) {}
+
 LineWriter::~LineWriter() = default;
 
 void LineWriter::close() {
     file_.close();
 }
 
+bool LineWriter::sameKind(const QByteArrayList& lines) const {
+    if (titled_)
+        return sameHeader(lines, header_);
+    return lines.size() >= header_.size() && lines.mid(0, header_.size()) == header_;
+}
+
 bool LineWriter::open(const QString& path) {
     close();
     error_.clear();
+    errorNumber_ = 0;
     lines_ = 0;
-    file_.setFileName(path);
+    path_ = path;
 
-    QFile existing(path);
-    const bool existed = existing.exists();
+    const bool existed = QFileInfo::exists(path);
+    if (const int problem = files::openAppend(file_, path, createMode_))
+        return stop(QCoreApplication::translate("Recorder", "无法打开记录文件 %1：%2")
+                        .arg(QDir::toNativeSeparators(path), files::problemText(problem)),
+                    problem);
+
+    const qint64 size = file_.size();
     bool lineOpen = false; // the file ends inside a line, a write cut short
-    if (existing.size() > 0) {
-        QByteArrayList lines;
-        if (existing.open(QIODevice::ReadOnly)) {
-            while (lines.size() < header_.size() && !existing.atEnd())
-                lines.append(existing.readLine().trimmed());
-            char last = '\n';
-            lineOpen =
-                existing.seek(existing.size() - 1) && existing.getChar(&last) && last != '\n';
-        }
-        if (!sameHeader(lines, header_))
+    if (size > 0) {
+        QByteArray start(int(qMin<qint64>(size, 4096)), '\0');
+        const ssize_t got = ::pread(file_.handle(), start.data(), size_t(start.size()), 0);
+        start.truncate(qMax<qsizetype>(got, 0));
+        QByteArrayList lines = start.split('\n');
+        lines.removeLast(); // a line without its end (or nothing)
+        for (QByteArray& line : lines)
+            line = line.trimmed();
+        char last = '\n';
+        lineOpen = ::pread(file_.handle(), &last, 1, size - 1) == 1 && last != '\n';
+        if (!sameKind(lines)) {
+            file_.close();
             return stop(QCoreApplication::translate(
                             "Recorder", "%1 不是 phcom 的同类记录文件，未写入，请另选文件。")
                             .arg(QDir::toNativeSeparators(path)));
+        }
     }
 
-    if (!file_.open(QIODevice::Append | QIODevice::Unbuffered))
-        return stop(QCoreApplication::translate("Recorder", "无法打开记录文件 %1：%2")
-                        .arg(QDir::toNativeSeparators(path), file_.errorString()));
     if (lineOpen)
         return writeWhole("\r\n");
-    if (file_.size() == 0 && !writeWhole(header_.join("\r\n") + "\r\n")) {
+    if (size == 0 && !writeWhole(header_.join("\r\n") + "\r\n")) {
         if (!existed)
             QFile::remove(path);
         return false;
@@ -120,40 +131,37 @@ bool LineWriter::writeWhole(QByteArrayView bytes) {
     const qint64 before = file_.size();
     const qint64 room =
         maxBytes_ < 0 ? bytes.size() : qBound(qint64(0), maxBytes_ - before, qint64(bytes.size()));
-    const qint64 written = file_.write(bytes.data(), room);
-    QString why;
-    if (room < bytes.size() && written == room)
-        why = qt_error_string(ENOSPC);
-    else if (written != bytes.size() || !file_.flush())
-        why = file_.errorString();
-    else if (const int error = syncError())
-        why = qt_error_string(error);
-    if (!why.isEmpty()) {
-        file_.resize(before);
+    int error = files::writeAll(file_.handle(), bytes.data(), room);
+    if (error == 0 && room < bytes.size())
+        error = ENOSPC;
+    if (error == 0)
+        error = syncError();
+    if (error != 0) {
+        // Take back what went in of the line, so that the file ends with a whole one.
+        if (::ftruncate(file_.handle(), before) != 0 && error == 0)
+            error = errno;
         return stop(
             QCoreApplication::translate("Recorder", "写入记录文件 %1 失败：%2。记录已停止。")
-                .arg(QDir::toNativeSeparators(file_.fileName()), why));
+                .arg(QDir::toNativeSeparators(path_), files::problemText(error)),
+            error);
     }
-    if (!QFileInfo::exists(file_.fileName()))
+    if (!QFileInfo::exists(path_))
         return stop(
             QCoreApplication::translate("Recorder", "记录文件 %1 已被删除或移走，记录已停止。")
-                .arg(QDir::toNativeSeparators(file_.fileName())));
+                .arg(QDir::toNativeSeparators(path_)),
+            ENOENT);
     return true;
 }
 
 int LineWriter::syncError() {
     if (!sync_)
         return 0;
-#ifdef Q_OS_WIN
-    const int failed = _commit(file_.handle());
-#else
-    const int failed = ::fsync(file_.handle());
-#endif
-    return failed == 0 ? 0 : errno;
+    return ::fsync(file_.handle()) == 0 ? 0 : errno;
 }
 
-bool LineWriter::stop(const QString& reason) {
+bool LineWriter::stop(const QString& reason, int cause) {
     error_ = reason;
+    errorNumber_ = cause;
     close();
     return false;
 }

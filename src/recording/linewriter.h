@@ -17,19 +17,26 @@ namespace phcom::recording {
 // says why. Lines end with CR LF.
 //
 // A file starts with a header: "# phcom <version>; <description>" and any further lines of
-// the format (a column header). A new or empty file gets it; an existing one is appended to
-// only when it starts with the same header, whatever the version, so a file of another kind
-// is never written into. A file left ending inside a line gets its line ended first, so that
-// the new lines stay whole.
+// the format, or only a column header. A new or empty file gets it; an existing one is
+// appended to only when it starts with the same header (whatever the version), so a file of
+// another kind is never written into. A file left ending inside a line gets its line ended
+// first, so that the new lines stay whole.
+//
+// Only a regular file (or a new one) is opened, without ever blocking: a FIFO, a device or a
+// folder at the path is refused with its name. A new file gets the permissions of
+// setCreateMode() (0600 unless set), lowered by the umask.
 class LineWriter {
   public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
     bool isOpen() const { return file_.isOpen(); }
-    QString fileName() const { return file_.fileName(); }
+    QString fileName() const { return path_; }
     // Why the last open failed or why writing stopped; empty while all is well.
     QString errorString() const { return error_; }
+    // The cause behind errorString(): a system error number or a files::Problem; 0 when the
+    // failure has none (a file of another kind) or all is well.
+    int errorNumber() const { return errorNumber_; }
     // Lines written since open, the header not counted.
     qint64 linesWritten() const { return lines_; }
     void close();
@@ -39,9 +46,13 @@ class LineWriter {
     void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
     // Sync every line to the disk (fsync), not only to the system.
     void setSyncEachLine(bool on) { sync_ = on; }
+    // The permissions a new file is made with (before the umask).
+    void setCreateMode(int mode) { createMode_ = mode; }
 
   protected:
     LineWriter(QString version, QByteArray description, QByteArrayList moreHeader = {});
+    // A file whose header is only `columns` (no title line), compared as it is.
+    explicit LineWriter(QByteArray columns);
     ~LineWriter();
 
     // Opens `path` for appending, writing the header to a new or empty file. Returns false
@@ -55,12 +66,17 @@ class LineWriter {
 
   private:
     bool writeWhole(QByteArrayView bytes);
-    bool stop(const QString& reason);
+    bool stop(const QString& reason, int cause = 0);
     int syncError(); // 0, or the system's error number
+    bool sameKind(const QByteArrayList& lines) const;
 
     QByteArrayList header_;
+    bool titled_ = true; // header_ starts with the "# phcom" line
     QFile file_;
+    QString path_;
     QString error_;
+    int errorNumber_ = 0;
+    int createMode_ = 0600;
     qint64 maxBytes_ = -1;
     qint64 lines_ = 0;
     bool sync_ = false;

@@ -1,12 +1,15 @@
 #include "transport/commset.h"
+#include "recording/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <unistd.h>
 
 namespace phcom::CommSet {
 
@@ -76,9 +79,17 @@ void setDirectoryOverride(const QString& dir, const QString& configDir) {
     overrides() = {dir, configDir};
 }
 
+bool rateOffered(int rate) {
+    for (const qint16 offered : kRates)
+        if (rate == offered)
+            return true;
+    return false;
+}
+
 Contents parse(const QByteArray& text) {
     Contents out;
     out.status = Status::Unusable;
+    out.damage = Damage::NotNumbers;
     qsizetype i = 0;
     const qsizetype n = text.size();
     qint16 numbers[2] = {0, 0};
@@ -110,10 +121,53 @@ Contents parse(const QByteArray& text) {
         if (i < n && text[i] == ',')
             ++i;
     }
-    out.status = Status::Ok;
     out.port = numbers[0];
     out.rate = numbers[1];
+    if (out.port < 1)
+        out.damage = Damage::PortOutOfRange;
+    else if (out.rate != 0 && !rateOffered(out.rate))
+        out.damage = Damage::RateNotOffered;
+    else
+        out.damage = Damage::None;
+    out.status = out.damage == Damage::None ? Status::Ok : Status::Unusable;
     return out;
+}
+
+QString damageText(const Contents& c) {
+    switch (c.damage) {
+    case Damage::None:
+        break;
+    case Damage::Unreadable:
+        return QCoreApplication::translate("Settings", "无法读取：%1")
+            .arg(files::problemText(c.problem));
+    case Damage::NotNumbers:
+        return QCoreApplication::translate("Settings", "内容不是“端口号,波特率”两个数字");
+    case Damage::PortOutOfRange:
+        return QCoreApplication::translate("Settings", "端口号 %1 无效（应从 1 起）").arg(c.port);
+    case Damage::RateNotOffered:
+        return QCoreApplication::translate("Settings",
+                                           "波特率 %1 不是本工具提供的速率（4800、9600、"
+                                           "14400、19200）")
+            .arg(c.rate);
+    }
+    return {};
+}
+
+QString damageTextEnglish(const Contents& c) {
+    switch (c.damage) {
+    case Damage::None:
+        break;
+    case Damage::Unreadable:
+        return QStringLiteral("cannot be read: %1").arg(files::problemTextEnglish(c.problem));
+    case Damage::NotNumbers:
+        return QStringLiteral("it does not hold two numbers \"port,rate\"");
+    case Damage::PortOutOfRange:
+        return QStringLiteral("port number %1 is not a port (they start at 1)").arg(c.port);
+    case Damage::RateNotOffered:
+        return QStringLiteral("rate %1 is not one the tool offers (4800, 9600, 14400, 19200)")
+            .arg(c.rate);
+    }
+    return {};
 }
 
 QString readPath() {
@@ -133,37 +187,39 @@ QString writePath() {
 }
 
 Contents read(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    const files::ReadResult file = files::readRegular(path, kMaxSize);
+    if (!file.exists)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {Status::Unusable, 0, 0};
-    // Never trust the size: read one byte more than the largest file we accept.
-    const QByteArray text = file.read(kMaxSize + 1);
-    if (text.size() > kMaxSize)
-        return {Status::Unusable, 0, 0};
-    return parse(text);
+    if (file.problem != 0)
+        return {Status::Unusable, 0, 0, Damage::Unreadable, file.problem};
+    return parse(file.bytes);
 }
 
 bool write(const QString& path, qint16 port, qint16 rate, QString* error) {
     const QByteArray line = QByteArray::number(port) + ',' + QByteArray::number(rate) + "\r\n";
-    // Unbuffered, so that a short write (a full disk, a size limit) shows in write()'s
-    // result: a buffered QSaveFile can commit the truncated file as if all went well.
-    QSaveFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-    } else if (const qint64 written = file.write(line); written != line.size()) {
-        reason = written < 0 ? file.errorString()
-                             : QStringLiteral("只写入了 %1/%2 字节").arg(written).arg(line.size());
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
+    // A temporary file beside the target, renamed over it: rename() replaces a symbolic link
+    // at `path` itself, where QSaveFile would write through it to the file it points to.
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    int problem = 0;
+    const int fd = ::mkstemp(temporary.data()); // 0600
+    if (fd < 0) {
+        problem = errno;
+    } else {
+        problem = files::writeAll(fd, line.constData(), line.size());
+        if (problem == 0 && ::fsync(fd) != 0)
+            problem = errno;
+        if (::close(fd) != 0 && problem == 0)
+            problem = errno;
+        if (problem == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()))
+            problem = errno;
+        if (problem != 0)
+            ::unlink(temporary.constData());
     }
-    if (reason.isEmpty())
+    if (problem == 0)
         return true;
     if (error)
-        *error = reason;
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                              files::problemText(problem));
     return false;
 }
 

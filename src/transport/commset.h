@@ -9,25 +9,47 @@ namespace phcom {
 namespace CommSet {
 
 enum class Status {
-    Ok,       // both numbers read
+    Ok,       // both numbers read, a port from 1 and a rate the tool offers (or 0)
     Missing,  // no file (before the first save)
-    Unusable, // empty, not numeric, a number beyond a 16-bit signed integer, too large, ...
+    Unusable, // a damaged file: see Damage
+};
+
+// What is wrong with a file that is there but cannot be used.
+enum class Damage {
+    None,
+    Unreadable,     // cannot be read; `problem` says why (a files::Problem or errno)
+    NotNumbers,     // empty, not two numbers, a number beyond a 16-bit signed integer
+    PortOutOfRange, // a port number below 1
+    RateNotOffered, // a rate other than 4800, 9600, 14400, 19200 (or 0, which stands for 9600)
 };
 
 struct Contents {
     Status status = Status::Missing;
     qint16 port = 0;
-    qint16 rate = 0;
+    qint16 rate = 0; // 0 stands for 9600
+    Damage damage = Damage::None;
+    int problem = 0; // with Damage::Unreadable
 };
+
+// The rates the tool offers, as the window's rate list holds them.
+inline constexpr qint16 kRates[] = {4800, 9600, 14400, 19200};
+bool rateOffered(int rate);
 
 // Reads the first two numbers of the text, port first. A number may be preceded by blanks
 // and ends at a comma, a blank or a line end, so "4,19200" and two numbers on separate
-// lines are both accepted.
+// lines are both accepted. A port below 1 or a rate the tool does not offer makes the file
+// damaged: nothing of it is used.
 Contents parse(const QByteArray& text);
+
+// What is wrong with a damaged file, in the window's words ("Settings" context) and in plain
+// English for the command line; empty for a usable or missing one.
+QString damageText(const Contents& contents);
+QString damageTextEnglish(const Contents& contents);
 
 // The file to read: the one a save goes to (writePath()) when it is there, so that a save is
 // always read back; else the other one, beside the executable or in the user's
-// configuration directory. Files larger than kMaxSize are refused unread.
+// configuration directory. Files larger than kMaxSize, and anything but a regular file (a
+// FIFO, a device), are refused unread and without waiting.
 QString readPath();
 // The file to write: beside the executable when a file there can be written (its directory
 // can be, and a file already there can be replaced), else in the user's configuration
@@ -36,8 +58,10 @@ QString readPath();
 QString writePath();
 Contents read(const QString& path);
 
-// Writes "port,rate\r\n" whole through a temporary file renamed over the old one, so a
-// failed write leaves the old file as it was. Returns false and the reason on failure.
+// Writes "port,rate\r\n" whole through a temporary file (0600) renamed over the old one, so a
+// failed write leaves the old file as it was. A symbolic link at `path` is replaced by the
+// file, never written through: the file it points to stays as it is. Returns false and the
+// reason on failure.
 bool write(const QString& path, qint16 port, qint16 rate, QString* error = nullptr);
 
 // Directories used instead of the executable's and of the user's configuration directory

@@ -1,5 +1,6 @@
 #include "ui/commissioningmenu.h"
 
+#include "operations/statustext.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/sessionrecorder.h"
@@ -82,6 +83,15 @@ void installCommissioning(frmMain& window) {
     auto* recorder = new SessionRecorder(window.state(), window.logic().cycle(),
                                          SessionRecorder::defaultFolder(), &window);
     recorder->setObjectName(QStringLiteral("sessionRecorder"));
+    // A journal that stops is said once, in the status line and in the tools menu (where it
+    // stays), with its cause.
+    QObject::connect(recorder, &SessionRecorder::journalFailed, &window,
+                     [&window](const QString& cause) {
+                         window.setStatus([cause] { return journalStoppedText(cause); }, Tone::Bad);
+                         QAction* state = addEntry(window, QStringLiteral("actJournalStopped"),
+                                                   tr("会话日志已停止：%1").arg(cause));
+                         state->setEnabled(false);
+                     });
 
     QObject::connect(addEntry(window, QStringLiteral("actElectrodeCheck"), tr("电极检查...")),
                      &QAction::triggered, &window, [&window, recorder] {

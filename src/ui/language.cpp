@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -16,12 +17,25 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTranslator>
+#include <cstdio>
+#include <utility>
 
 namespace phcom::language {
 
 QString settingsFile() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("phcom.ini"));
+}
+
+bool settingsUsable() {
+    const QFileInfo file(settingsFile());
+    if (!file.exists() || (file.isFile() && file.size() <= 1024 * 1024))
+        return true;
+    static bool told = false;
+    if (!std::exchange(told, true))
+        std::fprintf(stderr, "phcom: %s is not a regular file of settings; it is not used\n",
+                     qPrintable(QDir::toNativeSeparators(file.filePath())));
+    return false;
 }
 
 namespace {
@@ -145,11 +159,15 @@ QString choose(const QString& option) {
 }
 
 QString saved() {
+    if (!settingsUsable())
+        return {};
     const QString value = QSettings(settingsFile(), QSettings::IniFormat).value(Key).toString();
     return known(value) ? value : QString();
 }
 
 void save(const QString& language) {
+    if (!settingsUsable())
+        return;
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(Key, language);
 }

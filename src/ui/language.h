@@ -24,6 +24,10 @@ QString choose(const QString& option);
 
 // The window's own settings file: phcom.ini in the user's configuration directory.
 QString settingsFile();
+// Whether settingsFile() can be handed to QSettings: missing, or a regular file of a sane
+// size. Anything else (a FIFO would make QSettings wait for a writer for ever) is left alone,
+// and said once on stderr.
+bool settingsUsable();
 
 // The choice the menu saved ("" when none), in settingsFile().
 QString saved();

@@ -165,6 +165,8 @@ void NetworkDialog::showState() {
 }
 
 void NetworkDialog::load() {
+    if (!language::settingsUsable())
+        return;
     QSettings s(language::settingsFile(), QSettings::IniFormat);
     s.beginGroup(Group);
     host_->setText(s.value(QStringLiteral("host")).toString());
@@ -175,6 +177,8 @@ void NetworkDialog::load() {
 }
 
 void NetworkDialog::save() const {
+    if (!language::settingsUsable())
+        return;
     QSettings s(language::settingsFile(), QSettings::IniFormat);
     s.beginGroup(Group);
     s.setValue(QStringLiteral("host"), host_->text().trimmed());

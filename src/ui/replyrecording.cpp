@@ -27,7 +27,8 @@ recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, 
     }
     row.verdict = outcomeWord(exchange.judgement);
     if (exchange.judgement.outcome != Outcome::NoReply)
-        row.responseMs = int(std::lround(double(exchange.judgement.elapsed.count()) / 1000.0));
+        row.responseMs =
+            recording::responseMsOf(double(exchange.judgement.elapsed.count()) / 1000.0);
     row.phSettled = settled.ph;
     row.mvSettled = settled.mv;
     row.raw = exchange.reply;

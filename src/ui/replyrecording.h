@@ -20,7 +20,7 @@ struct SettledFlags {
 
 // The line of the record for one judged measurement read: the time it was judged, the port
 // and line rate, the station address of the request, the values of a valid reply, the
-// verdict word, the response time in whole ms (none without a reply), the settled flags and
+// verdict word, the response time in ms to 0.1 ms (none without a reply), the settled flags and
 // every byte received.
 recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, int rate,
                                  const SettledFlags& settled);

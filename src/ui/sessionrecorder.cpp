@@ -5,6 +5,7 @@
 #include "commissioning/recordhtml.h"
 #include "operations/address.h"
 #include "operations/reading.h"
+#include "recording/safefile.h"
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
 #include "ui/trendpicture.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace phcom {
 
@@ -21,7 +23,7 @@ using namespace commissioning;
 
 namespace {
 
-constexpr qint64 kStatisticsEveryMs = 60 * 1000;
+constexpr int kStatisticsEveryMs = 1000;
 
 // A file name for a new journal in `folder`: the time of day, this process, and a count when
 // a window of the same process started a session within the same second.
@@ -35,12 +37,11 @@ QString newJournalPath(const QString& folder) {
     return path;
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
+// Why `file` failed, a full disk named.
+QString failure(const QSaveFile& file) {
+    const QString why = file.error() == QFileDevice::ResourceError ? files::problemText(ENOSPC)
+                                                                   : file.errorString();
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.fileName()), why);
 }
 
 } // namespace
@@ -83,18 +84,42 @@ QString SessionRecorder::defaultFolder() {
 SessionRecorder::SessionRecorder(FormState& state, Cycle& cycle, const QString& folder,
                                  QObject* parent)
     : QObject(parent), st_(state), cycle_(&cycle), journal_(toolVersion()) {
-    QDir().mkpath(folder);
-    journalPath_ = newJournalPath(folder);
-    journal_.open(journalPath_);
+    if (const int problem = files::makePrivateFolder(folder)) {
+        folderError_ = QCoreApplication::translate("Commissioning", "会话日志文件夹 %1 不可用：%2")
+                           .arg(QDir::toNativeSeparators(folder), files::problemText(problem));
+    } else {
+        journalPath_ = newJournalPath(folder);
+        journal_.open(journalPath_);
+    }
     journal_.sessionStarted();
     cycleLineErrors_ = cycle.stats().lineErrors;
-    sinceStatistics_.start();
     connect(&cycle, &Cycle::judged, this, &SessionRecorder::judged);
+    statisticsTimer_.setInterval(kStatisticsEveryMs);
+    connect(&statisticsTimer_, &QTimer::timeout, this, &SessionRecorder::journalStatistics);
+    statisticsTimer_.start();
+    // Told from the event loop, once whoever shows it is connected.
+    QTimer::singleShot(0, this, &SessionRecorder::checkJournal);
 }
 
 SessionRecorder::~SessionRecorder() {
     journalStatistics();
     journal_.sessionEnded();
+}
+
+QString SessionRecorder::journalError() const {
+    if (!folderError_.isEmpty())
+        return folderError_;
+    if (journal_.errorNumber() != 0)
+        return QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(journal_.fileName()),
+                                            files::problemText(journal_.errorNumber()));
+    return journal_.errorString();
+}
+
+void SessionRecorder::checkJournal() {
+    if (failureTold_ || journalError().isEmpty())
+        return;
+    failureTold_ = true;
+    emit journalFailed(journalError());
 }
 
 void SessionRecorder::judged(const Exchange& exchange) {
@@ -133,8 +158,7 @@ void SessionRecorder::judged(const Exchange& exchange) {
     default:
         break;
     }
-    if (sinceStatistics_.hasExpired(kStatisticsEveryMs))
-        journalStatistics();
+    checkJournal();
 }
 
 void SessionRecorder::notePort() {
@@ -207,11 +231,12 @@ void SessionRecorder::journalStatistics() {
     const LinkStatistics now = statistics();
     if (journal_.record().statistics != now)
         journal_.statisticsUpdated(now);
-    sinceStatistics_.restart();
+    checkJournal();
 }
 
 void SessionRecorder::electrodeChecked(const ElectrodeCheckRecord& check) {
     journal_.electrodeChecked(check);
+    checkJournal();
 }
 
 Record SessionRecorder::record() {
@@ -226,17 +251,45 @@ Record SessionRecorder::record() {
 bool writeRecord(const Record& record, const QString& htmlPath, QString* jsonPath, QString* error) {
     const QFileInfo html(htmlPath);
     *jsonPath = html.dir().filePath(html.completeBaseName() + QStringLiteral(".json"));
-    return writeWhole(htmlPath, recordToHtml(record).toUtf8(), error) &&
-           writeWhole(*jsonPath, recordToJson(record), error);
+    const QByteArray contents[] = {recordToHtml(record).toUtf8(), recordToJson(record)};
+    // Unbuffered, so that a short write shows in write()'s result: both files are written
+    // out in full (the disk's room taken) before either replaces what is at its name.
+    QSaveFile page(htmlPath);
+    QSaveFile data(*jsonPath);
+    QSaveFile* const parts[] = {&page, &data};
+    for (int i = 0; i < 2; ++i) {
+        QSaveFile& file = *parts[i];
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            file.write(contents[i]) != contents[i].size()) {
+            *error = failure(file);
+            page.cancelWriting();
+            data.cancelWriting();
+            return false;
+        }
+    }
+    const bool hadPage = QFileInfo::exists(htmlPath);
+    if (!page.commit()) {
+        *error = failure(page);
+        data.cancelWriting();
+        return false;
+    }
+    if (!data.commit()) {
+        *error = failure(data);
+        if (!hadPage) // no page without its data
+            QFile::remove(htmlPath);
+        return false;
+    }
+    return true;
 }
 
 std::optional<Record> recordFromJournal(const QString& path, QString* error) {
-    auto record = SessionJournal::rebuild(path);
-    if (!record) {
-        *error = QCoreApplication::translate("Commissioning", "无法读取日志文件 %1")
-                     .arg(QDir::toNativeSeparators(path));
+    const JournalReading reading = SessionJournal::read(path);
+    if (!reading.record) {
+        *error = QCoreApplication::translate("Commissioning", "无法读取日志文件 %1：%2")
+                     .arg(QDir::toNativeSeparators(path), files::problemText(reading.problem));
         return std::nullopt;
     }
+    std::optional<Record> record = reading.record;
     if (!record->startedAt.isValid()) {
         *error = QCoreApplication::translate("Commissioning", "%1 不是调试会话日志")
                      .arg(QDir::toNativeSeparators(path));

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace phcom {
 
@@ -20,8 +21,13 @@ commissioning::ReplyVerdict writeVerdict(const Exchange& exchange);
 // link judges is looked at and what the record needs is appended to a journal file of its own
 // (one per session, each line flushed): the port and rate in use, the sensor's address and
 // its changes, every calibration row read, every write with its reply, every measurement for
-// the trend, the electrode checks, and the link statistics (once a minute while requests go
-// on, when a record is made and when the session ends).
+// the trend, the electrode checks, and the link statistics (each second while they change,
+// when a record is made and when the session ends, so a crash loses at most the last second).
+//
+// The journal's folder is made readable by the user only (0700) and a symbolic link in its
+// place is not followed; the journal itself is 0600. When the journal cannot be written (at
+// the start or later: a full disk, the folder refused) the session goes on in memory and
+// journalFailed() tells why, once.
 //
 // Works without widgets; the window installs it (installCommissioning).
 class SessionRecorder : public QObject {
@@ -38,7 +44,7 @@ class SessionRecorder : public QObject {
     static QString defaultFolder();
 
     QString journalPath() const { return journalPath_; }
-    QString journalError() const { return journal_.errorString(); }
+    QString journalError() const;
     // The session as journalled so far.
     const commissioning::Record& journalled() const { return journal_.record(); }
 
@@ -51,8 +57,14 @@ class SessionRecorder : public QObject {
     // now, the trend drawn from the measurements.
     commissioning::Record record();
 
+  signals:
+    // The journal stopped being written (or could not be started): the cause, in a line.
+    // Emitted once, from the event loop.
+    void journalFailed(const QString& cause);
+
   private:
     void judged(const Exchange& exchange);
+    void checkJournal();
     void notePort();
     void noteAddress(int address);
     void noteParameterRead(const Exchange& exchange);
@@ -68,7 +80,9 @@ class SessionRecorder : public QObject {
     quint64 requests_ = 0;
     quint64 lineErrors_ = 0;
     quint64 cycleLineErrors_ = 0; // the cycle's own count when last looked at
-    QElapsedTimer sinceStatistics_;
+    QTimer statisticsTimer_;
+    QString folderError_; // why the journal's folder could not be used
+    bool failureTold_ = false;
     QElapsedTimer sinceReading_; // the journal keeps at most one reading a second
     int port_ = -1;              // CommNum and rate last journalled
     int baud_ = -1;
@@ -79,13 +93,15 @@ class SessionRecorder : public QObject {
 QString toolVersion();
 
 // Writes `record` as an HTML page at `htmlPath` and as JSON beside it (the same name ending in
-// .json, returned in *jsonPath). Each file is written whole or not at all. False with the
-// reason in *error.
+// .json, returned in *jsonPath). The record is written whole or not at all: both files are
+// written in full before either takes its name, and neither is left when one fails. False
+// with the reason in *error (a full disk named as such).
 bool writeRecord(const commissioning::Record& record, const QString& htmlPath, QString* jsonPath,
                  QString* error);
 
 // The record that the journal at `path` describes, its trend drawn; nothing, with the reason
-// in *error, when the file cannot be read or holds no session.
+// in *error, when the file cannot be read or holds no session. A journal that stops short or
+// has lines that cannot be read gives a record that says so (Record::journal).
 std::optional<commissioning::Record> recordFromJournal(const QString& path, QString* error);
 
 } // namespace phcom

@@ -53,6 +53,7 @@ class TestStability : public QObject {
   private slots:
     void verdict_data();
     void verdict();
+    void trackerKeepsOnlyWhatTheWindowNeeds();
 };
 
 void TestStability::verdict_data() {
@@ -151,6 +152,34 @@ void TestStability::verdict() {
                  qPrintable(QString::number(r.slopePerMinute)));
     if (!std::isnan(spread))
         QVERIFY2(std::abs(r.spread - spread) < 1e-9, qPrintable(QString::number(r.spread)));
+}
+
+// The tracker forgets the points before its window: its verdicts are those of the whole
+// series, through settling, a step, a pause longer than the window allows and drift.
+void TestStability::trackerKeepsOnlyWhatTheWindowNeeds() {
+    using namespace phcom::analysis;
+    StabilityTracker tracker(kPhStability);
+    std::vector<Sample> all;
+    int settled = 0;
+    int drifting = 0;
+    for (int i = 0; i < 400; ++i) {
+        double t = i * 0.5;
+        if (i >= 250)
+            t += 20; // a pause
+        const double value = i < 150 ? 7.0 : i < 250 ? 7.5 : 7.5 + (i - 250) * 0.01;
+        tracker.add(t, value);
+        all.push_back({t, value});
+        for (const double end : {t, t + 3.0}) {
+            const Stability kept = tracker.at(end);
+            const Stability whole = assessStability(all, end, kPhStability);
+            QCOMPARE(kept.verdict, whole.verdict);
+            QCOMPARE(kept.count, whole.count);
+            settled += whole.verdict == Verdict::Settled;
+            drifting += whole.verdict == Verdict::Drifting;
+        }
+    }
+    QVERIFY(settled > 0);
+    QVERIFY(drifting > 0);
 }
 
 QTEST_APPLESS_MAIN(TestStability)

@@ -1,7 +1,11 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // phcom and phcom-sim as a user starts them from a shell. Each answers --help and --version
 // and refuses a bad option in one line with status 2, with or without a display: none is
@@ -143,6 +147,29 @@ class tst_commandline : public QObject {
         QVERIFY(!image.isNull());
         // 12510 x 9795 twips at the offscreen screen's 96 dots per inch.
         QCOMPARE(image.size(), QSize(834, 653));
+    }
+
+    // A damaged comm.set opens a box at start-up, and a FIFO in place of phcom.ini would hold
+    // the settings reader for ever: --quit-after still ends the program, on time.
+    void quitsWhateverBoxIsOpen() {
+        if (QFile::exists(QFileInfo(QStringLiteral(PHCOM_EXE)).dir().filePath("comm.set")))
+            QSKIP("a comm.set lies beside the program: the test cannot choose its own");
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(config.filePath("phcom")));
+        QFile commSet(config.filePath("phcom/comm.set"));
+        QVERIFY(commSet.open(QIODevice::WriteOnly) && commSet.write("4,1\r\n") == 5);
+        commSet.close();
+        QVERIFY(::mkfifo(QFile::encodeName(config.filePath("phcom/phcom.ini")).constData(), 0600) ==
+                0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = run(QStringLiteral(PHCOM_EXE), {"--quit-after", "800"}, env);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(r.err.contains("phcom.ini is not a regular file"), r.err.constData());
     }
 
     // Qt's -platform names the display plugin: the window starts without a display found.

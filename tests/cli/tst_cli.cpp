@@ -15,7 +15,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace phcom;
 using sim::Fault;
@@ -785,9 +788,74 @@ class tst_cli : public QObject {
         QCOMPARE(record.rows[0].address, kAddress);
         QCOMPARE(record.rows[2].verdict, QStringLiteral("no-reply"));
         QVERIFY(!record.rows[2].responseMs);
+        // The response time with the console's decimal, not rounded to whole ms.
+        QVERIFY(record.rows[0].responseMs);
+        QCOMPARE(*record.rows[0].responseMs, std::round(objects[0]["ms"].toDouble() * 10) / 10);
+
+        // Standard readers take the first line as the header.
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {"-c",
+                      "import csv,sys\nrows=list(csv.DictReader(open(sys.argv[1])))\n"
+                      "print(len(rows), rows[0]['pH'], rows[0]['verdict'], rows[2]['verdict'])",
+                      csv});
+        if (!python.waitForFinished(10000))
+            QSKIP("python3 is not there to read the CSV");
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("6 7 ok no-reply"));
+    }
+
+    // The settled flags of --csv, by the window's rules: none until the window of 30 s is
+    // covered, then the verdict of a steady reading.
+    void pollCsvSettledFlags() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("settled.csv"));
+        Cli cli;
+        const Run r = cli.run(
+            QStringList{"poll", "--count", "54", "--interval", "500", "--csv", csv} + line());
+        QCOMPARE(r.code, 0);
+        const auto record = recording::readRecord(csv);
+        QCOMPARE(record.rows.size(), std::size_t(54));
+        QVERIFY(!record.rows.front().phSettled);
+        QVERIFY(!record.rows.front().mvSettled);
+        QCOMPARE(record.rows.back().phSettled, std::optional<bool>(true));
+        QCOMPARE(record.rows.back().mvSettled, std::optional<bool>(true));
     }
 
     // Ctrl-C ends a poll with the summary and exit 0.
+    // A FIFO given for --csv is refused at once (it used to hang before the first poll); a
+    // file that reaches the system's size limit is named as such, not as an unknown error.
+    void pollCsvRefusalsNamed() {
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        Cli cli;
+        const Run r = cli.run(QStringList{"poll", "--csv", fifo} + line());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("named pipe (FIFO)")), qPrintable(r.err));
+
+        const QString csv = dir.filePath(QStringLiteral("limited.csv"));
+        Cli limited;
+        limited.process().setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{600, 600};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        const Run full =
+            limited.run(QStringList{"poll", "--interval", "20", "--csv", csv} + line());
+        QCOMPARE(full.code, 1);
+        QVERIFY2(full.err.contains(QStringLiteral("recording into")) &&
+                     full.err.contains(QStringLiteral("(EFBIG)")),
+                 qPrintable(full.err));
+        const auto record = recording::readRecord(csv);
+        QVERIFY(record.error.isEmpty());
+        QVERIFY(record.badLines.isEmpty());
+        QVERIFY(!record.rows.empty());
+    }
+
     void pollEndsOnCtrlC() {
         test::RateGate gate(sensor());
         QVERIFY(gate.ok());
@@ -1161,6 +1229,58 @@ class tst_cli : public QObject {
         QCOMPARE(r.code, 0);
         QCOMPARE(r.json().value(0)["port"].toString(), QStringLiteral("COM1"));
         QCOMPARE(r.json().value(0)["baud"].toInt(), 9600);
+    }
+
+    // A damaged comm.set is said to be damaged, with where it is and what to do, and is not
+    // guessed around (no 9600 in place of a rate the tool does not offer); the rate 0 of the
+    // window's format stands for 9600, said so.
+    void damagedCommSet_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("letters") << QByteArray("9,abc\r\n") << QStringLiteral("two numbers");
+        QTest::newRow("huge rate") << QByteArray("9,99999999\r\n") << QStringLiteral("two numbers");
+        QTest::newRow("semicolon") << QByteArray("9;19200\r\n") << QStringLiteral("two numbers");
+        QTest::newRow("rate -1") << QByteArray("9,-1\r\n") << QStringLiteral("rate -1 is not");
+        QTest::newRow("rate 1") << QByteArray("4,1\r\n") << QStringLiteral("rate 1 is not");
+        QTest::newRow("port 0") << QByteArray("0,9600\r\n") << QStringLiteral("port number 0");
+        QTest::newRow("FIFO") << QByteArray("<fifo>") << QStringLiteral("FIFO");
+    }
+    void damagedCommSet() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        if (commSetBesideProgram())
+            QSKIP("a comm.set lies beside the program: the test cannot choose its own");
+        Cli cli;
+        QVERIFY(QDir().mkpath(cli.configDir() + QStringLiteral("/phcom")));
+        const QString path = cli.configDir() + QStringLiteral("/phcom/comm.set");
+        if (content == "<fifo>") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const Run r = cli.run({"read"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("damaged")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        QVERIFY2(r.err.contains(path), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("--port")), qPrintable(r.err));
+        // With both given, the file is not needed.
+        QVERIFY(!cli.run({"read", "--port", "COM9", "--baud", "9600"}).err.contains("damaged"));
+    }
+    void rateZeroStandsFor9600() {
+        if (commSetBesideProgram())
+            QSKIP("a comm.set lies beside the program: the test cannot choose its own");
+        Cli cli;
+        QVERIFY(QDir().mkpath(cli.configDir() + QStringLiteral("/phcom")));
+        QFile f(cli.configDir() + QStringLiteral("/phcom/comm.set"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("9,0\r\n");
+        f.close();
+        const Run r = cli.run({"read", "--json"});
+        QVERIFY2(r.err.contains(QStringLiteral("is 0, which stands for 9600 baud")),
+                 qPrintable(r.err));
     }
 
     void ports() {

@@ -1,6 +1,7 @@
 #include "commissioning/recordhtml.h"
 #include "commissioning/samplerecord.h"
 #include "commissioning/sessionjournal.h"
+#include "recording/safefile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace phcom::commissioning;
 
@@ -25,6 +28,7 @@ Record sparseRecord() {
     r.baudRate = 19200;
     r.calibrationEnd.registers[1] = 65535;
     r.calibrationStart.registers[1] = 65535;
+    r.journal = JournalSource{true, r.startedAt.addSecs(61), 42, {7, 9}};
     r.electrodeChecks.push_back(makeElectrodeCheck(
         r.startedAt.addSecs(60), {{{6.86, 10.0}, true}, {{7.00, 2.0}, false}}, 25.0));
     return r;
@@ -47,6 +51,11 @@ Record biasedRecord() {
     return r;
 }
 
+Record withoutSource(Record r) {
+    r.journal.reset();
+    return r;
+}
+
 void appendTo(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
@@ -60,6 +69,9 @@ class TestRecord : public QObject {
 
   private slots:
     void journalSurvivesClosingMidSession();
+    void hostileJournalFiles_data();
+    void hostileJournalFiles();
+    void journalNumbersRangeChecked();
     void checkTakesReadingsFromZero();
     void jsonRoundTrip_data();
     void jsonRoundTrip();
@@ -112,12 +124,16 @@ void TestRecord::journalSurvivesClosingMidSession() {
     QVERIFY(journal->statisticsUpdated(later));
     const Record live = journal->record();
 
-    // Read while the journal is still open: every line is in the file already.
-    int skipped = -1;
-    const auto rebuilt = SessionJournal::rebuild(path, &skipped);
+    // Read while the journal is still open: every line is in the file already. The
+    // session has not ended, and the record says where its journal stops.
+    const auto rebuilt = SessionJournal::read(path).record;
     QVERIFY(rebuilt);
-    QCOMPARE(skipped, 0);
-    QVERIFY(*rebuilt == live);
+    QVERIFY(rebuilt->journal);
+    QVERIFY(rebuilt->journal->endedEarly);
+    QCOMPARE(rebuilt->journal->lastLine, 18); // the title line, then 17 events
+    QVERIFY(rebuilt->journal->lastEventAt.isValid());
+    QCOMPARE(rebuilt->journal->skippedLines, QList<int>{});
+    QVERIFY(withoutSource(*rebuilt) == live);
 
     // What the events mean, not only that they come back.
     QCOMPARE(rebuilt->toolVersion, QString("1.0"));
@@ -147,10 +163,11 @@ void TestRecord::journalSurvivesClosingMidSession() {
     // Killed in the middle of writing a line.
     journal.reset();
     appendTo(path, R"({"event":"parameter","t":"2025-03-14T01:)");
-    const auto afterCrash = SessionJournal::rebuild(path, &skipped);
+    const auto afterCrash = SessionJournal::read(path).record;
     QVERIFY(afterCrash);
-    QCOMPARE(skipped, 1);
-    QVERIFY(*afterCrash == live);
+    QCOMPARE(afterCrash->journal->skippedLines, QList<int>{19});
+    QCOMPARE(afterCrash->journal->lastLine, 18);
+    QVERIFY(withoutSource(*afterCrash) == live);
 
     // Restarted: the journal picks up the session and goes on after the cut line.
     SessionJournal resumed("1.0");
@@ -158,14 +175,88 @@ void TestRecord::journalSurvivesClosingMidSession() {
     QVERIFY(resumed.record() == live);
     QVERIFY(resumed.parameterRead(Parameter::NeutralOffset, 3));
     QVERIFY(resumed.sessionEnded());
-    const auto finished = SessionJournal::rebuild(path, &skipped);
+    const auto finished = SessionJournal::read(path).record;
     QVERIFY(finished);
-    QCOMPARE(skipped, 1);
-    QVERIFY(*finished == resumed.record());
+    QVERIFY(!finished->journal->endedEarly);
+    QCOMPARE(finished->journal->skippedLines, QList<int>{19});
+    QVERIFY(withoutSource(*finished) == resumed.record());
     QCOMPARE(finished->calibrationStart.registers[1], std::optional<int>(0));
     QCOMPARE(finished->calibrationEnd.registers[1], std::optional<int>(3));
     QCOMPARE(finished->startedAt, live.startedAt);
     QVERIFY(finished->endedAt.isValid());
+}
+
+// What is not a journal of a sane size is refused unread: no wait on a FIFO, no read without
+// end from a device, no memory for a file of gigabytes.
+void TestRecord::hostileJournalFiles_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << int(phcom::files::Device);
+    QTest::newRow("/dev/urandom") << QStringLiteral("/dev/urandom") << int(phcom::files::Device);
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << int(phcom::files::Fifo);
+    QTest::newRow("larger than a journal gets")
+        << QStringLiteral("huge") << int(phcom::files::TooLarge);
+    QTest::newRow("folder") << QStringLiteral(".") << int(phcom::files::Folder);
+    QTest::newRow("missing") << QStringLiteral("missing") << ENOENT;
+}
+
+void TestRecord::hostileJournalFiles() {
+    QFETCH(QString, file);
+    QFETCH(int, problem);
+    QTemporaryDir dir;
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+    QFile huge(dir.filePath("huge"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxJournalBytes + 1));
+    huge.close();
+    const JournalReading reading =
+        SessionJournal::read(file.startsWith('/') ? file : dir.filePath(file));
+    QVERIFY(!reading.record);
+    QCOMPARE(reading.problem, problem);
+}
+
+// Every number is taken only within its range; a line with one out of it is passed over and
+// its number reported, the others still count.
+void TestRecord::journalNumbersRangeChecked() {
+    const QByteArray journal =
+        "# phcom 1.0; commissioning journal, one JSON event a line\n"
+        R"({"event":"session","t":"2025-03-14T01:00:00.000Z","toolVersion":"1.0"})"
+        "\n"
+        R"({"event":"parameter","t":"2025-03-14T01:00:01.000Z","row":0,"register":1e300})"
+        "\n"
+        R"({"event":"parameter","t":"2025-03-14T01:00:02.000Z","row":2.5,"register":5})"
+        "\n"
+        R"({"event":"parameter","t":"2025-03-14T01:00:03.000Z","row":1,"register":-1})"
+        "\n"
+        R"({"event":"address-change","t":"2025-03-14T01:00:04.000Z","from":1,"to":"x"})"
+        "\n"
+        R"({"event":"address","t":"2025-03-14T01:00:05.000Z","address":300})"
+        "\n"
+        R"({"event":"port","t":"2025-03-14T01:00:06.000Z","port":"COM1","baudRate":1e300})"
+        "\n"
+        R"({"event":"statistics","t":"2025-03-14T01:00:07.000Z","statistics":{"requests":1e300,)"
+        R"("validReplies":0,"crcErrors":0,"wrongAddress":0,"exceptions":0,"noReply":0,)"
+        R"("lineErrors":0}})"
+        "\n"
+        R"({"event":"write","t":"2025-03-14T01:00:08.000Z","write":{"parameter":"address",)"
+        R"("register":70000,"reply":"confirmed"}})"
+        "\n"
+        R"({"event":"parameter","t":"2025-03-14T01:00:09.000Z","row":1,"register":65535})"
+        "\n"
+        "not json at all\n";
+    const JournalReading reading = SessionJournal::parse(journal);
+    QVERIFY(reading.record);
+    const Record& r = *reading.record;
+    QCOMPARE(r.journal->skippedLines, (QList<int>{3, 4, 5, 6, 7, 8, 9, 10, 12}));
+    QCOMPARE(r.journal->lastLine, 11);
+    QCOMPARE(r.journal->lastEventAt, QDateTime(QDate(2025, 3, 14), QTime(1, 0, 9), Qt::UTC));
+    QVERIFY(!r.calibrationStart.registers[0]);
+    QVERIFY(!r.calibrationStart.registers[2]);
+    QCOMPARE(r.calibrationStart.registers[1], std::optional<int>(65535));
+    QVERIFY(!r.addressBefore);
+    QVERIFY(!r.addressAfter);
+    QCOMPARE(r.baudRate, 0);
+    QVERIFY(!r.statistics);
+    QVERIFY(r.writes.empty());
 }
 
 // The readings of a check go into the fit less the sensor's zero, and the record keeps them
@@ -280,8 +371,9 @@ void TestRecord::htmlShowsGapsAndRefusals() {
     Record r = sparseRecord();
     r.electrodeChecks[0].thresholds.goodMaxOffsetMv = 20;
     const QString html = recordToHtml(r);
-    for (const char* text : {"未正常结束", "未读出", "65535", "无法计算：缓冲液的 pH 相差不足 1",
-                             "已调整", "本次未写入", "无统计数据", "未附趋势图"})
+    for (const char* text :
+         {"未正常结束", "未读出", "65535", "无法计算：缓冲液的 pH 相差不足 1", "已调整",
+          "本次未写入", "无统计数据", "未附趋势图", "（第 42 行）：会话未正常结束", "第 7、9 行"})
         QVERIFY2(html.contains(QString::fromUtf8(text)), text);
     QVERIFY(!html.contains("<img"));
     QVERIFY(!html.contains("前端偏置"));

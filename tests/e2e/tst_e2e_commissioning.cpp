@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace phcom;
 using namespace phcom::e2e;
@@ -59,6 +61,9 @@ class tst_e2e_commissioning : public QObject {
   private slots:
     void initTestCase();
     void sessionRecord();
+    void journalIsPrivateAndKeepsStatistics();
+    void journalStoppedIsSaid_data();
+    void journalStoppedIsSaid();
 
   private:
     QTemporaryDir data_;
@@ -219,6 +224,104 @@ void tst_e2e_commissioning::sessionRecord() {
     QVERIFY2(b->messageTexts()[1].contains(QStringLiteral("不是调试会话日志")),
              qPrintable(b->messageTexts()[1]));
     QCOMPARE(b->messages[1].icon, MsgIcon::Exclamation);
+}
+
+// The data folder and the journal are the user's alone whatever the umask, and the link
+// statistics reach the journal within a second of a request (a crash loses at most that).
+void tst_e2e_commissioning::journalIsPrivateAndKeepsStatistics() {
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore =
+        qScopeGuard([this] { qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit()); });
+    const mode_t umaskBefore = ::umask(0);
+    auto b = std::make_unique<Bench>();
+    const bool started = b->start();
+    ::umask(umaskBefore);
+    QVERIFY2(started, b->sensor->lastError().c_str());
+    auto* recorder = b->window->findChild<SessionRecorder*>(QStringLiteral("sessionRecorder"));
+    const QString journal = recorder->journalPath();
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+    };
+    QCOMPARE(mode(QFileInfo(journal).absolutePath()), 0700u);                           // sessions/
+    QCOMPARE(mode(QFileInfo(QFileInfo(journal).absolutePath()).absolutePath()), 0700u); // data
+    QCOMPARE(mode(journal), 0600u);
+
+    QSignalSpy judged(&b->window->logic().cycle(), &Cycle::judged);
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(b->click(ctl::comDoOnce));
+        QTRY_COMPARE_WITH_TIMEOUT(judged.count(), i, 5000);
+    }
+    // No minute's wait, no window closed: the journal alone has them after a second.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto r = SessionJournal::read(journal).record;
+            return r && r->statistics && r->statistics->requests == 3 &&
+                   r->statistics->validReplies == 3;
+        }(),
+        2500);
+}
+
+// A journal that cannot be written, from the start (its folder a planted symbolic link) or
+// later (its file gone): the status line and the tools menu say so, once, with the cause; the
+// session goes on in memory, and a link's target gets nothing.
+void tst_e2e_commissioning::journalStoppedIsSaid_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("sessions is a planted symbolic link") << true;
+    QTest::newRow("the journal goes away mid-session") << false;
+}
+
+void tst_e2e_commissioning::journalStoppedIsSaid() {
+    QFETCH(bool, atStart);
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore =
+        qScopeGuard([this] { qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit()); });
+    const QString sessions = SessionRecorder::defaultFolder();
+    if (atStart) {
+        QVERIFY(QDir().mkpath(QFileInfo(sessions).absolutePath()));
+        QVERIFY(QFile::link(elsewhere.path(), sessions));
+    }
+    auto b = std::make_unique<Bench>();
+    QVERIFY2(b->start(), b->sensor->lastError().c_str());
+    auto* recorder = b->window->findChild<SessionRecorder*>(QStringLiteral("sessionRecorder"));
+    QSignalSpy judged(&b->window->logic().cycle(), &Cycle::judged);
+    if (!atStart) {
+        QTest::qWait(50);
+        QVERIFY(recorder->journalError().isEmpty());
+        QVERIFY(QFile::remove(recorder->journalPath()));
+        QVERIFY(b->click(ctl::comDoOnce));
+        QTRY_COMPARE_WITH_TIMEOUT(judged.count(), 1, 5000);
+    }
+
+    const QString cause = atStart ? QStringLiteral("符号链接") : recorder->journalPath();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        b->text(ctl::lblStatus).startsWith(QStringLiteral("会话日志已停止写入")), 2000);
+    QVERIFY2(b->text(ctl::lblStatus).contains(cause), qPrintable(b->text(ctl::lblStatus)));
+    const auto entries = [&] {
+        QList<QAction*> found;
+        for (QAction* a : b->window->toolsMenu()->actions())
+            if (a->objectName() == QLatin1String("actJournalStopped"))
+                found << a;
+        return found;
+    };
+    QCOMPARE(entries().size(), 1);
+    QVERIFY(entries()[0]->text().contains(cause));
+    QVERIFY(!entries()[0]->isEnabled());
+
+    // Said once: further requests keep their own status line, and no second entry comes.
+    for (int i = judged.count() + 1; i <= 3; ++i) {
+        QVERIFY(b->click(ctl::comDoOnce));
+        QTRY_COMPARE_WITH_TIMEOUT(judged.count(), i, 5000);
+    }
+    QTest::qWait(1200); // a statistics tick
+    QVERIFY(!b->text(ctl::lblStatus).startsWith(QStringLiteral("会话日志")));
+    QCOMPARE(entries().size(), 1);
+    QVERIFY(recorder->record().statistics);
+    QCOMPARE(recorder->record().statistics->requests, qint64(3));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 QTEST_MAIN(tst_e2e_commissioning)

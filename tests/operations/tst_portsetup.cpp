@@ -3,9 +3,12 @@
 #include "tests/support/ptyline.h"
 #include "tests/support/settingsdir.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 using namespace phcom;
@@ -55,8 +58,6 @@ class tst_startup : public QObject {
         QTest::addColumn<QString>("line"); // the terminal's settings when open
         QTest::newRow("4,19200") << QByteArray("4,19200\r\n") << 3 << 3 << "19200,8N1";
         QTest::newRow("rate 0 runs at 9600") << QByteArray("4,0\r\n") << 3 << 1 << "9600,8N1";
-        QTest::newRow("2400 is not in the list")
-            << QByteArray("4,2400\r\n") << 3 << -1 << "2400,8N1";
         QTest::newRow("blanks") << QByteArray("  4 , 4800") << 3 << 0 << "4800,8N1";
         QTest::newRow("separate lines") << QByteArray("4\r\n9600\r\n") << 3 << 1 << "9600,8N1";
         QTest::newRow("blank separated") << QByteArray("4 19200\n") << 3 << 3 << "19200,8N1";
@@ -101,30 +102,52 @@ class tst_startup : public QObject {
         QVERIFY(rig.comm.PortOpen());
     }
 
+    // A damaged comm.set is named as such, with what is wrong with it; nothing of it is used
+    // (a rate the tool does not offer would otherwise open the port at 1 baud). A port the
+    // serial layer refuses is the port's fault, not the file's.
     void unusableFile_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("message");
-        const auto m = msg::portCannotOpen;
-        QTest::newRow("empty") << QByteArray() << m(0);
-        QTest::newRow("letters") << QByteArray("abc\r\n") << m(0);
-        QTest::newRow("one number") << QByteArray("4\r\n") << m(0);
-        QTest::newRow("port beyond 16 bits") << QByteArray("70000,9600\r\n") << m(0);
-        QTest::newRow("rate beyond 16 bits") << QByteArray("4,115200\r\n") << m(0);
-        QTest::newRow("decimal") << QByteArray("4.5,9600\r\n") << m(0);
-        QTest::newRow("binary") << QByteArray("\x00\xFF\x01,\x02", 5) << m(0);
-        QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << m(0);
-        QTest::newRow("port 300 refused") << QByteArray("300,9600\r\n") << m(300);
-        QTest::newRow("negative port") << QByteArray("-4,9600\r\n") << m(-4);
-        QTest::newRow("negative rate") << QByteArray("4,-9600\r\n") << m(4);
-        QTest::newRow("huge file") << QByteArray("4,19200\r\n") + QByteArray(1 << 20, ' ') << m(0);
+        QTest::addColumn<QString>("what"); // in the message; empty for the port's own message
+        const QString notNumbers = QStringLiteral("不是“端口号,波特率”两个数字");
+        QTest::newRow("empty") << QByteArray() << notNumbers;
+        QTest::newRow("letters") << QByteArray("abc\r\n") << notNumbers;
+        QTest::newRow("one number") << QByteArray("4\r\n") << notNumbers;
+        QTest::newRow("port beyond 16 bits") << QByteArray("70000,9600\r\n") << notNumbers;
+        QTest::newRow("rate beyond 16 bits") << QByteArray("4,115200\r\n") << notNumbers;
+        QTest::newRow("decimal") << QByteArray("4.5,9600\r\n") << notNumbers;
+        QTest::newRow("semicolon") << QByteArray("9;19200\r\n") << notNumbers;
+        QTest::newRow("binary") << QByteArray("\x00\xFF\x01,\x02", 5) << notNumbers;
+        QTest::newRow("port 0") << QByteArray("0,9600\r\n") << QStringLiteral("端口号 0 无效");
+        QTest::newRow("negative port") << QByteArray("-4,9600\r\n") << QStringLiteral("端口号 -4");
+        QTest::newRow("rate 1") << QByteArray("4,1\r\n") << QStringLiteral("波特率 1 不是");
+        QTest::newRow("rate 2400") << QByteArray("4,2400\r\n") << QStringLiteral("波特率 2400");
+        QTest::newRow("negative rate") << QByteArray("4,-1\r\n") << QStringLiteral("波特率 -1");
+        QTest::newRow("huge file")
+            << QByteArray("4,19200\r\n") + QByteArray(1 << 20, ' ') << QStringLiteral("文件过大");
+        QTest::newRow("a FIFO, never waited on")
+            << QByteArray("<fifo>") << QStringLiteral("命名管道（FIFO）");
+        QTest::newRow("port 300 refused by the serial layer")
+            << QByteArray("300,9600\r\n") << QString();
     }
     void unusableFile() {
         QFETCH(QByteArray, file);
-        QFETCH(QString, message);
+        QFETCH(QString, what);
         Rig rig;
-        rig.writeSettings(file);
+        if (file == "<fifo>")
+            QVERIFY(::mkfifo(QFile::encodeName(rig.settingsDir.commSetPath()).constData(), 0600) ==
+                    0);
+        else
+            rig.writeSettings(file);
         rig.setup.Form_Load();
-        QCOMPARE(rig.view.messageTexts(), QStringList{message});
+        QCOMPARE(rig.view.messages.size(), 1);
+        const QString message = rig.view.messages[0].text;
+        if (what.isEmpty()) {
+            QCOMPARE(message, msg::portCannotOpen(300));
+        } else {
+            QVERIFY2(message.contains(what), qPrintable(message));
+            QVERIFY2(message.contains(rig.settingsDir.commSetPath()), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("已损坏")), qPrintable(message));
+        }
         QCOMPARE(rig.view.messages[0].title, msg::titleStartupError());
         QCOMPARE(rig.selected(ctl::Combo1), -1);
         QVERIFY(!rig.comm.PortOpen());
@@ -134,6 +157,37 @@ class tst_startup : public QObject {
         rig.setup.Combo1_Click();
         QVERIFY(rig.comm.PortOpen());
         QCOMPARE(rig.lineSettings(), QStringLiteral("9600,8N1"));
+        // A save replaces the damaged file (a FIFO too) with a good one.
+        rig.setup.cmdCom_Click();
+        QCOMPARE(rig.settings(), QByteArray("4,9600\r\n"));
+    }
+
+    // comm.set as a symbolic link (to a file an attacker wants overwritten): a save puts a
+    // file of its own in the link's place, readable by the user only, and leaves the
+    // link's target as it was.
+    void saveReplacesASymbolicLink() {
+        Rig rig;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("precious"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("keep me\n") == 8);
+        }
+        QVERIFY(QFile::link(target, rig.settingsDir.commSetPath()));
+        const mode_t before = ::umask(0);
+        rig.view.setListIndex(ctl::Combo1, 3);
+        rig.view.setListIndex(ctl::Combo2, 3);
+        rig.setup.cmdCom_Click();
+        ::umask(before);
+        QCOMPARE(rig.view.messageTexts(), QStringList{msg::settingsSaved()});
+        QVERIFY(!QFileInfo(rig.settingsDir.commSetPath()).isSymLink());
+        QCOMPARE(rig.settings(), QByteArray("4,19200\r\n"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me\n"));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(rig.settingsDir.commSetPath()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
     }
 
     void portClickKeepsTheOldRate() {
@@ -161,8 +215,8 @@ class tst_startup : public QObject {
 
     void saveWithoutRateStores4800AndReopensEachTime() {
         Rig rig;
-        rig.writeSettings("4,2400\r\n"); // a rate the list does not hold: none selected
         rig.setup.Form_Load();
+        rig.view.setListIndex(ctl::Combo2, -1); // no rate chosen
         rig.view.setListIndex(ctl::Combo1, 3);
         rig.setup.cmdCom_Click();
         QCOMPARE(rig.settings(), QByteArray("4,4800\r\n"));

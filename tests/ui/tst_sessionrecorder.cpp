@@ -8,7 +8,13 @@
 #include "modbus/crc16.h"
 #include "modbus/hextext.h"
 
+#include "commissioning/recordhtml.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace phcom;
 using commissioning::ReplyVerdict;
@@ -73,7 +79,44 @@ class tst_sessionrecorder : public QObject {
     void writeVerdict();
     void trendPictureDrawsEachChannel();
     void trendPictureBreaksAtPauses();
+    void recordSavedWholeOrNotAtAll();
 };
+
+// Room for the page but not for its data (a file size limit plays the full disk): neither
+// file is left, and the reason is given; with room, both are there.
+void tst_sessionrecorder::recordSavedWholeOrNotAtAll() {
+    commissioning::Record record;
+    record.startedAt = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+    record.port = QStringLiteral("COM1");
+    for (int i = 0; i < 3000; ++i) // the JSON carries every point, the page only a picture
+        record.trend.push_back({record.startedAt.addSecs(i), 7.0 + i % 7 / 100.0, 500.0 - i % 5});
+    const qint64 pageSize = commissioning::recordToHtml(record).toUtf8().size();
+    const qint64 dataSize = commissioning::recordToJson(record).size();
+    QVERIFY(pageSize * 2 < dataSize);
+
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("record.html"));
+    QString json;
+    QString error;
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = rlim_t(pageSize + (dataSize - pageSize) / 2);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const bool written = writeRecord(record, html, &json, &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QStringLiteral("record.json")), qPrintable(error));
+    QVERIFY(!QFile::exists(html));
+    QVERIFY(!QFile::exists(json));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    QVERIFY2(writeRecord(record, html, &json, &error), qPrintable(error));
+    QVERIFY(QFile::exists(html));
+    QCOMPARE(QFileInfo(json).size(), dataSize);
+}
 
 void tst_sessionrecorder::writeVerdict_data() {
     QTest::addColumn<qint16>("kind");
