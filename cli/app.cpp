@@ -1,6 +1,7 @@
 #include "cli/app.h"
 
 #include "cli/interrupt.h"
+#include "cli/mqtthook.h"
 #include "cli/options.h"
 #include "cli/pollsummary.h"
 #include "client/finder.h"
@@ -346,6 +347,7 @@ class Runner {
                 return fail(kUsage,
                             tr("cannot record into %1: %2").arg(o_.csv, csv->errorString()));
         }
+        MqttHook mqtt; // started below, once the poll can be stopped
         const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
         const qint64 gapMs =
             std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
@@ -409,6 +411,8 @@ class Runner {
             if (r.cancelled)
                 return;
             summary.add(r);
+            if (mqtt.active())
+                mqtt.reading(recordOf(r));
             if (o_.json) {
                 QJsonObject j = readingsJson(r);
                 j.insert("time", utcNow());
@@ -436,6 +440,8 @@ class Runner {
         });
         QObject::connect(&client_, &SensorClient::lost, &loop, [&](const QString& cause) {
             summary.lineLost();
+            if (mqtt.active())
+                mqtt.lineLost();
             report(tr("%1 went away (%2)").arg(port_, cause) +
                        (o_.reconnect ? tr(": polling again when it comes back")
                                      : tr(": check the cable and the adapter")),
@@ -453,6 +459,15 @@ class Runner {
                        .arg(o.missed),
                    {{"event", "reopened"}, {"gone_ms", o.goneMs}, {"missed", o.missed}});
         });
+        if (!o_.mqtt.isEmpty()) {
+            const int e = mqtt.start(o_, port_, err_, [&] {
+                code = kPortError;
+                client_.cancel();
+                stop();
+            });
+            if (e != kDone)
+                return e;
+        }
         Interrupt interrupt;
         QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
             client_.cancel();
@@ -463,11 +478,16 @@ class Runner {
         loop.exec();
         client_.cancel();
 
+        QJsonObject summaryJson = summary.json();
+        QString mqttText;
+        if (mqtt.active())
+            summaryJson.insert("mqtt", mqtt.finish(summaryJson, &mqttText));
         if (o_.json)
-            emitJson({{"summary", summary.json()}});
+            emitJson({{"summary", summaryJson}});
         else
             out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(o_.address) << '\n'
-                 << summary.text() << Qt::endl;
+                 << summary.text() << (mqttText.isEmpty() ? QString() : u'\n' + mqttText)
+                 << Qt::endl;
         return code >= 0 ? code : summary.exitCode();
     }
 

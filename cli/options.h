@@ -43,6 +43,14 @@ struct Options {
     std::optional<qint64> count;
     QString csv;
     bool reconnect = true; // a line that went away is waited for; off: the poll ends there
+    // poll: the readings published to an MQTT broker (cli/mqtthook.h).
+    QString mqtt; // mqtt://host[:port] or mqtts://host[:port]; empty: none
+    QString mqttCa;
+    std::optional<QString> mqttUser;     // else from PHCOM_MQTT_USER
+    std::optional<QString> mqttPassword; // else from PHCOM_MQTT_PASSWORD
+    QString mqttTag;                     // the topic's level after phcom/; empty: the port
+    bool mqttDiscovery = false;
+    std::optional<qint64> mqttQueue; // readings kept while the broker is away
     // raw.
     bool appendCrc = false;
     bool fixCrc = false;
