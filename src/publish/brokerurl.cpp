@@ -1,6 +1,7 @@
 #include "publish/brokerurl.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace phcom::publish {
@@ -21,9 +22,13 @@ QString BrokerUrl::text() const {
 
 std::optional<BrokerUrl> parseBrokerUrl(const QString& text, QString* error) {
     const auto refuse = [&](const QString& why) -> std::optional<BrokerUrl> {
+        // Said without any user or password typed into the address (QUrl's reason may
+        // quote it too).
+        static const QRegularExpression userInfo(QStringLiteral("//[^/\\s\"]*@"));
         if (error)
             *error = tr("'%1' is not a broker address (mqtt://host:port or mqtts://host:port): %2")
-                         .arg(text, why);
+                         .arg(text, why)
+                         .replace(userInfo, QStringLiteral("//"));
         return std::nullopt;
     };
     const QUrl url(text, QUrl::StrictMode);

@@ -123,6 +123,14 @@ bool MqttPublisher::start(const PublisherSettings& settings, QString* error) {
 void MqttPublisher::stop() {
     if (!mosq_)
         return;
+    // A clean disconnect keeps the last will back: the status says offline itself (sent
+    // before the DISCONNECT, not waited for).
+    if (state_ == State::Connected && status_ != QLatin1String(status::kOffline)) {
+        const QByteArray topic = statusTopic(settings_.base).toUtf8();
+        const QByteArray offline(status::kOffline);
+        mosquitto_publish(mosq_, nullptr, topic.constData(), int(offline.size()),
+                          offline.constData(), 1, true);
+    }
     {
         std::lock_guard lock(sleepMutex_);
         stopping_ = true;

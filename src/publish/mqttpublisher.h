@@ -95,7 +95,8 @@ class MqttPublisher : public QObject {
     // "offline", waits on the event loop up to `waitMs` for the broker to acknowledge all
     // that is queued, then disconnects. True when nothing was left unsent.
     bool finish(const QByteArray& summary, int waitMs);
-    // Disconnects at once; what is queued stays unsent.
+    // Disconnects at once, saying the status "offline" first when connected; what is queued
+    // stays unsent.
     void stop();
 
     State state() const { return state_; }
