@@ -8,6 +8,9 @@ std::optional<bool> SettledTracker::Channel::take(double seconds, std::optional<
                                                   const analysis::StabilityParams& params) {
     if (value)
         samples.push_back({seconds, *value});
+    if (judgedAt && seconds - *judgedAt < kRefreshSeconds)
+        return settled;
+    judgedAt = seconds;
     while (first < samples.size() && samples[first].t < seconds - params.windowSeconds)
         ++first;
     // What fell out of the window goes once it is half the vector.
@@ -17,9 +20,10 @@ std::optional<bool> SettledTracker::Channel::take(double seconds, std::optional<
     }
     const analysis::Stability s = analysis::assessStability(
         std::span<const analysis::Sample>(samples).subspan(first), seconds, params);
-    if (s.verdict == analysis::Verdict::NotEnoughData)
-        return std::nullopt;
-    return s.verdict == analysis::Verdict::Settled;
+    settled = s.verdict == analysis::Verdict::NotEnoughData
+                  ? std::nullopt
+                  : std::optional<bool>(s.verdict == analysis::Verdict::Settled);
+    return settled;
 }
 
 SettledTracker::Flags SettledTracker::take(double seconds, std::optional<double> ph,

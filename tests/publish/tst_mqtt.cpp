@@ -4,6 +4,7 @@
 #include "publish/brokerurl.h"
 #include "publish/messages.h"
 #include "publish/mqttpublisher.h"
+#include "publish/settledflags.h"
 #include "tests/client/rategate.h"
 #include "tests/publish/broker.h"
 
@@ -167,6 +168,30 @@ class TstMqtt : public QObject {
         QCOMPARE(publish::topicBase(tagOrPort, kAddress), base);
     }
 
+    // phcom-cli's settled flags: the trend's verdict over the trailing 30 s of readings.
+    void settledFlags_data() {
+        QTest::addColumn<int>("readings"); // one a second
+        QTest::addColumn<double>("phPerSecond");
+        QTest::addColumn<int>("ph"); // -1 none, 0 drifting, 1 settled
+        QTest::addColumn<int>("mv");
+        QTest::newRow("steady") << 40 << 0.0 << 1 << 1;
+        QTest::newRow("drifting") << 40 << 0.01 << 0 << 1;
+        QTest::newRow("too early") << 3 << 0.0 << -1 << -1;
+    }
+    void settledFlags() {
+        QFETCH(int, readings);
+        QFETCH(double, phPerSecond);
+        QFETCH(int, ph);
+        QFETCH(int, mv);
+        publish::SettledTracker tracker;
+        publish::SettledTracker::Flags f;
+        for (int i = 0; i < readings; ++i)
+            f = tracker.take(i, 7.0 + phPerSecond * i, 100.0);
+        const auto code = [](std::optional<bool> b) { return b ? int(*b) : -1; };
+        QCOMPARE(code(f.ph), ph);
+        QCOMPARE(code(f.mv), mv);
+    }
+
     // Every reading arrives once, in order, with its fields; the status follows the sensor
     // (not answering while it is silent); the discovery configs and the summary come too.
     void readingsInOrder() {
@@ -274,6 +299,7 @@ class TstMqtt : public QObject {
         const qsizetype again =
             checkInOrder(sequence(sub.on(readings)), kCount, MqttPublisher::kWindow);
         QVERIFY2(again >= 0, "readings missing, out of order or duplicated beyond QoS 1");
+        qInfo("%lld readings, %lld came twice", qint64(kCount), qint64(again));
         const QString lastLine = r.out.trimmed().split(u'\n').last();
         const QJsonObject m = json(lastLine.toUtf8())["summary"].toObject()["mqtt"].toObject();
         QCOMPARE(m["readings"].toInt(), kCount);
@@ -282,6 +308,7 @@ class TstMqtt : public QObject {
         QCOMPARE(m["sent_late"].toInt(), m["queued"].toInt());
         QCOMPARE(m["dropped"].toInt(), 0);
         QCOMPARE(m["unsent"].toInt(), 0);
+        qInfo("%s", qPrintable(lastLine));
     }
 
     // A poller that dies leaves the status to its last will: offline, with no summary.
