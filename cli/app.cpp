@@ -2,6 +2,7 @@
 
 #include "analysis/stability.h"
 #include "cli/interrupt.h"
+#include "cli/mqtthook.h"
 #include "cli/options.h"
 #include "cli/pollsummary.h"
 #include "client/finder.h"
@@ -503,603 +504,621 @@ class Runner {
                     .arg(path, f.errorString());
         }
         return {};
-        // The settled flags of a CSV row, by the window's stability rules: each channel's verdict
-        // over its trailing window at `seconds` (since the poll began), none without enough data.
-        struct Settled {
-            analysis::StabilityTracker ph{analysis::kPhStability};
-            analysis::StabilityTracker mv{analysis::kMvStability};
+    }
 
-            void flag(recording::RecordRow& row, double seconds) {
-                if (row.ph && row.mv) {
-                    ph.add(seconds, *row.ph);
-                    mv.add(seconds, *row.mv);
-                }
-                const auto verdict = [seconds](const analysis::StabilityTracker& t) {
-                    const analysis::Verdict v = t.at(seconds).verdict;
-                    return v == analysis::Verdict::NotEnoughData
-                               ? std::nullopt
-                               : std::optional(v == analysis::Verdict::Settled);
-                };
-                row.phSettled = verdict(ph);
-                row.mvSettled = verdict(mv);
+    // The settled flags of a CSV row, by the window's stability rules: each channel's verdict
+    // over its trailing window at `seconds` (since the poll began), none without enough data.
+    struct Settled {
+        analysis::StabilityTracker ph{analysis::kPhStability};
+        analysis::StabilityTracker mv{analysis::kMvStability};
+
+        void flag(recording::RecordRow& row, double seconds) {
+            if (row.ph && row.mv) {
+                ph.add(seconds, *row.ph);
+                mv.add(seconds, *row.mv);
+            }
+            const auto verdict = [seconds](const analysis::StabilityTracker& t) {
+                const analysis::Verdict v = t.at(seconds).verdict;
+                return v == analysis::Verdict::NotEnoughData
+                           ? std::nullopt
+                           : std::optional(v == analysis::Verdict::Settled);
+            };
+            row.phSettled = verdict(ph);
+            row.mvSettled = verdict(mv);
+        }
+    };
+
+    // Why recording into --csv failed, in English (the writer's own text is the window's).
+    QString csvProblem(const recording::CsvRecorder& csv) const {
+        return csv.errorNumber() != 0 ? files::problemTextEnglish(csv.errorNumber())
+                                      : csv.errorString();
+    }
+
+    int poll() {
+        std::optional<recording::CsvRecorder> csv;
+        if (!o_.csv.isEmpty()) {
+            if (const QString problem = recordProblem(o_.csv); !problem.isEmpty())
+                return fail(kUsage, tr("cannot record into %1: %2").arg(o_.csv, problem));
+            csv.emplace(QStringLiteral(PHCOM_VERSION));
+            if (!csv->open(o_.csv))
+                return fail(kUsage, tr("cannot record into %1: %2").arg(o_.csv, csvProblem(*csv)));
+        }
+        // Several sensors on one line are polled in turn: each poll is a round of one request
+        // to each address, the next going out as soon as the last is judged.
+        const QList<int> addresses = o_.addresses.isEmpty() ? QList<int>{o_.address} : o_.addresses;
+        const bool several = addresses.size() > 1;
+        Settled settled;
+        MqttHook mqtt; // started below, once the poll can be stopped
+        const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
+        const qint64 gapMs =
+            std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
+        client_.setReconnect(o_.reconnect);
+        QMap<int, PollSummary> summaries;
+        for (int a : addresses)
+            summaries[a];
+        const auto forEach = [&](auto f) {
+            for (PollSummary& summary : summaries)
+                f(summary);
+        };
+        QEventLoop loop;
+        QTimer next;
+        next.setSingleShot(true);
+        next.setTimerType(Qt::PreciseTimer);
+        QTimer nextInTurn; // the next address of a round
+        nextInTurn.setSingleShot(true);
+        QElapsedTimer clock;
+        qint64 due = 0;     // polls that fell due, sent or missed
+        qsizetype turn = 0; // the address of the round asked now
+        bool stopping = false;
+        int code = -1;
+
+        const auto stop = [&] {
+            stopping = true;
+            next.stop();
+            nextInTurn.stop();
+            loop.quit();
+        };
+        // Polls keep their pace from the first one; a late one goes as soon as the line has
+        // been silent for the 3.5 characters that end a frame. While the line is gone they
+        // fall due at the same pace (back to back: as often as the port is looked for).
+        const auto planNext = [&] {
+            if (o_.count && due >= *o_.count) {
+                stop();
+                return;
+            }
+            if (o_.fast && !client_.isOpen()) {
+                next.start(SensorClient::kReconnectPollMs);
+                return;
+            }
+            next.start(int(std::max<qint64>(gapMs, due * interval - clock.elapsed())));
+        };
+        const auto ask = [&] {
+            if (stopping)
+                return;
+            if (!client_.readMeasurement(addresses[turn], o_.start, o_.registers)) {
+                code = fail(kUsage, client_.errorString());
+                stop();
             }
         };
-
-        // Why recording into --csv failed, in English (the writer's own text is the window's).
-        QString csvProblem(const recording::CsvRecorder& csv) const {
-            return csv.errorNumber() != 0 ? files::problemTextEnglish(csv.errorNumber())
-                                          : csv.errorString();
-        }
-
-        int poll() {
-            std::optional<recording::CsvRecorder> csv;
-            if (!o_.csv.isEmpty()) {
-                if (const QString problem = recordProblem(o_.csv); !problem.isEmpty())
-                    return fail(kUsage, tr("cannot record into %1: %2").arg(o_.csv, problem));
-                csv.emplace(QStringLiteral(PHCOM_VERSION));
-                if (!csv->open(o_.csv))
-                    return fail(kUsage,
-                                tr("cannot record into %1: %2").arg(o_.csv, csvProblem(*csv)));
-            }
-            // Several sensors on one line are polled in turn: each poll is a round of one request
-            // to each address, the next going out as soon as the last is judged.
-            const QList<int> addresses =
-                o_.addresses.isEmpty() ? QList<int>{o_.address} : o_.addresses;
-            const bool several = addresses.size() > 1;
-            Settled settled;
-            const int interval = o_.fast ? 0 : o_.intervalMs.value_or(1000);
-            const qint64 gapMs =
-                std::chrono::ceil<std::chrono::milliseconds>(modbus::frameSilence(baud_)).count();
-            client_.setReconnect(o_.reconnect);
-            QMap<int, PollSummary> summaries;
-            for (int a : addresses)
-                summaries[a];
-            const auto forEach = [&](auto f) {
-                for (PollSummary& summary : summaries)
-                    f(summary);
-            };
-            QEventLoop loop;
-            QTimer next;
-            next.setSingleShot(true);
-            next.setTimerType(Qt::PreciseTimer);
-            QTimer nextInTurn; // the next address of a round
-            nextInTurn.setSingleShot(true);
-            QElapsedTimer clock;
-            qint64 due = 0;     // polls that fell due, sent or missed
-            qsizetype turn = 0; // the address of the round asked now
-            bool stopping = false;
-            int code = -1;
-
-            const auto stop = [&] {
-                stopping = true;
-                next.stop();
-                nextInTurn.stop();
-                loop.quit();
-            };
-            // Polls keep their pace from the first one; a late one goes as soon as the line has
-            // been silent for the 3.5 characters that end a frame. While the line is gone they
-            // fall due at the same pace (back to back: as often as the port is looked for).
-            const auto planNext = [&] {
-                if (o_.count && due >= *o_.count) {
-                    stop();
-                    return;
-                }
-                if (o_.fast && !client_.isOpen()) {
-                    next.start(SensorClient::kReconnectPollMs);
-                    return;
-                }
-                next.start(int(std::max<qint64>(gapMs, due * interval - clock.elapsed())));
-            };
-            const auto ask = [&] {
-                if (stopping)
-                    return;
-                if (!client_.readMeasurement(addresses[turn], o_.start, o_.registers)) {
-                    code = fail(kUsage, client_.errorString());
-                    stop();
-                }
-            };
-            const auto send = [&] {
-                if (stopping)
-                    return;
-                ++due;
-                turn = 0;
-                // A port closed under the poll has gone away (its report may still be on its
-                // way through the event loop): nothing goes out.
-                if (!client_.isOpen()) {
-                    forEach([](PollSummary& summary) { summary.missed(); });
-                    planNext();
-                    return;
-                }
-                ask();
-            };
-            // One line on stderr; with --json one object on stdout as well.
-            const auto report = [&](const QString& line, QJsonObject j) {
-                err_ << "phcom-cli: " << timeOfDay() << ' ' << line << Qt::endl;
-                if (!o_.json)
-                    return;
-                j.insert("time", utcNow());
-                j.insert("port", port_);
-                emitJson(j);
-            };
-            QObject::connect(&next, &QTimer::timeout, send);
-            QObject::connect(&nextInTurn, &QTimer::timeout, ask);
-            QObject::connect(&client_, &SensorClient::finished, &loop, [&](const Result& r) {
-                if (r.cancelled)
-                    return;
-                summaries[r.request[0]].add(r);
-                if (o_.json) {
-                    QJsonObject j = readingsJson(r);
-                    j.insert("time", utcNow());
-                    emitJson(j);
-                } else {
-                    const QString values =
-                        r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
-                    out_ << timeOfDay() << ' '
-                         << (several ? tr("address %1: ").arg(r.request[0]) : QString()) << values
-                         << verdictText(r) << Qt::endl;
-                }
-                recording::RecordRow row;
-                if (csv && csv->isOpen()) {
-                    row = recordOf(r);
-                    settled.flag(row, double(clock.elapsed()) / 1000.0);
-                }
-                if (csv && csv->isOpen() && !csv->append(row)) {
-                    code = fail(kUsage,
-                                tr("recording into %1 stopped: %2").arg(o_.csv, csvProblem(*csv)));
-                    stop();
-                    return;
-                }
-                if (r.portError && client_.isOpen()) { // the line is there, but took no request
-                    code = fail(kPortError, r.error);
-                    stop();
-                    return;
-                }
-                if (r.portError && !o_.reconnect) { // cut short by the loss, reported already
-                    stop();
-                    return;
-                }
-                if (r.portError) // the rest of the round had no line to go out on
-                    while (++turn < addresses.size())
-                        summaries[addresses[turn]].missed();
-                else if (++turn < addresses.size()) {
-                    nextInTurn.start(int(gapMs));
-                    return;
-                }
+        const auto send = [&] {
+            if (stopping)
+                return;
+            ++due;
+            turn = 0;
+            // A port closed under the poll has gone away (its report may still be on its
+            // way through the event loop): nothing goes out.
+            if (!client_.isOpen()) {
+                forEach([](PollSummary& summary) { summary.missed(); });
                 planNext();
-            });
-            QObject::connect(&client_, &SensorClient::lost, &loop, [&](const QString& cause) {
-                forEach([](PollSummary& summary) { summary.lineLost(); });
-                report(
-                    tr("%1 went away (%2)").arg(port_, cause) +
-                        (o_.reconnect ? tr(": polling again when it comes back")
-                                      : tr(": check the cable and the adapter")),
-                    {{"event", "lost"}, {"cause", cause}, {"device", client_.linkStatus().target}});
-                // Without reconnection the poll ends here, once the request the loss cut short
-                // (if any) has been counted.
-                if (!o_.reconnect && !client_.busy())
-                    stop();
-            });
-            QObject::connect(&client_, &SensorClient::reopened, &loop, [&] {
-                PollSummary::Outage o;
-                forEach([&](PollSummary& summary) { o = summary.lineBack(); });
-                report(tr("%1 is back after %2 s (polls missed: %3), polling again")
-                           .arg(port_)
-                           .arg(double(o.goneMs) / 1000.0, 0, 'f', 1)
-                           .arg(o.missed),
-                       {{"event", "reopened"}, {"gone_ms", o.goneMs}, {"missed", o.missed}});
-            });
-            Interrupt interrupt;
-            QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
+                return;
+            }
+            ask();
+        };
+        // One line on stderr; with --json one object on stdout as well.
+        const auto report = [&](const QString& line, QJsonObject j) {
+            err_ << "phcom-cli: " << timeOfDay() << ' ' << line << Qt::endl;
+            if (!o_.json)
+                return;
+            j.insert("time", utcNow());
+            j.insert("port", port_);
+            emitJson(j);
+        };
+        QObject::connect(&next, &QTimer::timeout, send);
+        QObject::connect(&nextInTurn, &QTimer::timeout, ask);
+        QObject::connect(&client_, &SensorClient::finished, &loop, [&](const Result& r) {
+            if (r.cancelled)
+                return;
+            summaries[r.request[0]].add(r);
+            if (mqtt.active())
+                mqtt.reading(recordOf(r));
+            if (o_.json) {
+                QJsonObject j = readingsJson(r);
+                j.insert("time", utcNow());
+                emitJson(j);
+            } else {
+                const QString values = r.usable() ? readingsText(r) + QLatin1Char(' ') : QString();
+                out_ << timeOfDay() << ' '
+                     << (several ? tr("address %1: ").arg(r.request[0]) : QString()) << values
+                     << verdictText(r) << Qt::endl;
+            }
+            recording::RecordRow row;
+            if (csv && csv->isOpen()) {
+                row = recordOf(r);
+                settled.flag(row, double(clock.elapsed()) / 1000.0);
+            }
+            if (csv && csv->isOpen() && !csv->append(row)) {
+                code =
+                    fail(kUsage, tr("recording into %1 stopped: %2").arg(o_.csv, csvProblem(*csv)));
+                stop();
+                return;
+            }
+            if (r.portError && client_.isOpen()) { // the line is there, but took no request
+                code = fail(kPortError, r.error);
+                stop();
+                return;
+            }
+            if (r.portError && !o_.reconnect) { // cut short by the loss, reported already
+                stop();
+                return;
+            }
+            if (r.portError) // the rest of the round had no line to go out on
+                while (++turn < addresses.size())
+                    summaries[addresses[turn]].missed();
+            else if (++turn < addresses.size()) {
+                nextInTurn.start(int(gapMs));
+                return;
+            }
+            planNext();
+        });
+        QObject::connect(&client_, &SensorClient::lost, &loop, [&](const QString& cause) {
+            forEach([](PollSummary& summary) { summary.lineLost(); });
+            if (mqtt.active())
+                mqtt.lineLost();
+            report(tr("%1 went away (%2)").arg(port_, cause) +
+                       (o_.reconnect ? tr(": polling again when it comes back")
+                                     : tr(": check the cable and the adapter")),
+                   {{"event", "lost"}, {"cause", cause}, {"device", client_.linkStatus().target}});
+            // Without reconnection the poll ends here, once the request the loss cut short
+            // (if any) has been counted.
+            if (!o_.reconnect && !client_.busy())
+                stop();
+        });
+        QObject::connect(&client_, &SensorClient::reopened, &loop, [&] {
+            PollSummary::Outage o;
+            forEach([&](PollSummary& summary) { o = summary.lineBack(); });
+            report(tr("%1 is back after %2 s (polls missed: %3), polling again")
+                       .arg(port_)
+                       .arg(double(o.goneMs) / 1000.0, 0, 'f', 1)
+                       .arg(o.missed),
+                   {{"event", "reopened"}, {"gone_ms", o.goneMs}, {"missed", o.missed}});
+        });
+        if (!o_.mqtt.isEmpty()) {
+            const int e = mqtt.start(o_, port_, err_, [&] {
+                code = kPortError;
                 client_.cancel();
                 stop();
             });
-            clock.start();
-            QTimer::singleShot(0, &loop, send);
-            loop.exec();
-            client_.cancel();
-
-            for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
-                if (o_.json)
-                    emitJson({{"address", it.key()}, {"summary", it->json()}});
-                else
-                    out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(it.key())
-                         << '\n'
-                         << it->text() << Qt::endl;
-            }
-            return code >= 0 ? code : pollOutcome(summaries);
-        }
-
-        // The exit code of a poll by its summaries: 4 while the line is gone; 0 when every
-        // address answered; else the worst of the others (3 before 2), with a line naming them.
-        int pollOutcome(const QMap<int, PollSummary>& summaries) {
-            if (summaries.first().lineGone()) { // said on stderr when it went
-                error_ = tr("%1 was gone when the poll ended").arg(port_);
-                return kPortError;
-            }
-            int worst = kDone;
-            QStringList silent;
-            for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
-                const int code = it->exitCode();
-                if (code == kDone)
-                    continue;
-                worst = std::max(worst, code);
-                silent << (code == kBadReply ? tr("%1 (bad replies only)") : tr("%1 (no reply)"))
-                              .arg(it.key());
-            }
-            if (worst == kDone)
-                return kDone;
-            return fail(worst,
-                        tr("no valid answer from address %1 in %2 polls")
-                            .arg(silent.join(u", "))
-                            .arg(summaries.first().sent() + summaries.first().missedPolls()));
-        }
-
-        // --- param -------------------------------------------------------------------------
-        int param() {
-            const QString name = o_.args.value(1);
-            const int row = client::parameterRow(name);
-            if (row < 0)
-                return fail(kUsage,
-                            tr("no parameter '%1' (scale, offset, alkaline-scale)").arg(name));
-            const bool set = o_.args.value(0) == QLatin1String("set");
-            std::optional<double> value;
-            if (set) {
-                value = numeric::value(o_.args.value(2));
-                if (!value)
-                    return fail(kUsage, tr("'%1' is not a number").arg(o_.args.value(2)));
-                if (const int e = checkEntry(row, name, o_.args.value(2), *value); e != kDone)
-                    return e;
-            }
-            const auto r = once([&] {
-                return set ? client_.writeParameter(o_.address, row, *value)
-                           : client_.readParameter(o_.address, row);
-            });
-            if (!r)
-                return kUsage;
-            const auto reg = client::parameterRegister(*r);
-            if (o_.json) {
-                QJsonObject j = set ? confirmJson(*r) : resultJson(*r);
-                j.insert("address", o_.address);
-                j.insert("param", name);
-                if (reg) {
-                    j.insert("value", calibration::displayValue(row, *reg));
-                    j.insert("register", int(*reg));
-                }
-                hold(j);
-            } else if (reg) {
-                out_ << name << '=' << *calibration::displayText(row, *reg)
-                     << (set ? tr(" written ") : QStringLiteral(" ")) << verdictText(*r)
-                     << Qt::endl;
-            }
-            if (set)
-                return unconfirmed(
-                    *r, tr("%1=%2 not confirmed by address %3")
-                            .arg(name)
-                            .arg(*calibration::displayText(row, modbus::secondWord(r->request)))
-                            .arg(o_.address));
-            return explain(*r);
-        }
-
-        // A value for `row` as entered (`text`): refused when it stands for no register of the
-        // row; outside the printed range, or a neutral offset to be rounded, only with --force
-        // (the window's confirmation), and then with a warning.
-        int checkEntry(int row, const QString& name, const QString& text, double value) {
-            const bool scaled = calibration::isScaled(row);
-            const int decimals = scaled ? calibration::kDecimals : 0;
-            const auto reg = calibration::exactRegisterValue(row, value);
-            if (!reg) {
-                const calibration::Range fits = calibration::registerRange(row);
-                return fail(kUsage, (scaled && value < 0
-                                         ? tr("%1 is negative: a coefficient is never negative")
-                                         : tr("%1 does not fit the register of %2"))
-                                            .arg(text, name) +
-                                        tr(" (%1 takes %2 to %3)")
-                                            .arg(name)
-                                            .arg(fits.low, 0, 'f', decimals)
-                                            .arg(fits.high, 0, 'f', decimals));
-            }
-            QStringList doubts;
-            const calibration::Range printed = calibration::printedRange(row);
-            if (!printed.contains(value))
-                doubts << tr("%1 lies outside the range %2-%3 printed for %4")
-                              .arg(text)
-                              .arg(printed.low, 0, 'f', decimals)
-                              .arg(printed.high, 0, 'f', decimals)
-                              .arg(name);
-            if (!scaled && value != numeric::intPart(value))
-                doubts << tr("%1 takes whole numbers: %2 would be written as %3")
-                              .arg(name, text)
-                              .arg(*reg);
-            else if (!scaled && value < 0)
-                doubts
-                    << tr("%1 would be written as %2 (its two's complement)").arg(text).arg(*reg);
-            if (doubts.isEmpty())
-                return kDone;
-            if (!o_.force)
-                return fail(kUsage,
-                            doubts.join(QStringLiteral("; ")) +
-                                tr(": not written (give --force to write it all the same)"));
-            err_ << "phcom-cli: " << tr("warning: ") << doubts.join(QStringLiteral("; "))
-                 << Qt::endl;
-            return kDone;
-        }
-
-        // --- address -----------------------------------------------------------------------
-        int address() {
-            const bool set = o_.args.value(0) == QLatin1String("set");
-            std::optional<int> target;
-            if (set) {
-                const auto v = numeric::value(o_.args.value(1));
-                target = v ? numeric::toInt(*v, INT_MIN, INT_MAX) : std::nullopt;
-                if (!target)
-                    return fail(kUsage, tr("'%1' is not a whole number").arg(o_.args.value(1)));
-            }
-            const auto r = once([&] {
-                return set ? client_.changeAddress(o_.address, *target) : client_.readAddress();
-            });
-            if (!r)
-                return kUsage;
-            if (set)
-                return addressChanged(*r, *target);
-            const auto reported = client::reportedAddress(*r);
-            if (o_.json) {
-                QJsonObject j = confirmJson(*r);
-                if (reported)
-                    j.insert("address", *reported);
-                hold(j);
-            } else if (reported) {
-                out_ << "address=" << *reported << ' ' << verdictText(*r) << Qt::endl;
-            }
-            return unconfirmed(*r, tr("no address in the reply to the address query"));
-        }
-
-        // A change to `target` that the sensor confirmed is followed by a measurement read at
-        // `target`: only a sensor that answers there has moved.
-        int addressChanged(const Result& change, int target) {
-            std::optional<Result> atNew;
-            if (change.usable()) {
-                // The sensor may still be storing its new address: one try more than asked for.
-                SensorClient::Settings s = client_.settings();
-                s.retries = std::max(s.retries, 1);
-                client_.setSettings(s);
-                atNew = once([&] { return client_.readMeasurement(target); });
-                if (!atNew)
-                    return kUsage;
-            }
-            const bool answered = atNew && atNew->usable();
-            if (o_.json) {
-                QJsonObject j = confirmJson(change);
-                if (atNew) {
-                    j.insert("answered_at_new", answered);
-                    j.insert("verdict_at_new", atNew->word());
-                    j.insert("reply_at_new", hex(atNew->received));
-                }
-                if (answered)
-                    j.insert("address", target);
-                hold(j);
-            }
-            if (!atNew)
-                return unconfirmed(
-                    change,
-                    tr("address change from %1 to %2 not confirmed").arg(o_.address).arg(target));
-            if (atNew->portError)
-                return explain(*atNew);
-            if (!answered)
-                return fail(kNoReply,
-                            tr("the change to address %1 was acknowledged, but the sensor did not "
-                               "answer at %1 (%2): it may keep address %3, see 'phcom-cli address "
-                               "get'")
-                                .arg(target)
-                                .arg(atNew->writeCheck().cameBack)
-                                .arg(o_.address));
-            if (!o_.json)
-                out_ << tr("address changed to %1, the sensor answered at %1").arg(target)
-                     << Qt::endl;
-            return kDone;
-        }
-
-        // --- raw ---------------------------------------------------------------------------
-        int raw() {
-            const QString text = o_.args.join(QLatin1Char(' '));
-            // Bytes are two digits each, so that a digit left out is not sent as a byte of its
-            // own ("00 0" is no 00 00); one run without spaces is read two digits at a time.
-            const QStringList tokens =
-                text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-            if (tokens.size() > 1)
-                for (const QString& token : tokens)
-                    if (token.size() != 2)
-                        return fail(kUsage,
-                                    tr("'%1' in '%2' is not a byte: write each byte as two hex "
-                                       "digits (01 03 00 00 00 01), or all of them in one run "
-                                       "(010300000001)")
-                                        .arg(token, text));
-            const auto bytes = modbus::parseHex(text.toStdString());
-            if (!bytes || bytes->empty())
-                return fail(kUsage, tr("'%1' is not a frame in hex (two digits a byte)").arg(text));
-            std::vector<std::uint8_t> frame = *bytes;
-            if (o_.fixCrc) {
-                if (frame.size() < 3)
-                    return fail(kUsage, tr("--fix-crc needs at least 3 bytes"));
-                frame.resize(frame.size() - 2);
-            }
-            if (o_.appendCrc || o_.fixCrc)
-                modbus::appendCrc(frame);
-            const QByteArray sent(reinterpret_cast<const char*>(frame.data()),
-                                  qsizetype(frame.size()));
-            const auto r = once([&] { return client_.sendRaw(sent); });
-            if (!r)
-                return kUsage;
-            QJsonArray values;
-            for (quint16 v : r->view.values)
-                values.append(int(v));
-            if (o_.json) {
-                QJsonObject j = resultJson(*r);
-                if (!values.isEmpty())
-                    j.insert("values", values);
-                if (r->view.reportedAddress)
-                    j.insert("address", int(*r->view.reportedAddress));
-                hold(j);
-            } else {
-                out_ << "sent:  " << hex(r->sent) << '\n'
-                     << "reply: " << (r->received.isEmpty() ? tr("(none)") : hex(r->received))
-                     << ' ' << verdictText(*r) << Qt::endl;
-                if (!values.isEmpty()) {
-                    QStringList v;
-                    for (quint16 x : r->view.values)
-                        v << QString::number(x);
-                    out_ << "registers: " << v.join(QLatin1Char(' ')) << Qt::endl;
-                }
-            }
-            return explain(*r);
-        }
-
-        // --- scan --------------------------------------------------------------------------
-        // The finder searches on the link as openLine() opened it; on a network gateway, which
-        // has no line rate, in one pass.
-        int scan() {
-            if (const int e = openLine(); e != kDone)
+            if (e != kDone)
                 return e;
-            const QString& port = port_;
-            client::Finder finder(&client_);
-            client::Finder::Options fo;
-            fo.rates = o_.rates;
-            fo.allRates = o_.allRates;
-            fo.findAll = o_.findAll;
-            fo.first = o_.from;
-            fo.last = o_.to;
-            if (o_.allFramings)
-                fo.lines = {framed({}, u'N', 1), framed({}, u'E', 1), framed({}, u'N', 2)};
-            else if (o_.lineGiven)
-                fo.lines = {framed({}, o_.parity, o_.stopBits)};
-            if (o_.timeoutMs)
-                fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
-            QElapsedTimer sinceProgress;
-            int lastRate = 0;
-            QObject::connect(&finder, &client::Finder::progress,
-                             [&](const client::Finder::Progress& p) {
-                                 if (p.rate == lastRate && sinceProgress.isValid() &&
-                                     sinceProgress.elapsed() < 500)
-                                     return;
-                                 lastRate = p.rate;
-                                 sinceProgress.start();
-                                 err_ << tr("scan: %1, %2, %3 s, found %4")
-                                             .arg(rateText(p.rate))
-                                             .arg(p.address == 0 ? tr("address query")
-                                                                 : tr("address %1").arg(p.address))
-                                             .arg(double(p.elapsedMs) / 1000.0, 0, 'f', 1)
-                                             .arg(p.found)
-                                      << Qt::endl;
-                             });
-            QObject::connect(&finder, &client::Finder::found, [&](const client::Finder::Found& f) {
-                if (o_.json) {
-                    QJsonObject j{{"found", true},        {"port", port},
-                                  {"rate", f.rate},       {"framing", framingOf(f.line)},
-                                  {"address", f.address}, {"by", f.byQuery ? "query" : "read"},
-                                  {"verdict", f.word},    {"elapsed_ms", f.elapsedMs}};
-                    for (const auto& reading : f.readings)
-                        j.insert(reading.name, reading.value);
-                    emitJson(j);
+        }
+        Interrupt interrupt;
+        QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
+            client_.cancel();
+            stop();
+        });
+        clock.start();
+        QTimer::singleShot(0, &loop, send);
+        loop.exec();
+        client_.cancel();
+
+        // The broker gets the summary (of each address, with several) and its own counts.
+        QJsonObject mqttCounts;
+        QString mqttText;
+        if (mqtt.active()) {
+            QJsonObject perAddress;
+            for (auto it = summaries.cbegin(); it != summaries.cend(); ++it)
+                perAddress.insert(QString::number(it.key()), it->json());
+            mqttCounts = mqtt.finish(summaries.size() == 1 ? summaries.first().json() : perAddress,
+                                     &mqttText);
+        }
+        for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            QJsonObject summary = it->json();
+            if (!mqttCounts.isEmpty() && summaries.size() == 1)
+                summary.insert("mqtt", mqttCounts);
+            if (o_.json)
+                emitJson({{"address", it.key()}, {"summary", summary}});
+            else
+                out_ << tr("--- %1, address %2: poll summary ---").arg(where()).arg(it.key())
+                     << '\n'
+                     << it->text() << Qt::endl;
+        }
+        if (!mqttCounts.isEmpty() && summaries.size() > 1 && o_.json)
+            emitJson({{"mqtt", mqttCounts}});
+        if (!mqttText.isEmpty() && !o_.json)
+            out_ << mqttText << Qt::endl;
+        return code >= 0 ? code : pollOutcome(summaries);
+    }
+
+    // The exit code of a poll by its summaries: 4 while the line is gone; 0 when every
+    // address answered; else the worst of the others (3 before 2), with a line naming them.
+    int pollOutcome(const QMap<int, PollSummary>& summaries) {
+        if (summaries.first().lineGone()) { // said on stderr when it went
+            error_ = tr("%1 was gone when the poll ended").arg(port_);
+            return kPortError;
+        }
+        int worst = kDone;
+        QStringList silent;
+        for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            const int code = it->exitCode();
+            if (code == kDone)
+                continue;
+            worst = std::max(worst, code);
+            silent << (code == kBadReply ? tr("%1 (bad replies only)") : tr("%1 (no reply)"))
+                          .arg(it.key());
+        }
+        if (worst == kDone)
+            return kDone;
+        return fail(worst, tr("no valid answer from address %1 in %2 polls")
+                               .arg(silent.join(u", "))
+                               .arg(summaries.first().sent() + summaries.first().missedPolls()));
+    }
+
+    // --- param -------------------------------------------------------------------------
+    int param() {
+        const QString name = o_.args.value(1);
+        const int row = client::parameterRow(name);
+        if (row < 0)
+            return fail(kUsage, tr("no parameter '%1' (scale, offset, alkaline-scale)").arg(name));
+        const bool set = o_.args.value(0) == QLatin1String("set");
+        std::optional<double> value;
+        if (set) {
+            value = numeric::value(o_.args.value(2));
+            if (!value)
+                return fail(kUsage, tr("'%1' is not a number").arg(o_.args.value(2)));
+            if (const int e = checkEntry(row, name, o_.args.value(2), *value); e != kDone)
+                return e;
+        }
+        const auto r = once([&] {
+            return set ? client_.writeParameter(o_.address, row, *value)
+                       : client_.readParameter(o_.address, row);
+        });
+        if (!r)
+            return kUsage;
+        const auto reg = client::parameterRegister(*r);
+        if (o_.json) {
+            QJsonObject j = set ? confirmJson(*r) : resultJson(*r);
+            j.insert("address", o_.address);
+            j.insert("param", name);
+            if (reg) {
+                j.insert("value", calibration::displayValue(row, *reg));
+                j.insert("register", int(*reg));
+            }
+            hold(j);
+        } else if (reg) {
+            out_ << name << '=' << *calibration::displayText(row, *reg)
+                 << (set ? tr(" written ") : QStringLiteral(" ")) << verdictText(*r) << Qt::endl;
+        }
+        if (set)
+            return unconfirmed(
+                *r, tr("%1=%2 not confirmed by address %3")
+                        .arg(name)
+                        .arg(*calibration::displayText(row, modbus::secondWord(r->request)))
+                        .arg(o_.address));
+        return explain(*r);
+    }
+
+    // A value for `row` as entered (`text`): refused when it stands for no register of the
+    // row; outside the printed range, or a neutral offset to be rounded, only with --force
+    // (the window's confirmation), and then with a warning.
+    int checkEntry(int row, const QString& name, const QString& text, double value) {
+        const bool scaled = calibration::isScaled(row);
+        const int decimals = scaled ? calibration::kDecimals : 0;
+        const auto reg = calibration::exactRegisterValue(row, value);
+        if (!reg) {
+            const calibration::Range fits = calibration::registerRange(row);
+            return fail(kUsage,
+                        (scaled && value < 0 ? tr("%1 is negative: a coefficient is never negative")
+                                             : tr("%1 does not fit the register of %2"))
+                                .arg(text, name) +
+                            tr(" (%1 takes %2 to %3)")
+                                .arg(name)
+                                .arg(fits.low, 0, 'f', decimals)
+                                .arg(fits.high, 0, 'f', decimals));
+        }
+        QStringList doubts;
+        const calibration::Range printed = calibration::printedRange(row);
+        if (!printed.contains(value))
+            doubts << tr("%1 lies outside the range %2-%3 printed for %4")
+                          .arg(text)
+                          .arg(printed.low, 0, 'f', decimals)
+                          .arg(printed.high, 0, 'f', decimals)
+                          .arg(name);
+        if (!scaled && value != numeric::intPart(value))
+            doubts << tr("%1 takes whole numbers: %2 would be written as %3")
+                          .arg(name, text)
+                          .arg(*reg);
+        else if (!scaled && value < 0)
+            doubts << tr("%1 would be written as %2 (its two's complement)").arg(text).arg(*reg);
+        if (doubts.isEmpty())
+            return kDone;
+        if (!o_.force)
+            return fail(kUsage, doubts.join(QStringLiteral("; ")) +
+                                    tr(": not written (give --force to write it all the same)"));
+        err_ << "phcom-cli: " << tr("warning: ") << doubts.join(QStringLiteral("; ")) << Qt::endl;
+        return kDone;
+    }
+
+    // --- address -----------------------------------------------------------------------
+    int address() {
+        const bool set = o_.args.value(0) == QLatin1String("set");
+        std::optional<int> target;
+        if (set) {
+            const auto v = numeric::value(o_.args.value(1));
+            target = v ? numeric::toInt(*v, INT_MIN, INT_MAX) : std::nullopt;
+            if (!target)
+                return fail(kUsage, tr("'%1' is not a whole number").arg(o_.args.value(1)));
+        }
+        const auto r = once([&] {
+            return set ? client_.changeAddress(o_.address, *target) : client_.readAddress();
+        });
+        if (!r)
+            return kUsage;
+        if (set)
+            return addressChanged(*r, *target);
+        const auto reported = client::reportedAddress(*r);
+        if (o_.json) {
+            QJsonObject j = confirmJson(*r);
+            if (reported)
+                j.insert("address", *reported);
+            hold(j);
+        } else if (reported) {
+            out_ << "address=" << *reported << ' ' << verdictText(*r) << Qt::endl;
+        }
+        return unconfirmed(*r, tr("no address in the reply to the address query"));
+    }
+
+    // A change to `target` that the sensor confirmed is followed by a measurement read at
+    // `target`: only a sensor that answers there has moved.
+    int addressChanged(const Result& change, int target) {
+        std::optional<Result> atNew;
+        if (change.usable()) {
+            // The sensor may still be storing its new address: one try more than asked for.
+            SensorClient::Settings s = client_.settings();
+            s.retries = std::max(s.retries, 1);
+            client_.setSettings(s);
+            atNew = once([&] { return client_.readMeasurement(target); });
+            if (!atNew)
+                return kUsage;
+        }
+        const bool answered = atNew && atNew->usable();
+        if (o_.json) {
+            QJsonObject j = confirmJson(change);
+            if (atNew) {
+                j.insert("answered_at_new", answered);
+                j.insert("verdict_at_new", atNew->word());
+                j.insert("reply_at_new", hex(atNew->received));
+            }
+            if (answered)
+                j.insert("address", target);
+            hold(j);
+        }
+        if (!atNew)
+            return unconfirmed(
+                change,
+                tr("address change from %1 to %2 not confirmed").arg(o_.address).arg(target));
+        if (atNew->portError)
+            return explain(*atNew);
+        if (!answered)
+            return fail(kNoReply,
+                        tr("the change to address %1 was acknowledged, but the sensor did not "
+                           "answer at %1 (%2): it may keep address %3, see 'phcom-cli address "
+                           "get'")
+                            .arg(target)
+                            .arg(atNew->writeCheck().cameBack)
+                            .arg(o_.address));
+        if (!o_.json)
+            out_ << tr("address changed to %1, the sensor answered at %1").arg(target) << Qt::endl;
+        return kDone;
+    }
+
+    // --- raw ---------------------------------------------------------------------------
+    int raw() {
+        const QString text = o_.args.join(QLatin1Char(' '));
+        // Bytes are two digits each, so that a digit left out is not sent as a byte of its
+        // own ("00 0" is no 00 00); one run without spaces is read two digits at a time.
+        const QStringList tokens =
+            text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (tokens.size() > 1)
+            for (const QString& token : tokens)
+                if (token.size() != 2)
+                    return fail(kUsage, tr("'%1' in '%2' is not a byte: write each byte as two hex "
+                                           "digits (01 03 00 00 00 01), or all of them in one run "
+                                           "(010300000001)")
+                                            .arg(token, text));
+        const auto bytes = modbus::parseHex(text.toStdString());
+        if (!bytes || bytes->empty())
+            return fail(kUsage, tr("'%1' is not a frame in hex (two digits a byte)").arg(text));
+        std::vector<std::uint8_t> frame = *bytes;
+        if (o_.fixCrc) {
+            if (frame.size() < 3)
+                return fail(kUsage, tr("--fix-crc needs at least 3 bytes"));
+            frame.resize(frame.size() - 2);
+        }
+        if (o_.appendCrc || o_.fixCrc)
+            modbus::appendCrc(frame);
+        const QByteArray sent(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+        const auto r = once([&] { return client_.sendRaw(sent); });
+        if (!r)
+            return kUsage;
+        QJsonArray values;
+        for (quint16 v : r->view.values)
+            values.append(int(v));
+        if (o_.json) {
+            QJsonObject j = resultJson(*r);
+            if (!values.isEmpty())
+                j.insert("values", values);
+            if (r->view.reportedAddress)
+                j.insert("address", int(*r->view.reportedAddress));
+            hold(j);
+        } else {
+            out_ << "sent:  " << hex(r->sent) << '\n'
+                 << "reply: " << (r->received.isEmpty() ? tr("(none)") : hex(r->received)) << ' '
+                 << verdictText(*r) << Qt::endl;
+            if (!values.isEmpty()) {
+                QStringList v;
+                for (quint16 x : r->view.values)
+                    v << QString::number(x);
+                out_ << "registers: " << v.join(QLatin1Char(' ')) << Qt::endl;
+            }
+        }
+        return explain(*r);
+    }
+
+    // --- scan --------------------------------------------------------------------------
+    // The finder searches on the link as openLine() opened it; on a network gateway, which
+    // has no line rate, in one pass.
+    int scan() {
+        if (const int e = openLine(); e != kDone)
+            return e;
+        const QString& port = port_;
+        client::Finder finder(&client_);
+        client::Finder::Options fo;
+        fo.rates = o_.rates;
+        fo.allRates = o_.allRates;
+        fo.findAll = o_.findAll;
+        fo.first = o_.from;
+        fo.last = o_.to;
+        if (o_.allFramings)
+            fo.lines = {framed({}, u'N', 1), framed({}, u'E', 1), framed({}, u'N', 2)};
+        else if (o_.lineGiven)
+            fo.lines = {framed({}, o_.parity, o_.stopBits)};
+        if (o_.timeoutMs)
+            fo.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
+        QElapsedTimer sinceProgress;
+        int lastRate = 0;
+        QObject::connect(
+            &finder, &client::Finder::progress, [&](const client::Finder::Progress& p) {
+                if (p.rate == lastRate && sinceProgress.isValid() && sinceProgress.elapsed() < 500)
                     return;
-                }
-                QStringList values;
-                for (const auto& reading : f.readings)
-                    values << reading.name + QLatin1Char('=') + reading.text;
-                out_ << tr("found: %1, address %2 (%3)")
-                            .arg(rateText(f.line))
-                            .arg(f.address)
-                            .arg(f.byQuery ? tr("address query") : tr("read"))
-                     << (values.isEmpty() ? QString() : QStringLiteral(": ") + values.join(u' '))
+                lastRate = p.rate;
+                sinceProgress.start();
+                err_ << tr("scan: %1, %2, %3 s, found %4")
+                            .arg(rateText(p.rate))
+                            .arg(p.address == 0 ? tr("address query")
+                                                : tr("address %1").arg(p.address))
+                            .arg(double(p.elapsedMs) / 1000.0, 0, 'f', 1)
+                            .arg(p.found)
                      << Qt::endl;
             });
-            QObject::connect(&finder, &client::Finder::somethingThere,
-                             [&](const client::Finder::Activity& a) {
-                                 if (o_.json) {
-                                     emitJson({{"found", false},
-                                               {"port", port},
-                                               {"rate", a.rate},
-                                               {"framing", framingOf(a.line)},
-                                               {"bytes", hex(a.bytes)},
-                                               {"verdict", a.word}});
-                                     return;
-                                 }
-                                 out_ << tr("something at %1: %2 (%3) but no valid answer: a "
-                                            "device may be there with other line settings")
-                                             .arg(rateText(a.line))
-                                             .arg(hex(a.bytes), a.word)
-                                      << Qt::endl;
-                             });
-            QObject::connect(&finder, &client::Finder::severalAnswered,
-                             [&](int rate, const QList<int>& addresses) {
-                                 QStringList list;
-                                 for (int a : addresses)
-                                     list << QString::number(a);
-                                 if (o_.json) {
-                                     emitJson({{"several", true},
-                                               {"port", port},
-                                               {"rate", rate},
-                                               {"addresses", QJsonArray::fromStringList(list)}});
-                                     return;
-                                 }
-                                 out_
-                                     << tr("more than one device answered the address query at "
-                                           "%1 (addresses %2): the address query needs a single "
-                                           "sensor on the line; %3")
-                                            .arg(rateText(rate), list.join(u", "),
-                                                 o_.findAll ? tr("reading every address")
-                                                            : tr("use --all to read every address"))
-                                     << Qt::endl;
-                             });
-            QEventLoop loop;
-            bool cancelled = false;
-            QObject::connect(&finder, &client::Finder::finished, &loop, [&](bool c) {
-                cancelled = c;
-                loop.quit();
-            });
-            Interrupt interrupt;
-            QObject::connect(&interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
-            QElapsedTimer clock;
-            clock.start();
-            if (!finder.start(fo))
-                return fail(kPortError, finder.errorString());
-            loop.exec();
-            if (!finder.errorString().isEmpty())
-                return fail(kPortError, finder.errorString());
-            const qsizetype found = finder.results().size();
-            err_ << tr("scan: %1 found in %2 s")
-                        .arg(found)
-                        .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
-                 << Qt::endl;
-            if (cancelled)
-                return fail(kCancelled, tr("scan cancelled (found %1)").arg(found));
-            if (found > 0)
-                return kDone;
-            const bool serial = client_.serial() != nullptr;
-            const bool moreRates = serial && !o_.allRates && o_.rates.isEmpty();
-            if (!finder.activity().isEmpty()) {
-                QStringList tries;
-                if (serial && !o_.allFramings && !o_.lineGiven)
-                    tries << QStringLiteral("--all-framings");
-                if (moreRates)
-                    tries << QStringLiteral("--all-rates");
-                return fail(
-                    kBadReply,
-                    tr("no sensor answered, but bytes came: a device may be there with "
-                       "other line settings") +
-                        (tries.isEmpty() ? QString() : tr(", try %1").arg(tries.join(u" or "))));
+        QObject::connect(&finder, &client::Finder::found, [&](const client::Finder::Found& f) {
+            if (o_.json) {
+                QJsonObject j{{"found", true},        {"port", port},
+                              {"rate", f.rate},       {"framing", framingOf(f.line)},
+                              {"address", f.address}, {"by", f.byQuery ? "query" : "read"},
+                              {"verdict", f.word},    {"elapsed_ms", f.elapsedMs}};
+                for (const auto& reading : f.readings)
+                    j.insert(reading.name, reading.value);
+                emitJson(j);
+                return;
             }
-            return fail(kNoReply, tr("no sensor answered: check wiring and power") +
-                                      (moreRates ? tr(", or try --all-rates") : QString()));
+            QStringList values;
+            for (const auto& reading : f.readings)
+                values << reading.name + QLatin1Char('=') + reading.text;
+            out_ << tr("found: %1, address %2 (%3)")
+                        .arg(rateText(f.line))
+                        .arg(f.address)
+                        .arg(f.byQuery ? tr("address query") : tr("read"))
+                 << (values.isEmpty() ? QString() : QStringLiteral(": ") + values.join(u' '))
+                 << Qt::endl;
+        });
+        QObject::connect(&finder, &client::Finder::somethingThere,
+                         [&](const client::Finder::Activity& a) {
+                             if (o_.json) {
+                                 emitJson({{"found", false},
+                                           {"port", port},
+                                           {"rate", a.rate},
+                                           {"framing", framingOf(a.line)},
+                                           {"bytes", hex(a.bytes)},
+                                           {"verdict", a.word}});
+                                 return;
+                             }
+                             out_ << tr("something at %1: %2 (%3) but no valid answer: a "
+                                        "device may be there with other line settings")
+                                         .arg(rateText(a.line))
+                                         .arg(hex(a.bytes), a.word)
+                                  << Qt::endl;
+                         });
+        QObject::connect(&finder, &client::Finder::severalAnswered,
+                         [&](int rate, const QList<int>& addresses) {
+                             QStringList list;
+                             for (int a : addresses)
+                                 list << QString::number(a);
+                             if (o_.json) {
+                                 emitJson({{"several", true},
+                                           {"port", port},
+                                           {"rate", rate},
+                                           {"addresses", QJsonArray::fromStringList(list)}});
+                                 return;
+                             }
+                             out_ << tr("more than one device answered the address query at "
+                                        "%1 (addresses %2): the address query needs a single "
+                                        "sensor on the line; %3")
+                                         .arg(rateText(rate), list.join(u", "),
+                                              o_.findAll ? tr("reading every address")
+                                                         : tr("use --all to read every address"))
+                                  << Qt::endl;
+                         });
+        QEventLoop loop;
+        bool cancelled = false;
+        QObject::connect(&finder, &client::Finder::finished, &loop, [&](bool c) {
+            cancelled = c;
+            loop.quit();
+        });
+        Interrupt interrupt;
+        QObject::connect(&interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
+        QElapsedTimer clock;
+        clock.start();
+        if (!finder.start(fo))
+            return fail(kPortError, finder.errorString());
+        loop.exec();
+        if (!finder.errorString().isEmpty())
+            return fail(kPortError, finder.errorString());
+        const qsizetype found = finder.results().size();
+        err_ << tr("scan: %1 found in %2 s")
+                    .arg(found)
+                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+             << Qt::endl;
+        if (cancelled)
+            return fail(kCancelled, tr("scan cancelled (found %1)").arg(found));
+        if (found > 0)
+            return kDone;
+        const bool serial = client_.serial() != nullptr;
+        const bool moreRates = serial && !o_.allRates && o_.rates.isEmpty();
+        if (!finder.activity().isEmpty()) {
+            QStringList tries;
+            if (serial && !o_.allFramings && !o_.lineGiven)
+                tries << QStringLiteral("--all-framings");
+            if (moreRates)
+                tries << QStringLiteral("--all-rates");
+            return fail(
+                kBadReply,
+                tr("no sensor answered, but bytes came: a device may be there with "
+                   "other line settings") +
+                    (tries.isEmpty() ? QString() : tr(", try %1").arg(tries.join(u" or "))));
         }
+        return fail(kNoReply, tr("no sensor answered: check wiring and power") +
+                                  (moreRates ? tr(", or try --all-rates") : QString()));
+    }
 
-        Options o_;
-        QTextStream& out_;
-        QTextStream& err_;
-        SensorClient client_;
-        QString port_;
-        int baud_ = 0;
-        std::optional<QJsonObject> held_;
-        QString error_; // the first failure said
-    };
+    Options o_;
+    QTextStream& out_;
+    QTextStream& err_;
+    SensorClient client_;
+    QString port_;
+    int baud_ = 0;
+    std::optional<QJsonObject> held_;
+    QString error_; // the first failure said
+};
 
 } // namespace
 

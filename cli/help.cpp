@@ -76,8 +76,20 @@ that falls due while the line is gone sends nothing: it counts as missed, and in
                   nothing for the polls missed)
   --no-reconnect  stop when the line goes away, with exit status 4
   --start N, --registers N   as for read
-Exit status: 4 when the line was gone at the end; else 0 when every address answered
-at least once; otherwise 3 when only bad replies came from one, 2 when nothing came.
+  --mqtt URL      also publish each reading (JSON, QoS 1) to an MQTT broker,
+                  mqtt://HOST[:PORT] or mqtts://HOST[:PORT], on phcom/TAG/ADDRESS/reading,
+                  with a retained .../status (last will: offline) and the summary at the
+                  end; readings wait in memory while the broker is away
+  --mqtt-tag NAME       TAG in the topics (default: the port)
+  --mqtt-user NAME      log in as NAME (default: $PHCOM_MQTT_USER)
+  --mqtt-password PW    its password (default: $PHCOM_MQTT_PASSWORD, preferred); never shown
+  --mqtt-ca FILE        CA certificates for mqtts:// (default: the system's)
+  --mqtt-queue N        readings kept while the broker is away (default 10000; the oldest
+                        dropped, and counted)
+  --mqtt-discovery      publish Home Assistant discovery configs for pH and mV
+Exit status: 4 when the line was gone at the end, or the MQTT broker refused the user or
+password; else 0 when every address answered at least once; otherwise 3 when only bad replies
+came from one, 2 when nothing came.
 )")
                    .arg(client::SensorClient::kReconnectPollMs) +
                common;

@@ -57,6 +57,15 @@ std::function<QString(Options&, const QString&)> number(const char* name, Field 
     };
 }
 
+// Stores a text that may not be empty into `field` (a text or an optional one).
+template <typename Field>
+std::function<QString(Options&, const QString&)> text(const char* name, Field Options::*field) {
+    return [=](Options& o, const QString& v) {
+        o.*field = v;
+        return v.isEmpty() ? tr("--%1 takes a value").arg(QLatin1String(name)) : QString();
+    };
+}
+
 const char* const kLinked = "read poll param address raw";
 
 const std::vector<OptionDef>& optionDefs() {
@@ -136,6 +145,19 @@ const std::vector<OptionDef>& optionDefs() {
          {}},
         {"no-reconnect", "poll", {}, [](Options& o) { o.reconnect = false; }},
         {"force", "param", {}, [](Options& o) { o.force = true; }},
+        {"mqtt", "poll", text("mqtt", &Options::mqtt), {}},
+        {"mqtt-ca", "poll", text("mqtt-ca", &Options::mqttCa), {}},
+        {"mqtt-user", "poll", text("mqtt-user", &Options::mqttUser), {}},
+        {"mqtt-password",
+         "poll",
+         [](Options& o, const QString& v) {
+             o.mqttPassword = v;
+             return QString();
+         },
+         {}},
+        {"mqtt-tag", "poll", text("mqtt-tag", &Options::mqttTag), {}},
+        {"mqtt-discovery", "poll", {}, [](Options& o) { o.mqttDiscovery = true; }},
+        {"mqtt-queue", "poll", number<qint64>("mqtt-queue", &Options::mqttQueue, 1, 10000000), {}},
         {"crc", "raw", {}, [](Options& o) { o.appendCrc = true; }},
         {"fix-crc", "raw", {}, [](Options& o) { o.fixCrc = true; }},
         {"all-rates", "scan", {}, [](Options& o) { o.allRates = true; }},
@@ -311,6 +333,11 @@ Parsed parseArguments(const QStringList& args) {
     }
     if (o.allFramings && o.lineGiven) {
         p.error = tr("scan takes --all-framings or --parity and --stop-bits, not both");
+        return p;
+    }
+    if (o.mqtt.isEmpty() && (!o.mqttCa.isEmpty() || o.mqttUser || o.mqttPassword ||
+                             !o.mqttTag.isEmpty() || o.mqttDiscovery || o.mqttQueue)) {
+        p.error = tr("the --mqtt-... options go with --mqtt URL");
         return p;
     }
     if (o.appendCrc && o.fixCrc) {

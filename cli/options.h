@@ -50,6 +50,14 @@ struct Options {
     bool reconnect = true; // a line that went away is waited for; off: the poll ends there
     // param set.
     bool force = false; // a value outside the printed range, or rounded, written all the same
+    // poll: the readings published to an MQTT broker (cli/mqtthook.h).
+    QString mqtt; // mqtt://host[:port] or mqtts://host[:port]; empty: none
+    QString mqttCa;
+    std::optional<QString> mqttUser;     // else from PHCOM_MQTT_USER
+    std::optional<QString> mqttPassword; // else from PHCOM_MQTT_PASSWORD
+    QString mqttTag;                     // the topic's level after phcom/; empty: the port
+    bool mqttDiscovery = false;
+    std::optional<qint64> mqttQueue; // readings kept while the broker is away
     // raw.
     bool appendCrc = false;
     bool fixCrc = false;

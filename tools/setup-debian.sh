@@ -4,17 +4,18 @@
 #
 #   tools/setup-debian.sh ROLE...
 #
-#   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font
+#   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font, libmosquitto
 #   headless  run, and Xvfb to show the window where there is no desktop
-#   test      run, and mbpoll, ser2net, python3-pymodbus and its serial part for the tests
+#   test      run, and mbpoll, ser2net, python3-pymodbus and its serial part, mosquitto and
+#             mosquitto-clients for the test suite
 #   fuzz      run, and clang with its runtimes for the fuzz targets
 #   package   run, and the tools that build and check the Debian package (tools/package.sh)
 #   ci        test, fuzz and package, and clang-format, for .ci/run
-#   bench     run, and libmodbus with pkg-config for the benchmarks' peer
+#   bench     run, and libmodbus with pkg-config and mosquitto for the benchmarks' peers
 set -euo pipefail
 
 usage() {
-    sed -n '5,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,14p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -24,17 +25,20 @@ run=(
     qt6-charts-dev libqt6opengl6-dev          # the trend chart (its CMake package needs Qt6OpenGL)
     qt6-l10n-tools qt6-tools-dev              # translations: lupdate, lrelease, Qt6LinguistTools
     fonts-noto-cjk                            # the window's Chinese texts
+    libmosquitto-dev                          # publishing readings to an MQTT broker
 )
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
 test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
     ser2net python3-pymodbus                  # network peers not ours: a serial device server
                                               # (RTU over TCP), a Modbus TCP server
-    python3-serial-asyncio)                   # pymodbus's serial master (not pulled in by it)
+    python3-serial-asyncio                    # pymodbus's serial master (not pulled in by it)
+    mosquitto mosquitto-clients)              # an MQTT broker, mosquitto_sub to read it back
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli
 ci=("${test[@]}" "${fuzz[@]}" "${package[@]}" clang-format) # clang-format: the layout check
-bench=("${run[@]}" pkg-config libmodbus-dev mbpoll) # the peers the benchmarks measure against
+bench=("${run[@]}" pkg-config libmodbus-dev mbpoll # the peers the benchmarks measure against
+    mosquitto)                                # the broker the publishing benchmark sends to
 
 [ $# -gt 0 ] || usage
 packages=()

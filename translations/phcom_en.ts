@@ -352,6 +352,25 @@ Choose the port and the rate, then click Save to write the file again.</translat
     </message>
 </context>
 <context>
+    <name>MqttHook</name>
+    <message>
+        <source>the MQTT broker at %1 refused user &apos;%2&apos;: %3</source>
+        <translation>the MQTT broker at %1 refused user &apos;%2&apos;: %3</translation>
+    </message>
+    <message>
+        <source>the MQTT broker at %1 is not there yet (%2): the readings wait for it</source>
+        <translation>the MQTT broker at %1 is not there yet (%2): the readings wait for it</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>mqtt %1: %2 readings published, %3 delivered; %4 queued while the broker was away, %5 sent late, %6 dropped (queue of %7), %8 not sent</source>
+        <translation>mqtt %1: %2 readings published, %3 delivered; %4 queued while the broker was away, %5 sent late, %6 dropped (queue of %7), %8 not sent</translation>
+    </message>
+</context>
+<context>
     <name>Record</name>
     <message>
         <source>量程缩放系数</source>
@@ -1492,6 +1511,108 @@ Zero (pH 7) %5 mV</translation>
     </message>
 </context>
 <context>
+    <name>phcom::MqttDialog</name>
+    <message>
+        <source>发布到 MQTT</source>
+        <translation>Publish to MQTT</translation>
+    </message>
+    <message>
+        <source>mqtts:// 时使用，空则用系统证书</source>
+        <translation>for mqtts://; empty: the system&apos;s certificates</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>CA 证书文件</source>
+        <translation>CA certificate file</translation>
+    </message>
+    <message>
+        <source>证书 (*.pem *.crt);;所有文件 (*)</source>
+        <translation>Certificates (*.pem *.crt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>not saved</translation>
+    </message>
+    <message>
+        <source>空则用端口名</source>
+        <translation>empty: the port&apos;s name</translation>
+    </message>
+    <message>
+        <source>Home Assistant 自动发现</source>
+        <translation>Home Assistant discovery</translation>
+    </message>
+    <message>
+        <source>服务器地址</source>
+        <translation>Broker address</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>主题名称</source>
+        <translation>Topic name</translation>
+    </message>
+    <message>
+        <source>读数主题</source>
+        <translation>Reading topic</translation>
+    </message>
+    <message>
+        <source>开始发布</source>
+        <translation>Start publishing</translation>
+    </message>
+    <message>
+        <source>停止发布</source>
+        <translation>Stop publishing</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>读数 %1，已送达 %2；服务器不在时排队 %3，补发 %4，丢弃 %5（队列 %6 条）</source>
+        <translation>Readings %1, delivered %2; queued while the broker was away %3, sent late %4, dropped %5 (queue of %6)</translation>
+    </message>
+    <message>
+        <source>发布到 MQTT...</source>
+        <translation>Publish to MQTT...</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::MqttPublishing</name>
+    <message>
+        <source>MQTT 未发布</source>
+        <translation>MQTT off</translation>
+    </message>
+    <message>
+        <source>MQTT 正在连接</source>
+        <translation>MQTT connecting</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接，补发 %1 条</source>
+        <translation>MQTT connected, sending %1 late</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接</source>
+        <translation>MQTT connected</translation>
+    </message>
+    <message>
+        <source>MQTT 服务器不在，排队 %1 条</source>
+        <translation>MQTT broker away, %1 queued</translation>
+    </message>
+    <message>
+        <source>MQTT 用户或密码被拒绝</source>
+        <translation>MQTT user or password refused</translation>
+    </message>
+</context>
+<context>
     <name>phcom::ReplyRecording</name>
     <message>
         <source>记录文件 %1 中已保存 %2 行测量数据。</source>
@@ -1760,6 +1881,14 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>scan takes --all-framings or --parity and --stop-bits, not both</source>
         <translation>scan takes --all-framings or --parity and --stop-bits, not both</translation>
+    </message>
+    <message>
+        <source>--%1 takes a value</source>
+        <translation>--%1 takes a value</translation>
+    </message>
+    <message>
+        <source>the --mqtt-... options go with --mqtt URL</source>
+        <translation>the --mqtt-... options go with --mqtt URL</translation>
     </message>
 </context>
 <context>
@@ -2108,6 +2237,37 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source> — 网络连接 %1</source>
         <translation> — network %1</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::publish</name>
+    <message>
+        <source>&apos;%1&apos; is not a broker address (mqtt://host:port or mqtts://host:port): %2</source>
+        <translation>&apos;%1&apos; is not a broker address (mqtt://host:port or mqtts://host:port): %2</translation>
+    </message>
+    <message>
+        <source>the scheme must be mqtt or mqtts</source>
+        <translation>the scheme must be mqtt or mqtts</translation>
+    </message>
+    <message>
+        <source>no host</source>
+        <translation>no host</translation>
+    </message>
+    <message>
+        <source>give the user with --mqtt-user and the password with --mqtt-password or PHCOM_MQTT_PASSWORD</source>
+        <translation>give the user with --mqtt-user and the password with --mqtt-password or PHCOM_MQTT_PASSWORD</translation>
+    </message>
+    <message>
+        <source>a broker address has no path</source>
+        <translation>a broker address has no path</translation>
+    </message>
+    <message>
+        <source>a broker address has no query</source>
+        <translation>a broker address has no query</translation>
+    </message>
+    <message>
+        <source>the port must lie from 1 to 65535</source>
+        <translation>the port must lie from 1 to 65535</translation>
     </message>
 </context>
 </TS>

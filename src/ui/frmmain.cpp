@@ -7,6 +7,7 @@
 #include "ui/framebox.h"
 #include "ui/language.h"
 #include "ui/lineshape.h"
+#include "ui/mqttpublishing.h"
 #include "ui/networkdialog.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendtools.h"
@@ -584,6 +585,7 @@ void frmMain::installTools() {
     });
     installTrend(*this);
     installCommissioning(*this);
+    installMqtt(*this);
     language::addMenu(toolsMenu_);
 }
 

@@ -12,6 +12,16 @@ namespace phcom {
 using analysis::Channel;
 using analysis::Verdict;
 
+SettledFlags settledFlagsAt(const SessionTrend& trend, const QDateTime& time) {
+    const auto flag = [&](Channel channel) -> std::optional<bool> {
+        const Verdict v = trend.stability(channel, time).verdict;
+        if (v == Verdict::NotEnoughData)
+            return std::nullopt;
+        return v == Verdict::Settled;
+    };
+    return {flag(Channel::Ph), flag(Channel::Mv)};
+}
+
 recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, int rate,
                                  const SettledFlags& settled) {
     recording::RecordRow row;
@@ -77,13 +87,7 @@ void ReplyRecording::stop() {
 void ReplyRecording::take(const Exchange& exchange) {
     if (!recording() || exchange.kind != Cycle::Measurement)
         return;
-    const auto flag = [&](Channel channel) -> std::optional<bool> {
-        const Verdict v = trend_.stability(channel, exchange.time).verdict;
-        if (v == Verdict::NotEnoughData)
-            return std::nullopt;
-        return v == Verdict::Settled;
-    };
-    const SettledFlags settled{flag(Channel::Ph), flag(Channel::Mv)};
+    const SettledFlags settled = settledFlagsAt(trend_, exchange.time);
     const QString port = QStringLiteral("COM%1").arg(st_.CommNum);
     if (!csv_.append(recordRowOf(exchange, port, cycle_.baud(), settled)))
         fail(csv_);

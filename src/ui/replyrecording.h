@@ -18,6 +18,9 @@ struct SettledFlags {
     std::optional<bool> mv;
 };
 
+// The settled flags of the trend's channels at `time`.
+SettledFlags settledFlagsAt(const SessionTrend& trend, const QDateTime& time);
+
 // The line of the record for one judged measurement read: the time it was judged, the port
 // and line rate, the station address of the request, the values of a valid reply, the
 // verdict word, the response time in ms to 0.1 ms (none without a reply), the settled flags and
