@@ -416,6 +416,7 @@ void frmMain::buildControls() {
             auto* edit = new TextArea(text, container);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setTabChangesFocus(true); // Tab moves on, as from every other box
             w = edit;
             break;
         }
@@ -432,6 +433,7 @@ void frmMain::buildControls() {
         }
         }
         w->setObjectName(str(c.name));
+        describe(w, text);
         w->setFont(fontOf(c.face, font()));
         if (c.toolTip)
             w->setToolTip(QCoreApplication::translate("Layout", c.toolTip));
@@ -506,6 +508,21 @@ void frmMain::buildFooter() {
     toolsMenu_ = new QMenu(tools);
     tools->setMenu(toolsMenu_);
     controls_.insert(tools->objectName(), tools);
+    describe(status, QString());
+    describe(tools, tools->text());
+
+    // Tab walks the controls in the order of the work, whatever their place in the table;
+    // a control out of sight takes no focus.
+    tools->setFocusPolicy(Qt::StrongFocus);
+    QWidget* previous = nullptr;
+    for (const char* name : ctl::tabOrder()) {
+        QWidget* w = controls_.value(str(name));
+        Q_ASSERT(w);
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    controls_.value(ctl::txtValue(3))->setFocusPolicy(Qt::NoFocus);
 }
 
 void frmMain::connectHandlers() {
@@ -619,6 +636,17 @@ bool frmMain::event(QEvent* event) {
 void frmMain::releasePaint() {
     if (paintHeld_.isValid())
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+// What a screen reader says of a control, in the language in use: its name (the caption
+// when the access table names none) and its purpose. The language switch sets both again.
+void frmMain::describe(QWidget* w, const QString& caption) {
+    const ctl::Access* a = ctl::accessOf(w->objectName());
+    Q_ASSERT(a);
+    if (!a)
+        return;
+    w->setAccessibleName(a->name ? QCoreApplication::translate("Access", a->name) : caption);
+    w->setAccessibleDescription(QCoreApplication::translate("Access", a->description));
 }
 
 QWidget* frmMain::control(const QString& name) const {
