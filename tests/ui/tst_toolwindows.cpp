@@ -26,6 +26,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -394,7 +395,8 @@ class tst_toolwindows : public QObject {
         auto* trend = b.w->findChild<TrendWindow*>();
         QVERIFY(trend);
         QStringList titles;
-        for (const QAbstractAxis* axis : trend->series(analysis::Channel::Ph)->attachedAxes())
+        for (const QAbstractAxis* axis :
+             const_cast<QLineSeries*>(trend->series(analysis::Channel::Ph))->attachedAxes())
             titles << axis->titleText();
         QVERIFY2(titles.join(u'|').contains(QStringLiteral("UTC+08:00")),
                  qPrintable(titles.join(u'|')));
@@ -445,7 +447,7 @@ class tst_toolwindows : public QObject {
              {analysis::Channel::Ph, analysis::Channel::Mv, analysis::Channel::Ad}) {
             const QLineSeries* s = trend->series(ch);
             check(QStringLiteral("legend"), s->name());
-            for (const QAbstractAxis* axis : s->attachedAxes())
+            for (const QAbstractAxis* axis : const_cast<QLineSeries*>(s)->attachedAxes())
                 check(QStringLiteral("axis"), axis->titleText());
         }
         QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1String("; "))));

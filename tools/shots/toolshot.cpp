@@ -15,6 +15,7 @@
 #include "tools/shots/shotdesk.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
