@@ -244,8 +244,8 @@ const Access AccessTable[] = {
 };
 
 const char* const TabOrder[] = {
-    "Combo1", "Combo2", "cmdCom",
     "txtStationID", "txtFunID", "txtStartID", "txtDataLength",
+    "Combo1", "Combo2", "cmdCom",
     "txtTimerSet", "comDoOnce", "cmdOneM", "cmdStopOnce",
     "txtValue(0)", "txtValue(1)", "txtValue(2)",
     "txtsetValue(0)", "cmdREAD(0)", "cmdSet(0)",

@@ -105,9 +105,10 @@ struct Access {
 std::span<const Access> access();
 const Access* accessOf(const QString& name);
 
-// The controls the Tab key walks through, in order: port, request settings, reading,
-// values, calibration, address, the command lines, the tools. Controls not named here take
-// no keyboard focus.
+// The controls the Tab key walks through, in order: request settings and port (the top row,
+// left to right; the first of them has the focus when the window opens), reading, values,
+// calibration, address, the command lines, the tools. The port list does not open with the
+// focus: leaving its field would choose the port its text names.
 std::span<const char* const> tabOrder();
 
 // The control of that name, or nullptr.

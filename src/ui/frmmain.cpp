@@ -11,6 +11,7 @@
 #include "ui/trendtools.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -305,6 +306,45 @@ class PanelCache : public QProxyStyle {
     }
 };
 
+// A ring around the control that has the keyboard focus, drawn over the window: the
+// style's own focus mark on a button is faint. It takes no clicks and no focus, and moves
+// only when the focus does.
+class FocusRing : public QWidget {
+  public:
+    explicit FocusRing(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { follow(now); });
+    }
+
+  private:
+    static constexpr int kGap = 2;
+
+    void follow(QWidget* focused) {
+        QWidget* window = parentWidget();
+        // The edit field of a drop-down list stands for the list.
+        while (focused && focused->parentWidget() && !focused->objectName().size())
+            focused = focused->parentWidget();
+        if (!focused || focused == window || focused->window() != window) {
+            hide();
+            return;
+        }
+        const QRect r(focused->mapTo(window, QPoint(0, 0)), focused->size());
+        setGeometry(r.adjusted(-kGap - 1, -kGap - 1, kGap + 1, kGap + 1));
+        raise();
+        show();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 90, 220), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -523,6 +563,7 @@ void frmMain::buildFooter() {
         previous = w;
     }
     controls_.value(ctl::txtValue(3))->setFocusPolicy(Qt::NoFocus);
+    new FocusRing(this);
 }
 
 void frmMain::connectHandlers() {

@@ -513,7 +513,10 @@ class tst_toolwindows : public QObject {
                 expected << QString::fromUtf8(name);
         }
         QVERIFY(!expected.contains(QStringLiteral("cmdSet(2)")));
-        b.w->findChild<QWidget*>(ctl::Combo1)->setFocus();
+        // The window opens with the focus on the first.
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first);
+        QCOMPARE(first->objectName(), expected.first());
         QStringList walked{QApplication::focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
