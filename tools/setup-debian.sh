@@ -26,6 +26,7 @@ run=(
     qt6-l10n-tools qt6-tools-dev              # translations: lupdate, lrelease, Qt6LinguistTools
     fonts-noto-cjk                            # the window's Chinese texts
     libmosquitto-dev                          # publishing readings to an MQTT broker
+    qt6-translations-l10n                     # Qt's own buttons and file dialogs in Chinese
 )
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
 test=("${run[@]}" mbpoll                      # a Modbus master that is not ours

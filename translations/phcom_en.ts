@@ -2,6 +2,413 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Access</name>
+    <message>
+        <source>读测量值时请求所用的设备地址、功能码、起始地址和数据长度</source>
+        <translation>The device address, function code, start address and data length a measurement read asks with</translation>
+    </message>
+    <message>
+        <source>选择传感器所接的串口和波特率</source>
+        <translation>Choose the serial port the sensor is on, and its baud rate</translation>
+    </message>
+    <message>
+        <source>最近读到的 pH 值、电极电压和 AD 值</source>
+        <translation>The latest pH, electrode voltage and AD value read</translation>
+    </message>
+    <message>
+        <source>通讯状态指示灯和两个计数</source>
+        <translation>The communication status lamp and the two counts</translation>
+    </message>
+    <message>
+        <source>读出和写入传感器的标定参数</source>
+        <translation>Read and write the sensor&apos;s calibration parameters</translation>
+    </message>
+    <message>
+        <source>单次读取、循环读取和停止</source>
+        <translation>Read once, read cyclically, and stop</translation>
+    </message>
+    <message>
+        <source>查询或修改传感器的总线地址</source>
+        <translation>Read or change the sensor&apos;s bus address</translation>
+    </message>
+    <message>
+        <source>最近发送的请求和收到的字节，十六进制</source>
+        <translation>The latest request sent and the bytes received, in hex</translation>
+    </message>
+    <message>
+        <source>程序名称</source>
+        <translation>The program&apos;s name</translation>
+    </message>
+    <message>
+        <source>设备地址框的标签</source>
+        <translation>Caption of the device address box</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>读测量值时请求的设备地址，1 到 247</source>
+        <translation>The device address a measurement read asks, 1 to 247</translation>
+    </message>
+    <message>
+        <source>功能码框的标签</source>
+        <translation>Caption of the function code box</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function code</translation>
+    </message>
+    <message>
+        <source>读测量值时请求的 Modbus 功能码</source>
+        <translation>The Modbus function code of a measurement read</translation>
+    </message>
+    <message>
+        <source>起始地址框的标签</source>
+        <translation>Caption of the start address box</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>Start address</translation>
+    </message>
+    <message>
+        <source>读测量值时请求的第一个寄存器</source>
+        <translation>The first register a measurement read asks for</translation>
+    </message>
+    <message>
+        <source>数据长度框的标签</source>
+        <translation>Caption of the data length box</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读测量值时请求的寄存器个数，1 到 7</source>
+        <translation>How many registers a measurement read asks for, 1 to 7</translation>
+    </message>
+    <message>
+        <source>串口列表的标签</source>
+        <translation>Caption of the port list</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>传感器所接的串口；打开列表时有设备的串口带绿点</source>
+        <translation>The serial port the sensor is on; in the open list, ports with a device carry a green dot</translation>
+    </message>
+    <message>
+        <source>波特率列表的标签</source>
+        <translation>Caption of the rate list</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>串口的波特率</source>
+        <translation>The serial port&apos;s baud rate</translation>
+    </message>
+    <message>
+        <source>保存串口和波特率，并按它们打开串口</source>
+        <translation>Save port and baud rate, and open the port with them</translation>
+    </message>
+    <message>
+        <source>测量值面板</source>
+        <translation>Measurement panel</translation>
+    </message>
+    <message>
+        <source>pH 值、电极电压和 AD 值</source>
+        <translation>pH, electrode voltage and AD value</translation>
+    </message>
+    <message>
+        <source>pH 值框的标签</source>
+        <translation>Caption of the pH box</translation>
+    </message>
+    <message>
+        <source>pH 值</source>
+        <translation>pH value</translation>
+    </message>
+    <message>
+        <source>最近读到的 pH 值</source>
+        <translation>The latest pH read</translation>
+    </message>
+    <message>
+        <source>pH 值的单位</source>
+        <translation>Unit of the pH value</translation>
+    </message>
+    <message>
+        <source>电压框的标签</source>
+        <translation>Caption of the voltage box</translation>
+    </message>
+    <message>
+        <source>电压 (mV)</source>
+        <translation>Voltage (mV)</translation>
+    </message>
+    <message>
+        <source>最近读到的电极电压，单位 mV</source>
+        <translation>The latest electrode voltage read, in mV</translation>
+    </message>
+    <message>
+        <source>电压的单位</source>
+        <translation>Unit of the voltage</translation>
+    </message>
+    <message>
+        <source>AD 值框的标签</source>
+        <translation>Caption of the AD value box</translation>
+    </message>
+    <message>
+        <source>AD 值</source>
+        <translation>AD</translation>
+    </message>
+    <message>
+        <source>最近读到的原始 AD 值</source>
+        <translation>The latest raw AD value read</translation>
+    </message>
+    <message>
+        <source>第四值</source>
+        <translation>Fourth value</translation>
+    </message>
+    <message>
+        <source>第四个测量值，在面板可见区域之外</source>
+        <translation>The fourth measurement, outside the panel&apos;s visible area</translation>
+    </message>
+    <message>
+        <source>第四值的标签，在面板可见区域之外</source>
+        <translation>Caption of the fourth value, outside the panel&apos;s visible area</translation>
+    </message>
+    <message>
+        <source>第四值的单位</source>
+        <translation>Unit of the fourth value</translation>
+    </message>
+    <message>
+        <source>第四值的单位，在面板可见区域之外</source>
+        <translation>Unit of the fourth value, outside the panel&apos;s visible area</translation>
+    </message>
+    <message>
+        <source>状态指示灯</source>
+        <translation>Status lamp</translation>
+    </message>
+    <message>
+        <source>红：未连接或无应答；黄：等待应答；绿：收到应答</source>
+        <translation>Red: not connected or no reply; yellow: waiting for a reply; green: a reply came</translation>
+    </message>
+    <message>
+        <source>通讯事件数</source>
+        <translation>Communication events</translation>
+    </message>
+    <message>
+        <source>误码率：收到应答的通讯事件计数</source>
+        <translation>Error rate: the count of communication events with a reply</translation>
+    </message>
+    <message>
+        <source>轮询次数</source>
+        <translation>Polls</translation>
+    </message>
+    <message>
+        <source>测试统计：循环读取的轮询次数</source>
+        <translation>Test count: the polls of cyclic reading</translation>
+    </message>
+    <message>
+        <source>标定参数第一行的名称</source>
+        <translation>Name of the first calibration row</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling</translation>
+    </message>
+    <message>
+        <source>要写入或刚读出的量程缩放系数</source>
+        <translation>The range scaling coefficient to write, or as just read</translation>
+    </message>
+    <message>
+        <source>读出量程缩放系数</source>
+        <translation>Read range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>从传感器读出量程缩放系数</source>
+        <translation>Read the range scaling coefficient from the sensor</translation>
+    </message>
+    <message>
+        <source>写入量程缩放系数</source>
+        <translation>Write range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>把框中的量程缩放系数写入传感器</source>
+        <translation>Write the range scaling coefficient in the box to the sensor</translation>
+    </message>
+    <message>
+        <source>量程缩放系数的取值范围</source>
+        <translation>Range of the range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>标定参数第二行的名称</source>
+        <translation>Name of the second calibration row</translation>
+    </message>
+    <message>
+        <source>中性偏移量</source>
+        <translation>Neutral offset</translation>
+    </message>
+    <message>
+        <source>要写入或刚读出的中性偏移量</source>
+        <translation>The neutral offset to write, or as just read</translation>
+    </message>
+    <message>
+        <source>读出中性偏移量</source>
+        <translation>Read neutral offset</translation>
+    </message>
+    <message>
+        <source>从传感器读出中性偏移量</source>
+        <translation>Read the neutral offset from the sensor</translation>
+    </message>
+    <message>
+        <source>设置中性偏移量</source>
+        <translation>Set neutral offset</translation>
+    </message>
+    <message>
+        <source>把框中的中性偏移量写入传感器</source>
+        <translation>Write the neutral offset in the box to the sensor</translation>
+    </message>
+    <message>
+        <source>中性偏移量的取值范围</source>
+        <translation>Range of the neutral offset</translation>
+    </message>
+    <message>
+        <source>标定参数第三行的名称（不显示）</source>
+        <translation>Name of the third calibration row (not shown)</translation>
+    </message>
+    <message>
+        <source>碱性量程缩放系数</source>
+        <translation>Alkaline scaling</translation>
+    </message>
+    <message>
+        <source>碱性量程缩放系数（不显示）</source>
+        <translation>Alkaline range scaling coefficient (not shown)</translation>
+    </message>
+    <message>
+        <source>读出碱性量程缩放系数</source>
+        <translation>Read alkaline range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>从传感器读出碱性量程缩放系数（不显示）</source>
+        <translation>Read the alkaline range scaling coefficient from the sensor (not shown)</translation>
+    </message>
+    <message>
+        <source>设置碱性量程缩放系数</source>
+        <translation>Set alkaline range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>把碱性量程缩放系数写入传感器（不显示）</source>
+        <translation>Write the alkaline range scaling coefficient to the sensor (not shown)</translation>
+    </message>
+    <message>
+        <source>碱性量程缩放系数的取值范围（不显示）</source>
+        <translation>Range of the alkaline range scaling coefficient (not shown)</translation>
+    </message>
+    <message>
+        <source>定时时长框的标签</source>
+        <translation>Caption of the interval box</translation>
+    </message>
+    <message>
+        <source>定时时长 (ms)</source>
+        <translation>Poll interval (ms)</translation>
+    </message>
+    <message>
+        <source>循环读取的间隔，单位毫秒</source>
+        <translation>The interval of cyclic reading, in milliseconds</translation>
+    </message>
+    <message>
+        <source>读一次测量值</source>
+        <translation>Read the measurement once</translation>
+    </message>
+    <message>
+        <source>按定时时长循环读取测量值</source>
+        <translation>Read the measurement cyclically at the interval</translation>
+    </message>
+    <message>
+        <source>停止循环读取</source>
+        <translation>Stop cyclic reading</translation>
+    </message>
+    <message>
+        <source>将地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>地址修改：从当前地址改为新地址</source>
+        <translation>Address change: from the current address to the new one</translation>
+    </message>
+    <message>
+        <source>当前地址</source>
+        <translation>Current address</translation>
+    </message>
+    <message>
+        <source>传感器现在的地址</source>
+        <translation>The sensor&apos;s address now</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>要改成的地址</source>
+        <translation>The address to change to</translation>
+    </message>
+    <message>
+        <source>执行地址修改</source>
+        <translation>Execute address change</translation>
+    </message>
+    <message>
+        <source>把传感器的地址从当前地址改为新地址</source>
+        <translation>Change the sensor&apos;s address from the current one to the new one</translation>
+    </message>
+    <message>
+        <source>查询传感器现在的地址</source>
+        <translation>Ask the sensor for its address</translation>
+    </message>
+    <message>
+        <source>地址的取值范围</source>
+        <translation>Range of the address</translation>
+    </message>
+    <message>
+        <source>发送命令框的标签</source>
+        <translation>Caption of the sent command box</translation>
+    </message>
+    <message>
+        <source>发送命令</source>
+        <translation>Sent command</translation>
+    </message>
+    <message>
+        <source>最近发送的请求帧，十六进制</source>
+        <translation>The latest request frame sent, in hex</translation>
+    </message>
+    <message>
+        <source>接收命令框的标签</source>
+        <translation>Caption of the received command box</translation>
+    </message>
+    <message>
+        <source>接收命令</source>
+        <translation>Received command</translation>
+    </message>
+    <message>
+        <source>最近收到的字节，十六进制</source>
+        <translation>The latest bytes received, in hex</translation>
+    </message>
+    <message>
+        <source>状态栏</source>
+        <translation>Status line</translation>
+    </message>
+    <message>
+        <source>最近一次操作的结果和连接的状态</source>
+        <translation>The result of the latest operation and the state of the link</translation>
+    </message>
+    <message>
+        <source>通讯记录、查找传感器、趋势、电极检查、调试记录和语言</source>
+        <translation>Traffic, sensor finder, trend, electrode check, commissioning record and language</translation>
+    </message>
+</context>
+<context>
     <name>Commissioning</name>
     <message>
         <source>%1 不是调试会话日志</source>
@@ -919,10 +1326,6 @@ Response time: median %10 ms, longest %11 ms</translation>
         <translation>Serial device gone: %1 (%2)</translation>
     </message>
     <message>
-        <source>串口已打开：%1</source>
-        <translation>Port opened: %1</translation>
-    </message>
-    <message>
         <source>串口设备已恢复，已重新打开：%1</source>
         <translation>Serial device back, port opened again: %1</translation>
     </message>
@@ -941,6 +1344,10 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>会话日志已停止写入：%1。本次会话仍记在内存中，关闭窗口前请生成调试记录</source>
         <translation>The session journal stopped: %1. The session is still kept in memory; make the commissioning record before closing the window</translation>
+    </message>
+    <message>
+        <source>串口已打开：%1，%2 波特</source>
+        <translation>Port opened: %1, %2 baud</translation>
     </message>
 </context>
 <context>
@@ -964,6 +1371,210 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>事件</source>
         <translation>event</translation>
+    </message>
+    <message>
+        <source>读保持寄存器</source>
+        <translation>read holding registers</translation>
+    </message>
+    <message>
+        <source>读输入寄存器</source>
+        <translation>read input registers</translation>
+    </message>
+    <message>
+        <source>写单个寄存器</source>
+        <translation>write single register</translation>
+    </message>
+    <message>
+        <source>查询设备地址</source>
+        <translation>sensor address query</translation>
+    </message>
+    <message>
+        <source>未知功能</source>
+        <translation>unknown function</translation>
+    </message>
+    <message>
+        <source>pH</source>
+        <translation>pH</translation>
+    </message>
+    <message>
+        <source>电极电压</source>
+        <translation>electrode voltage</translation>
+    </message>
+    <message>
+        <source>AD 值</source>
+        <translation>AD</translation>
+    </message>
+    <message>
+        <source>第四值</source>
+        <translation>Fourth value</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling</translation>
+    </message>
+    <message>
+        <source>中性偏移量</source>
+        <translation>Neutral offset</translation>
+    </message>
+    <message>
+        <source>碱性量程缩放系数</source>
+        <translation>Alkaline scaling</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>register %1</translation>
+    </message>
+    <message>
+        <source>CRC</source>
+        <translation>CRC</translation>
+    </message>
+    <message>
+        <source>正确</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>错误（应为 %1）</source>
+        <translation>wrong (should be %1)</translation>
+    </message>
+    <message>
+        <source>地址查询（任一传感器应答）</source>
+        <translation>address query (any sensor answers)</translation>
+    </message>
+    <message>
+        <source>广播</source>
+        <translation>broadcast</translation>
+    </message>
+    <message>
+        <source>设备 %1</source>
+        <translation>device %1</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>bytes</translation>
+    </message>
+    <message>
+        <source>不足一个请求帧（8 字节）</source>
+        <translation>less than a request frame (8 bytes)</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>address</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function code</translation>
+    </message>
+    <message>
+        <source>起始寄存器</source>
+        <translation>start register</translation>
+    </message>
+    <message>
+        <source>寄存器数</source>
+        <translation>register count</translation>
+    </message>
+    <message>
+        <source>%1 个</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>register</translation>
+    </message>
+    <message>
+        <source>写入值</source>
+        <translation>Value written</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>帧前字节</source>
+        <translation>bytes before the frame</translation>
+    </message>
+    <message>
+        <source>%1 字节干扰，不属于应答</source>
+        <translation>%1 bytes of noise, not of the reply</translation>
+    </message>
+    <message>
+        <source>不完整：还缺 %1 字节</source>
+        <translation>incomplete: %1 bytes missing</translation>
+    </message>
+    <message>
+        <source>（请求的是 %1）</source>
+        <translation> (asked: %1)</translation>
+    </message>
+    <message>
+        <source>异常应答：%1</source>
+        <translation>exception reply: %1</translation>
+    </message>
+    <message>
+        <source>其余字节</source>
+        <translation>other bytes</translation>
+    </message>
+    <message>
+        <source>异常码</source>
+        <translation>exception code</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>byte count</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>value</translation>
+    </message>
+    <message>
+        <source>传感器地址</source>
+        <translation>sensor address</translation>
+    </message>
+    <message>
+        <source>帧后字节</source>
+        <translation>bytes after the frame</translation>
+    </message>
+    <message>
+        <source>%1 字节多余</source>
+        <translation>%1 bytes too many</translation>
+    </message>
+    <message>
+        <source>请求帧</source>
+        <translation>request</translation>
+    </message>
+    <message>
+        <source>正确应答</source>
+        <translation>good reply</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>其他地址</source>
+        <translation>other address</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception reply</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>迟到或多余的字节</source>
+        <translation>late or stray bytes</translation>
+    </message>
+    <message>
+        <source>其他错误</source>
+        <translation>other fault</translation>
     </message>
 </context>
 <context>
@@ -1032,14 +1643,6 @@ Response time: median %10 ms, longest %11 ms</translation>
         <translation>Web pages (*.html *.htm)</translation>
     </message>
     <message>
-        <source>调试记录已保存：
-%1
-%2</source>
-        <translation>Commissioning record saved:
-%1
-%2</translation>
-    </message>
-    <message>
         <source>生成调试记录</source>
         <translation>Commissioning record</translation>
     </message>
@@ -1074,6 +1677,18 @@ Response time: median %10 ms, longest %11 ms</translation>
     <message>
         <source>会话日志已停止：%1</source>
         <translation>Session journal stopped: %1</translation>
+    </message>
+    <message>
+        <source>调试记录已保存：
+%1
+%2
+
+现在打开吗？</source>
+        <translation>Commissioning record saved:
+%1
+%2
+
+Open it now?</translation>
     </message>
 </context>
 <context>
@@ -1620,6 +2235,85 @@ Zero (pH 7) %5 mV</translation>
     </message>
 </context>
 <context>
+    <name>phcom::SessionListDialog</name>
+    <message>
+        <source>从日志生成记录</source>
+        <translation>Record from journal</translation>
+    </message>
+    <message>
+        <source>选择一次调试会话，为它生成调试记录：</source>
+        <translation>Choose a commissioning session to make its record:</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>日志文件</source>
+        <translation>Journal file</translation>
+    </message>
+    <message>
+        <source>未打开</source>
+        <translation>not opened</translation>
+    </message>
+    <message>
+        <source>%1，%2 波特</source>
+        <translation>%1, %2 baud</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>at address %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>本次会话，进行中</source>
+        <translation>this session, going on</translation>
+    </message>
+    <message>
+        <source>正常结束</source>
+        <translation>ended cleanly</translation>
+    </message>
+    <message>
+        <source>未正常结束</source>
+        <translation>did not end cleanly</translation>
+    </message>
+    <message>
+        <source>%1 中没有会话日志</source>
+        <translation>No session journals in %1</translation>
+    </message>
+    <message>
+        <source>生成记录...</source>
+        <translation>Make record...</translation>
+    </message>
+    <message>
+        <source>其他文件...</source>
+        <translation>Other file...</translation>
+    </message>
+    <message>
+        <source>选择会话日志</source>
+        <translation>Choose a session journal</translation>
+    </message>
+    <message>
+        <source>会话日志 (*.jsonl);;所有文件 (*)</source>
+        <translation>Session journals (*.jsonl);;All files (*)</translation>
+    </message>
+</context>
+<context>
     <name>phcom::TrafficWindow</name>
     <message>
         <source>通讯记录与统计</source>
@@ -1656,6 +2350,70 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>通讯记录保存失败: %1</source>
         <translation>Traffic log not saved: %1</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>查找字节</source>
+        <translation>Find bytes</translation>
+    </message>
+    <message>
+        <source>十六进制，如 01 03</source>
+        <translation>hex, e.g. 01 03</translation>
+    </message>
+    <message>
+        <source>查找下一个</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>时间（本地）</source>
+        <translation>Time (local)</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>报文（十六进制）</source>
+        <translation>Bytes (hex)</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Judgement</translation>
+    </message>
+    <message>
+        <source>响应 ms</source>
+        <translation>Response ms</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>仅故障</source>
+        <translation>Faults only</translation>
+    </message>
+    <message>
+        <source>仅：%1</source>
+        <translation>Only: %1</translation>
+    </message>
+    <message>
+        <source>跟随最新（点击暂停）</source>
+        <translation>Following newest (click to pause)</translation>
+    </message>
+    <message>
+        <source>已暂停（点击跟随最新）</source>
+        <translation>Paused (click to follow newest)</translation>
+    </message>
+    <message>
+        <source>请输入十六进制字节，如 01 03</source>
+        <translation>Type hex bytes, e.g. 01 03</translation>
+    </message>
+    <message>
+        <source>未找到</source>
+        <translation>Not found</translation>
     </message>
 </context>
 <context>
@@ -1802,6 +2560,10 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>未在记录</source>
         <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>本地时间（UTC%1）</source>
+        <translation>Local time (UTC%1)</translation>
     </message>
 </context>
 <context>

@@ -161,12 +161,121 @@ const Control Table[] = {
      120, 600, 855, 255},
     {"txtState", Kind::MultiLine, "Frame1", "", 960, 600, 10935, 855},
 };
+
+const Access AccessTable[] = {
+    {"Frame10", nullptr, QT_TRANSLATE_NOOP("Access", "读测量值时请求所用的设备地址、功能码、起始地址和数据长度")},
+    {"Frame5", nullptr, QT_TRANSLATE_NOOP("Access", "选择传感器所接的串口和波特率")},
+    {"Frame2", nullptr, QT_TRANSLATE_NOOP("Access", "最近读到的 pH 值、电极电压和 AD 值")},
+    {"Frame6", nullptr, QT_TRANSLATE_NOOP("Access", "通讯状态指示灯和两个计数")},
+    {"Frame7", nullptr, QT_TRANSLATE_NOOP("Access", "读出和写入传感器的标定参数")},
+    {"Frame11", nullptr, QT_TRANSLATE_NOOP("Access", "单次读取、循环读取和停止")},
+    {"Frame12", nullptr, QT_TRANSLATE_NOOP("Access", "查询或修改传感器的总线地址")},
+    {"Frame1", nullptr, QT_TRANSLATE_NOOP("Access", "最近发送的请求和收到的字节，十六进制")},
+    {"Label4", nullptr, QT_TRANSLATE_NOOP("Access", "程序名称")},
+
+    {"Label8(0)", nullptr, QT_TRANSLATE_NOOP("Access", "设备地址框的标签")},
+    {"txtStationID", QT_TRANSLATE_NOOP("Access", "设备地址"), QT_TRANSLATE_NOOP("Access", "读测量值时请求的设备地址，1 到 247")},
+    {"Label8(3)", nullptr, QT_TRANSLATE_NOOP("Access", "功能码框的标签")},
+    {"txtFunID", QT_TRANSLATE_NOOP("Access", "功能码"), QT_TRANSLATE_NOOP("Access", "读测量值时请求的 Modbus 功能码")},
+    {"Label8(1)", nullptr, QT_TRANSLATE_NOOP("Access", "起始地址框的标签")},
+    {"txtStartID", QT_TRANSLATE_NOOP("Access", "起始地址"), QT_TRANSLATE_NOOP("Access", "读测量值时请求的第一个寄存器")},
+    {"Label8(2)", nullptr, QT_TRANSLATE_NOOP("Access", "数据长度框的标签")},
+    {"txtDataLength", QT_TRANSLATE_NOOP("Access", "数据长度"), QT_TRANSLATE_NOOP("Access", "读测量值时请求的寄存器个数，1 到 7")},
+
+    {"Label3", nullptr, QT_TRANSLATE_NOOP("Access", "串口列表的标签")},
+    {"Combo1", QT_TRANSLATE_NOOP("Access", "串口号"), QT_TRANSLATE_NOOP("Access", "传感器所接的串口；打开列表时有设备的串口带绿点")},
+    {"Label5(2)", nullptr, QT_TRANSLATE_NOOP("Access", "波特率列表的标签")},
+    {"Combo2", QT_TRANSLATE_NOOP("Access", "波特率"), QT_TRANSLATE_NOOP("Access", "串口的波特率")},
+    {"cmdCom", nullptr, QT_TRANSLATE_NOOP("Access", "保存串口和波特率，并按它们打开串口")},
+
+    {"PictureShow", QT_TRANSLATE_NOOP("Access", "测量值面板"), QT_TRANSLATE_NOOP("Access", "pH 值、电极电压和 AD 值")},
+    {"lblDanWei(2)", nullptr, QT_TRANSLATE_NOOP("Access", "pH 值框的标签")},
+    {"txtValue(0)", QT_TRANSLATE_NOOP("Access", "pH 值"), QT_TRANSLATE_NOOP("Access", "最近读到的 pH 值")},
+    {"lblDanWei(0)", nullptr, QT_TRANSLATE_NOOP("Access", "pH 值的单位")},
+    {"lblDanWei(1)", nullptr, QT_TRANSLATE_NOOP("Access", "电压框的标签")},
+    {"txtValue(1)", QT_TRANSLATE_NOOP("Access", "电压 (mV)"), QT_TRANSLATE_NOOP("Access", "最近读到的电极电压，单位 mV")},
+    {"lblDanWei(10)", nullptr, QT_TRANSLATE_NOOP("Access", "电压的单位")},
+    {"lblDanWei(5)", nullptr, QT_TRANSLATE_NOOP("Access", "AD 值框的标签")},
+    {"txtValue(2)", QT_TRANSLATE_NOOP("Access", "AD 值"), QT_TRANSLATE_NOOP("Access", "最近读到的原始 AD 值")},
+    {"txtValue(3)", QT_TRANSLATE_NOOP("Access", "第四值"), QT_TRANSLATE_NOOP("Access", "第四个测量值，在面板可见区域之外")},
+    {"lblDanWei(7)", nullptr, QT_TRANSLATE_NOOP("Access", "第四值的标签，在面板可见区域之外")},
+    {"lblDanWei(4)", QT_TRANSLATE_NOOP("Access", "第四值的单位"), QT_TRANSLATE_NOOP("Access", "第四值的单位，在面板可见区域之外")},
+
+    {"Picture2", QT_TRANSLATE_NOOP("Access", "状态指示灯"), QT_TRANSLATE_NOOP("Access", "红：未连接或无应答；黄：等待应答；绿：收到应答")},
+    {"lblErrCounter", QT_TRANSLATE_NOOP("Access", "通讯事件数"), QT_TRANSLATE_NOOP("Access", "误码率：收到应答的通讯事件计数")},
+    {"lblCounter", QT_TRANSLATE_NOOP("Access", "轮询次数"), QT_TRANSLATE_NOOP("Access", "测试统计：循环读取的轮询次数")},
+
+    {"lblsetValue(0)", nullptr, QT_TRANSLATE_NOOP("Access", "标定参数第一行的名称")},
+    {"txtsetValue(0)", QT_TRANSLATE_NOOP("Access", "量程缩放系数"), QT_TRANSLATE_NOOP("Access", "要写入或刚读出的量程缩放系数")},
+    {"cmdREAD(0)", QT_TRANSLATE_NOOP("Access", "读出量程缩放系数"), QT_TRANSLATE_NOOP("Access", "从传感器读出量程缩放系数")},
+    {"cmdSet(0)", QT_TRANSLATE_NOOP("Access", "写入量程缩放系数"), QT_TRANSLATE_NOOP("Access", "把框中的量程缩放系数写入传感器")},
+    {"Label2(1)", nullptr, QT_TRANSLATE_NOOP("Access", "量程缩放系数的取值范围")},
+    {"lblsetValue(1)", nullptr, QT_TRANSLATE_NOOP("Access", "标定参数第二行的名称")},
+    {"txtsetValue(1)", QT_TRANSLATE_NOOP("Access", "中性偏移量"), QT_TRANSLATE_NOOP("Access", "要写入或刚读出的中性偏移量")},
+    {"cmdREAD(1)", QT_TRANSLATE_NOOP("Access", "读出中性偏移量"), QT_TRANSLATE_NOOP("Access", "从传感器读出中性偏移量")},
+    {"cmdSet(1)", QT_TRANSLATE_NOOP("Access", "设置中性偏移量"), QT_TRANSLATE_NOOP("Access", "把框中的中性偏移量写入传感器")},
+    {"Label2(3)", nullptr, QT_TRANSLATE_NOOP("Access", "中性偏移量的取值范围")},
+    {"lblsetValue(2)", nullptr, QT_TRANSLATE_NOOP("Access", "标定参数第三行的名称（不显示）")},
+    {"txtsetValue(2)", QT_TRANSLATE_NOOP("Access", "碱性量程缩放系数"), QT_TRANSLATE_NOOP("Access", "碱性量程缩放系数（不显示）")},
+    {"cmdREAD(2)", QT_TRANSLATE_NOOP("Access", "读出碱性量程缩放系数"), QT_TRANSLATE_NOOP("Access", "从传感器读出碱性量程缩放系数（不显示）")},
+    {"cmdSet(2)", QT_TRANSLATE_NOOP("Access", "设置碱性量程缩放系数"), QT_TRANSLATE_NOOP("Access", "把碱性量程缩放系数写入传感器（不显示）")},
+    {"Label2(6)", nullptr, QT_TRANSLATE_NOOP("Access", "碱性量程缩放系数的取值范围（不显示）")},
+
+    {"Label8(4)", nullptr, QT_TRANSLATE_NOOP("Access", "定时时长框的标签")},
+    {"txtTimerSet", QT_TRANSLATE_NOOP("Access", "定时时长 (ms)"), QT_TRANSLATE_NOOP("Access", "循环读取的间隔，单位毫秒")},
+    {"comDoOnce", nullptr, QT_TRANSLATE_NOOP("Access", "读一次测量值")},
+    {"cmdOneM", nullptr, QT_TRANSLATE_NOOP("Access", "按定时时长循环读取测量值")},
+    {"cmdStopOnce", nullptr, QT_TRANSLATE_NOOP("Access", "停止循环读取")},
+
+    {"Label2(7)", QT_TRANSLATE_NOOP("Access", "将地址"), QT_TRANSLATE_NOOP("Access", "地址修改：从当前地址改为新地址")},
+    {"txtSetID(0)", QT_TRANSLATE_NOOP("Access", "当前地址"), QT_TRANSLATE_NOOP("Access", "传感器现在的地址")},
+    {"txtSetID(1)", QT_TRANSLATE_NOOP("Access", "新地址"), QT_TRANSLATE_NOOP("Access", "要改成的地址")},
+    {"cmdChangeID", QT_TRANSLATE_NOOP("Access", "执行地址修改"), QT_TRANSLATE_NOOP("Access", "把传感器的地址从当前地址改为新地址")},
+    {"cmdReadAdd", nullptr, QT_TRANSLATE_NOOP("Access", "查询传感器现在的地址")},
+    {"Label2(13)", nullptr, QT_TRANSLATE_NOOP("Access", "地址的取值范围")},
+
+    {"Label1", nullptr, QT_TRANSLATE_NOOP("Access", "发送命令框的标签")},
+    {"txtCommand", QT_TRANSLATE_NOOP("Access", "发送命令"), QT_TRANSLATE_NOOP("Access", "最近发送的请求帧，十六进制")},
+    {"Label7", nullptr, QT_TRANSLATE_NOOP("Access", "接收命令框的标签")},
+    {"txtState", QT_TRANSLATE_NOOP("Access", "接收命令"), QT_TRANSLATE_NOOP("Access", "最近收到的字节，十六进制")},
+
+    {"lblStatus", QT_TRANSLATE_NOOP("Access", "状态栏"), QT_TRANSLATE_NOOP("Access", "最近一次操作的结果和连接的状态")},
+    {"cmdTools", nullptr, QT_TRANSLATE_NOOP("Access", "通讯记录、查找传感器、趋势、电极检查、调试记录和语言")},
+};
+
+const char* const TabOrder[] = {
+    "txtStationID", "txtFunID", "txtStartID", "txtDataLength",
+    "Combo1", "Combo2", "cmdCom",
+    "txtTimerSet", "comDoOnce", "cmdOneM", "cmdStopOnce",
+    "txtValue(0)", "txtValue(1)", "txtValue(2)",
+    "txtsetValue(0)", "cmdREAD(0)", "cmdSet(0)",
+    "txtsetValue(1)", "cmdREAD(1)", "cmdSet(1)",
+    "txtsetValue(2)", "cmdREAD(2)", "cmdSet(2)",
+    "txtSetID(0)", "txtSetID(1)", "cmdChangeID", "cmdReadAdd",
+    "txtCommand", "txtState", "cmdTools",
+};
 // clang-format on
 
 } // namespace
 
 std::span<const Control> layout() {
     return Table;
+}
+
+std::span<const Access> access() {
+    return AccessTable;
+}
+
+const Access* accessOf(const QString& name) {
+    for (const Access& a : AccessTable) {
+        if (name == QLatin1String(a.control))
+            return &a;
+    }
+    return nullptr;
+}
+
+std::span<const char* const> tabOrder() {
+    return TabOrder;
 }
 
 const Control* find(const QString& name) {

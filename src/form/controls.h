@@ -93,6 +93,24 @@ struct Control {
 // Every control of the window, in building order.
 std::span<const Control> layout();
 
+// What a screen reader (or a tool driving the window from outside) is told of a control:
+// its accessible name and description, Chinese sources of context "Access". A name left
+// nullptr is the control's caption (context "Layout").
+struct Access {
+    const char* control;
+    const char* name;
+    const char* description;
+};
+// Every control of the layout table and of the footer row has one.
+std::span<const Access> access();
+const Access* accessOf(const QString& name);
+
+// The controls the Tab key walks through, in order: request settings and port (the top row,
+// left to right; the first of them has the focus when the window opens), reading, values,
+// calibration, address, the command lines, the tools. The port list does not open with the
+// focus: leaving its field would choose the port its text names.
+std::span<const char* const> tabOrder();
+
 // The control of that name, or nullptr.
 const Control* find(const QString& name);
 

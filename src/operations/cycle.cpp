@@ -204,7 +204,8 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
     const QString text = status();
     const Tone tone = j.ok() ? Tone::Good : Tone::Bad;
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,
-        e.reply, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0);
+        e.reply, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0,
+        j.outcome);
     if (e.poll)
         showState(status, tone);
     else if (!r.cut)
@@ -265,7 +266,9 @@ void Cycle::onLinkChanged(const client::LinkStatus& s) {
     case LinkState::Open:
         if (before != LinkState::Gone) {
             log(TrafficEntry::Kind::Event, {},
-                QCoreApplication::translate("Status", "串口已打开：%1").arg(s.target));
+                QCoreApplication::translate("Status", "串口已打开：%1，%2 波特")
+                    .arg(s.target)
+                    .arg(baud()));
             return;
         }
         tone = Tone::Good;
@@ -297,9 +300,9 @@ void Cycle::onLinkChanged(const client::LinkStatus& s) {
     view_.setStatus(text, tone);
 }
 
-void Cycle::log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict,
-                double ms) {
-    TrafficEntry entry{QDateTime::currentDateTimeUtc(), kind, bytes, verdict, ms};
+void Cycle::log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict, double ms,
+                Outcome outcome) {
+    TrafficEntry entry{QDateTime::currentDateTimeUtc(), kind, bytes, verdict, ms, outcome};
     traffic_.add(entry);
     emit trafficAdded(entry);
 }

@@ -125,7 +125,7 @@ class Cycle : public QObject {
     // that a newer request cut short.
     void onJudged(const client::Result& result, bool latest);
     void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
-             double ms = -1);
+             double ms = -1, Outcome outcome = Outcome::Ok);
     // Shows `text` now, or once the result held in the status line has been in sight.
     void showUnlessHeld(const FormView::StatusText& text, Tone tone);
     // How the link stands, in the status line and the traffic view.

@@ -1,16 +1,19 @@
 #include "ui/commissioningmenu.h"
 
 #include "operations/statustext.h"
+#include "ui/documents.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
+#include "ui/sessionlist.h"
 #include "ui/sessionrecorder.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
+#include <QUrl>
 
 namespace phcom {
 
@@ -27,12 +30,19 @@ FileChooser& chooser() {
 }
 
 QString askFile(QWidget* parent, FileQuestion question, const QString& caption,
-                const QString& start, const QString& filter) {
+                const QString& start, const QString& filter, const QString& current = {}) {
     if (chooser())
         return chooser()(question, caption, start, filter);
-    return question == FileQuestion::Save
-               ? QFileDialog::getSaveFileName(parent, caption, start, filter)
-               : QFileDialog::getOpenFileName(parent, caption, start, filter);
+    switch (question) {
+    case FileQuestion::Save:
+        return QFileDialog::getSaveFileName(parent, caption, start, filter);
+    case FileQuestion::Open:
+        return QFileDialog::getOpenFileName(parent, caption, start, filter);
+    case FileQuestion::Session:
+        break;
+    }
+    SessionListDialog sessions(start, current, parent);
+    return sessions.exec() == QDialog::Accepted ? sessions.chosenPath() : QString();
 }
 
 // Asks where the record's page goes (its JSON goes beside it) and writes it there; the
@@ -46,18 +56,20 @@ void saveRecord(frmMain& window, const commissioning::Record& record, const QStr
         html += QStringLiteral(".html");
     QString json;
     QString error;
-    if (writeRecord(record, html, &json, &error))
-        window.messageBox(tr("调试记录已保存：\n%1\n%2")
-                              .arg(QDir::toNativeSeparators(html), QDir::toNativeSeparators(json)),
-                          tr("生成调试记录"), MsgIcon::None);
-    else
+    if (writeRecord(record, html, &json, &error)) {
+        if (window.questionBox(
+                tr("调试记录已保存：\n%1\n%2\n\n现在打开吗？")
+                    .arg(QDir::toNativeSeparators(html), QDir::toNativeSeparators(json)),
+                tr("生成调试记录")))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(html));
+    } else
         window.messageBox(tr("调试记录未能保存：%1").arg(error), tr("生成调试记录"),
                           MsgIcon::Exclamation);
 }
 
 // "<documents>/phcom-record-<port>-<yyyyMMdd-HHmm>.html" for a record.
 QString suggestedName(const commissioning::Record& record) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = documentsFolder();
     const QDateTime at =
         record.startedAt.isValid() ? record.startedAt.toLocalTime() : QDateTime::currentDateTime();
     QString name = QStringLiteral("phcom-record-");
@@ -116,10 +128,11 @@ void installCommissioning(frmMain& window) {
 
     QObject::connect(
         addEntry(window, QStringLiteral("actCommissioningFromJournal"), tr("从日志生成记录...")),
-        &QAction::triggered, &window, [&window] {
+        &QAction::triggered, &window, [&window, recorder] {
             const QString journal =
-                askFile(&window, FileQuestion::Open, tr("选择会话日志"),
-                        SessionRecorder::defaultFolder(), tr("会话日志 (*.jsonl);;所有文件 (*)"));
+                askFile(&window, FileQuestion::Session, tr("选择会话日志"),
+                        SessionRecorder::defaultFolder(), tr("会话日志 (*.jsonl);;所有文件 (*)"),
+                        recorder->journalPath());
             if (journal.isEmpty())
                 return;
             QString error;

@@ -13,13 +13,16 @@ class frmMain;
 // (a SessionRecorder child of the window, named "sessionRecorder") and adds to the tools menu
 // "电极检查..." (the ElectrodeDialog, made on first use, named "frmElectrode"),
 // "生成调试记录..." (the record of this session as HTML and JSON, where the operator chooses)
-// and "从日志生成记录..." (the record of a session from its journal, after a crash or later).
+// and "从日志生成记录..." (the record of a session chosen from the list of journals, after a
+// crash or later). Records go to the Documents folder by default (else home); the box that
+// says where one went offers to open it.
 void installCommissioning(frmMain& window);
 
-// How those entries ask for a file: Qt's save or open file dialog, unless a chooser is set
+// How those entries ask for a file: Qt's save or open file dialog, or for a session the
+// list of the sessions in the journals' folder (SessionListDialog), unless a chooser is set
 // here (tests answer with a path, or an empty text for a cancelled dialog). An empty chooser
 // restores the dialogs.
-enum class FileQuestion { Save, Open };
+enum class FileQuestion { Save, Open, Session };
 using FileChooser = std::function<QString(FileQuestion question, const QString& caption,
                                           const QString& start, const QString& filter)>;
 void setFileChooser(FileChooser chooser);

@@ -13,6 +13,7 @@
 #include "ui/trendtools.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -309,6 +310,45 @@ class PanelCache : public QProxyStyle {
     }
 };
 
+// A ring around the control that has the keyboard focus, drawn over the window: the
+// style's own focus mark on a button is faint. It takes no clicks and no focus, and moves
+// only when the focus does.
+class FocusRing : public QWidget {
+  public:
+    explicit FocusRing(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { follow(now); });
+    }
+
+  private:
+    static constexpr int kGap = 2;
+
+    void follow(QWidget* focused) {
+        QWidget* window = parentWidget();
+        // The edit field of a drop-down list stands for the list.
+        while (focused && focused->parentWidget() && !focused->objectName().size())
+            focused = focused->parentWidget();
+        if (!focused || focused == window || focused->window() != window) {
+            hide();
+            return;
+        }
+        const QRect r(focused->mapTo(window, QPoint(0, 0)), focused->size());
+        setGeometry(r.adjusted(-kGap - 1, -kGap - 1, kGap + 1, kGap + 1));
+        raise();
+        show();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 90, 220), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -422,6 +462,7 @@ void frmMain::buildControls() {
             auto* edit = new TextArea(text, container);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setTabChangesFocus(true); // Tab moves on, as from every other box
             w = edit;
             break;
         }
@@ -438,6 +479,7 @@ void frmMain::buildControls() {
         }
         }
         w->setObjectName(str(c.name));
+        describe(w, text);
         w->setFont(fontOf(c.face, font()));
         if (c.toolTip)
             w->setToolTip(QCoreApplication::translate("Layout", c.toolTip));
@@ -512,6 +554,22 @@ void frmMain::buildFooter() {
     toolsMenu_ = new QMenu(tools);
     tools->setMenu(toolsMenu_);
     controls_.insert(tools->objectName(), tools);
+    describe(status, QString());
+    describe(tools, tools->text());
+
+    // Tab walks the controls in the order of the work, whatever their place in the table;
+    // a control out of sight takes no focus.
+    tools->setFocusPolicy(Qt::StrongFocus);
+    QWidget* previous = nullptr;
+    for (const char* name : ctl::tabOrder()) {
+        QWidget* w = controls_.value(str(name));
+        Q_ASSERT(w);
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    controls_.value(ctl::txtValue(3))->setFocusPolicy(Qt::NoFocus);
+    new FocusRing(this);
 }
 
 void frmMain::connectHandlers() {
@@ -635,6 +693,17 @@ bool frmMain::event(QEvent* event) {
 void frmMain::releasePaint() {
     if (paintHeld_.isValid())
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+// What a screen reader says of a control, in the language in use: its name (the caption
+// when the access table names none) and its purpose. The language switch sets both again.
+void frmMain::describe(QWidget* w, const QString& caption) {
+    const ctl::Access* a = ctl::accessOf(w->objectName());
+    Q_ASSERT(a);
+    if (!a)
+        return;
+    w->setAccessibleName(a->name ? QCoreApplication::translate("Access", a->name) : caption);
+    w->setAccessibleDescription(QCoreApplication::translate("Access", a->description));
 }
 
 QWidget* frmMain::control(const QString& name) const {

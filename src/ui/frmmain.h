@@ -87,6 +87,7 @@ class frmMain : public QWidget, public FormView {
   private:
     void buildControls();
     void buildFooter();
+    static void describe(QWidget* w, const QString& caption);
     void installTools();
     void connectHandlers();
     void releasePaint();

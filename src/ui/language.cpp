@@ -10,7 +10,9 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMutex>
 #include <QSettings>
@@ -97,6 +99,33 @@ class Recorder : public QTranslator {
     mutable QHash<QString, Origin> origins_;
 };
 
+// Qt's own texts (the buttons of message boxes, the file dialogs, the context menus of text
+// boxes) in Chinese, from Qt's translations (Debian qt6-translations-l10n); none where they
+// are not installed, and Qt's English stays.
+QTranslator*& qtChinese() {
+    static QTranslator* installed = nullptr;
+    return installed;
+}
+
+void showQtInChinese(bool on) {
+    QTranslator*& t = qtChinese();
+    if (on == bool(t))
+        return;
+    if (!on) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+        t = nullptr;
+        return;
+    }
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    t = loaded.release();
+    t->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(t);
+}
+
 Recorder* recorder() {
     static Recorder* r = [] {
         auto* created = new Recorder;
@@ -122,6 +151,8 @@ void retranslateAll(const Recorder& r) {
     for (QWidget* w : QApplication::allWidgets()) {
         redo(w->windowTitle(), [w](const QString& t) { w->setWindowTitle(t); });
         redo(w->toolTip(), [w](const QString& t) { w->setToolTip(t); });
+        redo(w->accessibleName(), [w](const QString& t) { w->setAccessibleName(t); });
+        redo(w->accessibleDescription(), [w](const QString& t) { w->setAccessibleDescription(t); });
         if (auto* label = qobject_cast<QLabel*>(w))
             redo(label->text(), [label](const QString& t) { label->setText(t); });
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -176,6 +207,7 @@ bool apply(const QString& language) {
     if (!known(language))
         return false;
     Recorder* r = recorder();
+    showQtInChinese(language == Chinese);
     if ((language == English) == r->english())
         return true;
     std::unique_ptr<QTranslator> english;
@@ -193,6 +225,10 @@ bool apply(const QString& language) {
 
 QString current() {
     return recorder()->english() ? English : Chinese;
+}
+
+bool qtChineseLoaded() {
+    return qtChinese() != nullptr;
 }
 
 void addMenu(QMenu* menu) {

@@ -41,6 +41,9 @@ void save(const QString& language);
 bool apply(const QString& language);
 QString current();
 
+// Whether Qt's own Chinese translations are in use (Chinese shown and they are installed).
+bool qtChineseLoaded();
+
 // Adds the submenu "语言 / Language" with the two languages to `menu`: choosing one applies
 // it and saves it for the next start.
 void addMenu(QMenu* menu);

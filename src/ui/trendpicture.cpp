@@ -1,6 +1,7 @@
 #include "ui/trendpicture.h"
 
 #include "analysis/decimate.h"
+#include "operations/clock.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -114,6 +115,10 @@ QImage trendImage(std::span<const TrendPoint> points, QSize size) {
         p.drawText(QRectF(x(t) - 40, plot.bottom() + 4, 80, 16), Qt::AlignCenter,
                    origin.addMSecs(qint64(t * 1000)).toLocalTime().toString(timeFormat));
     }
+
+    // Local time, its offset named under the last label.
+    p.drawText(QRectF(plot.right() - 100, plot.bottom() + 19, 140, 12), Qt::AlignRight,
+               QStringLiteral("UTC") + clock::offsetText(origin));
 
     p.setPen(QColor(0x88, 0x88, 0x88));
     p.drawRect(plot);

@@ -1,6 +1,7 @@
 #include "ui/trendtools.h"
 
 #include "form/controls.h"
+#include "ui/documents.h"
 #include "ui/frmmain.h"
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
@@ -8,11 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QStandardPaths>
 
 namespace phcom {
 
@@ -128,11 +127,8 @@ void TrendTools::take(const Exchange& exchange) {
 }
 
 void TrendTools::startRecording(QWidget* parent) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    const QString path =
-        chooser_(parent, recording::defaultRecordPath(folder, QDateTime::currentDateTime()));
+    const QString path = chooser_(
+        parent, recording::defaultRecordPath(documentsFolder(), QDateTime::currentDateTime()));
     if (path.isEmpty())
         return;
     QString error;

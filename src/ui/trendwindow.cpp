@@ -1,5 +1,6 @@
 #include "ui/trendwindow.h"
 
+#include "operations/clock.h"
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
 
@@ -110,6 +111,8 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     span_->addItem(tr("最近 30 分钟"), 1800);
     span_->addItem(tr("全部"), 0);
     span_->setCurrentIndex(1);
+    // As wide as its longest item in the language shown, not as on the first show.
+    span_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pause_ = new QPushButton(tr("暂停"));
     pause_->setObjectName(QStringLiteral("cmdPause"));
     pause_->setCheckable(true);
@@ -209,19 +212,18 @@ void TrendWindow::buildChart() {
     timeAxis_->setTickCount(7);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
-    const QString names[] = {tr("pH"), tr("电压 (mV)"), tr("AD 值")};
     const Qt::Alignment sides[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
     const char* formats[] = {"%.2f", "%.0f", "%.0f"};
     for (int i : {kPh, kMv, kAd}) {
         valueAxis_[i] = new QValueAxis;
-        valueAxis_[i]->setTitleText(names[i]);
         valueAxis_[i]->setLabelFormat(QLatin1String(formats[i]));
         valueAxis_[i]->setLinePenColor(kColours[i]);
         valueAxis_[i]->setLabelsColor(kColours[i]);
         valueAxis_[i]->setTitleBrush(kColours[i]);
         chart_->addAxis(valueAxis_[i], sides[i]);
-        addSeries(i)->setName(names[i]);
+        addSeries(i);
     }
+    nameChart();
     series_[kAd].front()->setVisible(false);
     valueAxis_[kAd]->setVisible(false);
     valueAxis_[kPh]->setRange(6, 8);
@@ -233,6 +235,18 @@ void TrendWindow::buildChart() {
     view_->setRubberBand(QChartView::HorizontalRubberBand);
     view_->setToolTip(tr("拖动选择一段时间以放大，右键缩小；“复位缩放”回到所选时间范围"));
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TrendWindow::onAxisChanged);
+}
+
+// The legend and the axis titles, in the language in use. The time axis is local time, its
+// offset from UTC named, as every time a person reads.
+void TrendWindow::nameChart() {
+    const QString names[] = {tr("pH"), tr("电压 (mV)"), tr("AD 值")};
+    for (int i : {kPh, kMv, kAd}) {
+        valueAxis_[i]->setTitleText(names[i]);
+        series_[i].front()->setName(names[i]);
+    }
+    timeAxis_->setTitleText(
+        tr("本地时间（UTC%1）").arg(clock::offsetText(QDateTime::currentDateTime())));
 }
 
 // A series for the next segment of a channel, drawn as its first one; only the first is named
@@ -311,7 +325,10 @@ void TrendWindow::hideEvent(QHideEvent* event) {
 // chosen, at once (a hidden window builds them when it is shown).
 void TrendWindow::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && isVisible())
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    nameChart();
+    if (isVisible())
         redraw();
 }
 

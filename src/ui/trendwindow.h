@@ -88,6 +88,7 @@ class TrendWindow : public QDialog {
 
   private:
     void buildChart();
+    void nameChart();
     QLineSeries* addSeries(int channel);
     QWidget* buildLimits();
     void setFollowing(bool on);

@@ -203,7 +203,8 @@ void tst_e2e_commissioning::sessionRecord() {
     files.paths = {journal, out_.filePath(QStringLiteral("again.html"))};
     QVERIFY(trigger(*b, QStringLiteral("actCommissioningFromJournal")));
     QCOMPARE(files.asked.size(), 4);
-    QCOMPARE(files.asked[2], std::make_pair(FileQuestion::Open, SessionRecorder::defaultFolder()));
+    QCOMPARE(files.asked[2],
+             std::make_pair(FileQuestion::Session, SessionRecorder::defaultFolder()));
     QCOMPARE(files.asked[3].first, FileQuestion::Save);
     QCOMPARE(b->messageTexts().size(), 1);
     const auto again = recordFromJson(contents(out_.filePath(QStringLiteral("again.json"))));

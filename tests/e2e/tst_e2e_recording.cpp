@@ -3,16 +3,17 @@
 // fills up and a file that cannot be opened; the stability mark while polling.
 
 #include "tests/e2e/e2ebench.h"
+#include "ui/documents.h"
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace phcom;
@@ -106,8 +107,8 @@ void tst_e2e_recording::recordsEveryReplyUnderFaults() {
     QVERIFY(tools_->recording().recording());
     QCOMPARE(action(QStringLiteral("actRecord"))->text(), QStringLiteral("停止记录"));
     const QFileInfo offered(suggested_);
-    QCOMPARE(offered.absolutePath(),
-             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The Documents folder where there is one, else home (never the working directory).
+    QCOMPARE(offered.absolutePath(), QDir(documentsFolder()).absolutePath());
     QVERIFY2(QRegularExpression(QStringLiteral("^phcom-\\d{8}-\\d{6}\\.csv$"))
                  .match(offered.fileName())
                  .hasMatch(),
