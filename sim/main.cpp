@@ -1,6 +1,7 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
 #include "modbus/hextext.h"
+#include "sim/control.h"
 #include "sim/virtualsensor.h"
 
 #include "phcom/version.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 using namespace phcom::sim;
 
@@ -72,9 +74,16 @@ Options:
                        (default: taken from the clock)
       --frozen         no drift and no noise: the measurements stay fixed at --ph
       --ph X           the pH around which the measurement drifts, 0 to 14 (default 7)
+  -c, --control FIFO   read control commands from FIFO too (made when absent; may be
+                       written any number of times, e.g. echo ph 4.01 > FIFO)
   -v, --verbose        print every frame received and every reply sent, in hex
   -h, --help           print this help and exit
       --version        print the version and exit
+
+Control commands, one a line on standard input (and on --control FIFO), each answered on
+standard output with a line starting "ok" or "error:":
+  ph X, hold, release, drift R (pH/min), zero MV (mV at pH 7), slope P (% of ideal),
+  temp C, fault KIND [N] (the next N replies), fault off, address N, status, help
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the link cannot be made,
 2 on a bad option.
@@ -113,6 +122,7 @@ int main(int argc, char** argv) {
     int faultEvery = 0;
     double faultRate = -1;
     std::string faultKind;
+    std::string controlPath;
 
     enum {
         OptPacing = 256,
@@ -145,12 +155,13 @@ int main(int argc, char** argv) {
         {"seed", required_argument, nullptr, 's'},
         {"frozen", no_argument, nullptr, OptFrozen},
         {"ph", required_argument, nullptr, OptPh},
+        {"control", required_argument, nullptr, 'c'},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
     };
-    static const char shortOptions[] = ":a:b:t:f:l:d:s:vh";
+    static const char shortOptions[] = ":a:b:t:f:l:d:s:c:vh";
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
@@ -220,6 +231,9 @@ int main(int argc, char** argv) {
                 usage("--ph takes a pH from 0 to 14");
             break;
         }
+        case 'c':
+            controlPath = arg;
+            break;
         case 'v':
             verbose = true;
             break;
@@ -294,6 +308,17 @@ int main(int argc, char** argv) {
     }
     const std::string path = sensor.devicePath();
     say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
+    serveControl(sensor, STDIN_FILENO, {}, say);
+    if (!controlPath.empty()) {
+        const int fifo = openControlFifo(controlPath);
+        if (fifo < 0) {
+            std::fprintf(stderr, "phcom-sim: cannot open control FIFO %s: %s\n",
+                         controlPath.c_str(), std::strerror(errno));
+            sensor.stop();
+            return 1;
+        }
+        serveControl(sensor, fifo, controlPath, say);
+    }
     int sig = 0;
     sigwait(&signals, &sig);
     sensor.stop();

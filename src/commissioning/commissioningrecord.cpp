@@ -1,10 +1,12 @@
 #include "commissioning/commissioningrecord.h"
+
 #include "recording/linewriter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace phcom::commissioning {
@@ -195,11 +197,8 @@ std::optional<ElectrodeOutcome> outcomeFromJson(const QJsonObject& object) {
 ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
                                         double temperatureC, const Thresholds& thresholds,
                                         double zeroMv) {
-    std::vector<BufferPoint> points;
-    for (const BufferReading& b : buffers)
-        points.push_back({b.point.ph, b.point.mv - zeroMv});
-    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, zeroMv, {}};
-    check.outcome = checkElectrode(points, temperatureC, thresholds);
+    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, zeroMv, {}, {}};
+    check.outcome = checkReadings(check.buffers, temperatureC, thresholds, zeroMv);
     return check;
 }
 
@@ -276,9 +275,13 @@ std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
 
 QJsonObject toJson(const ElectrodeCheckRecord& check) {
     QJsonArray buffers;
-    for (const BufferReading& b : check.buffers) {
-        buffers.append(QJsonObject{
-            {"ph", b.point.ph}, {"mv", b.point.mv}, {"acceptedEarly", b.acceptedEarly}});
+    for (size_t i = 0; i < check.buffers.size(); ++i) {
+        const BufferReading& b = check.buffers[i];
+        QJsonObject buffer{
+            {"ph", b.point.ph}, {"mv", b.point.mv}, {"acceptedEarly", b.acceptedEarly}};
+        if (i < check.lots.size() && !check.lots[i].isEmpty())
+            buffer.insert("lot", check.lots[i]);
+        buffers.append(buffer);
     }
     QJsonObject thresholds;
     putFields(thresholds, check.thresholds, kThresholdFields);
@@ -305,7 +308,11 @@ std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& ob
         if (!ph || !mv)
             return std::nullopt;
         check.buffers.push_back({{*ph, *mv}, b.value("acceptedEarly").toBool()});
+        check.lots.push_back(b.value("lot").toString());
     }
+    // Lots travel only where one was given: a check without any reads back as it was made.
+    if (std::all_of(check.lots.begin(), check.lots.end(), [](const QString& l) { return l.isEmpty(); }))
+        check.lots.clear();
     return check;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commissioning/electrode.h"
+#include "commissioning/electrodecheck.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -49,12 +49,6 @@ struct WriteEntry {
     bool operator==(const WriteEntry&) const = default;
 };
 
-struct BufferReading {
-    BufferPoint point;
-    bool acceptedEarly = false; // taken by the operator before the reading had settled
-    bool operator==(const BufferReading&) const = default;
-};
-
 struct ElectrodeCheckRecord {
     QDateTime time;
     std::vector<BufferReading> buffers; // mV as the sensor reported them
@@ -64,6 +58,9 @@ struct ElectrodeCheckRecord {
     // fits the readings less this.
     double zeroMv = 0;
     ElectrodeOutcome outcome; // as computed at the time of the check
+    // The lot number of each buffer, in the order of `buffers` ("" where none was given; empty
+    // when none were asked for).
+    std::vector<QString> lots;
     bool operator==(const ElectrodeCheckRecord&) const = default;
 };
 

@@ -172,18 +172,25 @@ QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
                            .arg(timeText(c.time), num(c.temperatureC, 1))) +
                    "</h3>";
     QString rows;
-    for (const BufferReading& b : c.buffers) {
+    const bool lots = !c.lots.empty();
+    for (size_t i = 0; i < c.buffers.size(); ++i) {
+        const BufferReading& b = c.buffers[i];
         rows +=
-            "<tr>" + cell(num(b.point.ph, 2), "num") + cell(num(b.point.mv, 1), "num") +
+            "<tr>" + cell(num(b.point.ph, 2), "num") +
+            (lots ? cell(i < c.lots.size() && !c.lots[i].isEmpty() ? c.lots[i] : QString("—"))
+                  : QString()) +
+            cell(num(b.point.mv, 1), "num") +
             (b.acceptedEarly ? cell(QCoreApplication::translate("Record", "未稳定即接受"), "early")
                              : cell(QCoreApplication::translate("Record", "稳定"))) +
             "</tr>";
     }
-    html += "<div class=\"columns\"><table>" +
-            headRow({QCoreApplication::translate("Record", "缓冲液 pH"),
-                     QCoreApplication::translate("Record", "电极电压 (mV)"),
-                     QCoreApplication::translate("Record", "读数")}) +
-            "<tbody>" + rows + "</tbody></table>";
+    QStringList head{QCoreApplication::translate("Record", "缓冲液 pH")};
+    if (lots)
+        head << QCoreApplication::translate("Record", "批号");
+    head << QCoreApplication::translate("Record", "电极电压 (mV)")
+         << QCoreApplication::translate("Record", "读数");
+    html += "<div class=\"columns\"><table>" + headRow(head) + "<tbody>" + rows +
+            "</tbody></table>";
 
     if (const auto& r = c.outcome.result) {
         const auto figure = [](const QString& label, const QString& value) {
