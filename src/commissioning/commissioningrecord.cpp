@@ -202,6 +202,16 @@ ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<Buffe
     return check;
 }
 
+QString portText(const Record& record) {
+    QString text = record.port;
+    if (!record.portDevice.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" = ")) + record.portDevice;
+    if (record.baudRate > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) +
+                QStringLiteral("%1 8N1").arg(record.baudRate);
+    return text;
+}
+
 QString parameterLabel(Parameter parameter) {
     return labelOf(kParameters, parameter);
 }
@@ -257,11 +267,14 @@ QDateTime timeFromJson(const QJsonValue& value) {
 }
 
 QJsonObject toJson(const WriteEntry& entry) {
-    return {{"time", timeToJson(entry.time)},
-            {"parameter", keyOf(kParameters, entry.parameter)},
-            {"register", entry.registerValue},
-            {"value", parameterValue(entry.parameter, entry.registerValue)},
-            {"reply", keyOf(kReplies, entry.reply)}};
+    QJsonObject object{{"time", timeToJson(entry.time)},
+                       {"parameter", keyOf(kParameters, entry.parameter)},
+                       {"register", entry.registerValue},
+                       {"value", parameterValue(entry.parameter, entry.registerValue)},
+                       {"reply", keyOf(kReplies, entry.reply)}};
+    if (entry.readBack)
+        object.insert("readBack", *entry.readBack);
+    return object;
 }
 
 std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
@@ -270,7 +283,8 @@ std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
     const auto reg = takeOptional<int>(object, "register");
     if (!parameter || !reply || !reg)
         return std::nullopt;
-    return WriteEntry{timeFromJson(object.value("time")), *parameter, *reg, *reply};
+    return WriteEntry{timeFromJson(object.value("time")), *parameter, *reg, *reply,
+                      takeOptional<int>(object, "readBack")};
 }
 
 QJsonObject toJson(const ElectrodeCheckRecord& check) {
@@ -376,7 +390,21 @@ QByteArray recordToJson(const Record& record) {
         {"writes", writes},
         {"electrodeChecks", checks},
         {"note", record.note},
+        {"portDevice", record.portDevice},
+        {"identity", QJsonObject{{"sensorModel", record.identity.sensorModel},
+                                 {"serialNumber", record.identity.serialNumber},
+                                 {"customer", record.identity.customer},
+                                 {"site", record.identity.site},
+                                 {"technician", record.identity.technician}}},
     };
+    if (!record.linkEvents.empty()) {
+        QJsonArray events;
+        for (const LinkEvent& e : record.linkEvents)
+            events.append(QJsonObject{{"time", timeToJson(e.time)},
+                                      {"kind", e.kind == LinkEventKind::Lost ? "lost" : "back"},
+                                      {"cause", e.cause}});
+        object.insert("linkEvents", events);
+    }
     if (record.statistics)
         object.insert("statistics", toJson(*record.statistics));
     if (!record.trend.empty()) {
@@ -444,6 +472,22 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
     }
     record.trendPng = QByteArray::fromBase64(object.value("trendPng").toString().toLatin1());
     record.note = object.value("note").toString();
+    record.portDevice = object.value("portDevice").toString();
+    const QJsonObject identity = object.value("identity").toObject();
+    record.identity = {identity.value("sensorModel").toString(),
+                       identity.value("serialNumber").toString(),
+                       identity.value("customer").toString(), identity.value("site").toString(),
+                       identity.value("technician").toString()};
+    for (const QJsonValue& v : object.value("linkEvents").toArray()) {
+        const QJsonObject e = v.toObject();
+        const QString kind = e.value("kind").toString();
+        if (kind != QLatin1String("lost") && kind != QLatin1String("back"))
+            return fail(QStringLiteral("unreadable link event"));
+        record.linkEvents.push_back({timeFromJson(e.value("time")),
+                                     kind == QLatin1String("lost") ? LinkEventKind::Lost
+                                                                   : LinkEventKind::Back,
+                                     e.value("cause").toString()});
+    }
     return record;
 }
 

@@ -46,6 +46,9 @@ struct WriteEntry {
     Parameter parameter = Parameter::RangeScaling;
     int registerValue = 0; // as sent; the address itself for Parameter::Address
     ReplyVerdict reply = ReplyVerdict::Confirmed;
+    // The register value read back after the write (the address answered at, for an address
+    // change); empty when none was read.
+    std::optional<int> readBack = std::nullopt;
     bool operator==(const WriteEntry&) const = default;
 };
 
@@ -91,12 +94,33 @@ struct LinkStatistics {
     bool operator==(const LinkStatistics&) const = default;
 };
 
+// Who and what the record is about, as the technician entered them.
+struct Identity {
+    QString sensorModel;
+    QString serialNumber; // serial number or tag
+    QString customer;
+    QString site;
+    QString technician;
+    bool operator==(const Identity&) const = default;
+};
+
+// The link going away and coming back, as the operator saw it.
+enum class LinkEventKind { Lost, Back };
+struct LinkEvent {
+    QDateTime time;
+    LinkEventKind kind = LinkEventKind::Lost;
+    QString cause; // why it went away ("" when the sensor only stopped answering)
+    bool operator==(const LinkEvent&) const = default;
+};
+
 struct Record {
     QDateTime startedAt;
     QDateTime endedAt; // invalid when the session did not end normally
     QString toolVersion;
     QString port;
+    QString portDevice; // what the port stands for ("/dev/ttyUSB0", "tcp 10.0.0.5:502"); "" when unknown
     int baudRate = 0;
+    Identity identity;
     std::optional<int> addressBefore; // the sensor's address when first known
     std::optional<int> addressAfter;  // after an address change; empty when none was made
     Calibration calibrationStart;     // the first read of each row
@@ -107,8 +131,12 @@ struct Record {
     std::vector<TrendPoint> trend; // the measurements of the session, oldest first
     QByteArray trendPng;           // empty when no picture was taken
     QString note;
+    std::vector<LinkEvent> linkEvents; // oldest first
     bool operator==(const Record&) const = default;
 };
+
+// The port as a person reads it: "COM4 = /dev/ttyUSB0, 9600 8N1" (the parts there are).
+QString portText(const Record& record);
 
 // The names and texts shown for the values above (translatable, Chinese by default).
 QString parameterLabel(Parameter parameter);

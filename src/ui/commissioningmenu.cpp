@@ -1,6 +1,7 @@
 #include "ui/commissioningmenu.h"
 
 #include "ui/electrodedialog.h"
+#include "ui/guidedialog.h"
 #include "ui/frmmain.h"
 #include "ui/sessionrecorder.h"
 
@@ -95,6 +96,16 @@ void installCommissioning(frmMain& window) {
                          dialog->show();
                          dialog->raise();
                          dialog->activateWindow();
+                     });
+
+    QObject::connect(addEntry(window, QStringLiteral("actGuide"), tr("调试向导...")),
+                     &QAction::triggered, &window, [&window, recorder] {
+                         auto* guide = window.findChild<GuideDialog*>(QStringLiteral("frmGuide"));
+                         if (!guide)
+                             guide = new GuideDialog(window, recorder, &window);
+                         guide->show();
+                         guide->raise();
+                         guide->activateWindow();
                      });
 
     QObject::connect(
