@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -436,6 +437,14 @@ void GuideDialog::setResult(int step, Outcome outcome, const QString& text) {
     results_[step] = text;
     refreshSteps();
     emit stepResult(step);
+    // A step whose action has just succeeded leads on to the next: what the operator would
+    // click anyway. Its result stays in the list, and "上一步" goes back to it.
+    const bool leadsOn = step == Find || step == Address || step == Electrode || step == Calibrate;
+    if (outcome == Outcome::Done && leadsOn && step_ == step)
+        QTimer::singleShot(step == Electrode ? 1500 : 0, this, [this, step] {
+            if (step_ == step)
+                goTo(step + 1);
+        });
 }
 
 void GuideDialog::refreshSteps() {
@@ -508,7 +517,6 @@ void GuideDialog::find() {
                       .arg(found.first().address));
         findButton_->setEnabled(true);
         finder->close();
-        goTo(Find);
     });
     findButton_->setEnabled(false);
     setResult(Find, Outcome::Pending, tr("正在查找……"));
@@ -751,7 +759,8 @@ Record GuideDialog::record() const {
         if (end_.registers[row])
             r.calibrationEnd.registers[row] = end_.registers[row];
     }
-    if (addressBefore_ && !r.addressBefore)
+    // The address the sensor was found at, or answered at before the guide changed it.
+    if (addressBefore_)
         r.addressBefore = addressBefore_;
     if (addressAfter_)
         r.addressAfter = addressAfter_;
