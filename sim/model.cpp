@@ -93,8 +93,7 @@ Readings MeasurementModel::read(const Calibration& cal) const {
 Readings MeasurementModel::read(const Calibration& cal,
                                 std::chrono::steady_clock::time_point now) const {
     const double ph = std::clamp(solutionPh() + drifted(now), 0.0, 14.0);
-    const double slope =
-        kNernstSlope * (temperature_ + 273.15) / 298.15 * slopePercent_ / 100.0;
+    const double slope = kNernstSlope * (temperature_ + 273.15) / 298.15 * slopePercent_ / 100.0;
     double e = bias_ + slope * (7.0 - ph) + (frozen_ ? 0.0 : noise_);
     Readings r;
     r.ph100 = toRegister(phFromVoltage(e, cal) * 100.0);

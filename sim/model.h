@@ -70,8 +70,9 @@ struct Readings {
 // offset, which the firmware, converting with 500 mV, reads as a pH error), its slope as a
 // share of the ideal (100 % unless set; an aged electrode gives less), the temperature of the
 // solution (the ideal slope is S × (T + 273.15) / 298.15, the firmware converting with S at
-// 25 °C as an uncompensated sensor does) and a steady drift of the solution's pH in pH per minute from the moment it is set
-// (as a buffer takes up carbon dioxide, or a fouled electrode creeps), on top of the swing.
+// 25 °C as an uncompensated sensor does) and a steady drift of the solution's pH in pH per minute
+// from the moment it is set (as a buffer takes up carbon dioxide, or a fouled electrode creeps), on
+// top of the swing.
 //
 // A frozen model takes no samples of drift or noise: the pH is exactly the centre and the
 // pressure exactly 101.32 kPa, so that tests can predict every register.

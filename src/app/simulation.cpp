@@ -5,8 +5,8 @@
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
 #include "ui/electrodedialog.h"
-#include "ui/guidedialog.h"
 #include "ui/frmmain.h"
+#include "ui/guidedialog.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -325,7 +325,8 @@ std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& ob
         check.lots.push_back(b.value("lot").toString());
     }
     // Lots travel only where one was given: a check without any reads back as it was made.
-    if (std::all_of(check.lots.begin(), check.lots.end(), [](const QString& l) { return l.isEmpty(); }))
+    if (std::all_of(check.lots.begin(), check.lots.end(),
+                    [](const QString& l) { return l.isEmpty(); }))
         check.lots.clear();
     return check;
 }
@@ -483,10 +484,10 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
         const QString kind = e.value("kind").toString();
         if (kind != QLatin1String("lost") && kind != QLatin1String("back"))
             return fail(QStringLiteral("unreadable link event"));
-        record.linkEvents.push_back({timeFromJson(e.value("time")),
-                                     kind == QLatin1String("lost") ? LinkEventKind::Lost
-                                                                   : LinkEventKind::Back,
-                                     e.value("cause").toString()});
+        record.linkEvents.push_back(
+            {timeFromJson(e.value("time")),
+             kind == QLatin1String("lost") ? LinkEventKind::Lost : LinkEventKind::Back,
+             e.value("cause").toString()});
     }
     return record;
 }

@@ -118,7 +118,8 @@ struct Record {
     QDateTime endedAt; // invalid when the session did not end normally
     QString toolVersion;
     QString port;
-    QString portDevice; // what the port stands for ("/dev/ttyUSB0", "tcp 10.0.0.5:502"); "" when unknown
+    QString portDevice; // what the port stands for ("/dev/ttyUSB0", "tcp 10.0.0.5:502"); "" when
+                        // unknown
     int baudRate = 0;
     Identity identity;
     std::optional<int> addressBefore; // the sensor's address when first known

@@ -51,11 +51,11 @@ enum class CheckEnd {
 
 // What a measurement waits for.
 enum class Waiting {
-    Reading,  // no voltage yet in this buffer
+    Reading,   // no voltage yet in this buffer
     Gathering, // not enough readings for a verdict yet
-    Drifting, // the voltage moves more than the stability limits allow
-    Holding,  // settled; counting the hold time
-    LinkDown, // the sensor does not answer: nothing counts until it does again
+    Drifting,  // the voltage moves more than the stability limits allow
+    Holding,   // settled; counting the hold time
+    LinkDown,  // the sensor does not answer: nothing counts until it does again
 };
 
 struct MeasureStatus {

@@ -155,7 +155,8 @@ QString linkEvents(const Record& r) {
 // Lines to sign on paper: the technician's and the customer's, each with its date.
 QString signatures() {
     const auto line = [](const QString& who) {
-        return "<div class=\"sign\"><span>" + esc(who) + "</span><span class=\"blank\"></span><span>" +
+        return "<div class=\"sign\"><span>" + esc(who) +
+               "</span><span class=\"blank\"></span><span>" +
                esc(QCoreApplication::translate("Record", "日期")) +
                "</span><span class=\"blank short\"></span></div>";
     };
@@ -240,8 +241,8 @@ QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
         head << QCoreApplication::translate("Record", "批号");
     head << QCoreApplication::translate("Record", "电极电压 (mV)")
          << QCoreApplication::translate("Record", "读数");
-    html += "<div class=\"columns\"><table>" + headRow(head) + "<tbody>" + rows +
-            "</tbody></table>";
+    html +=
+        "<div class=\"columns\"><table>" + headRow(head) + "<tbody>" + rows + "</tbody></table>";
 
     if (const auto& r = c.outcome.result) {
         const auto figure = [](const QString& label, const QString& value) {
@@ -333,8 +334,7 @@ QString recordToHtml(const Record& record) {
            "</style>\n</head>\n<body>\n<header><h1>" + esc(title) + "</h1><p class=\"subtitle\">" +
            esc(subtitle) + "</p></header>\n" + identity(record) + overview(record) +
            calibration(record) + writes(record) + electrodeChecks(record) + linkEvents(record) +
-           statistics(record) + trend(record) + signatures() +
-           "<footer>" +
+           statistics(record) + trend(record) + signatures() + "<footer>" +
            esc(QCoreApplication::translate("Record", "本记录由 phcom %1 生成。")
                    .arg(record.toolVersion)) +
            "</footer>\n</body>\n</html>\n";

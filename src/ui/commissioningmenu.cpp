@@ -1,8 +1,8 @@
 #include "ui/commissioningmenu.h"
 
 #include "ui/electrodedialog.h"
-#include "ui/guidedialog.h"
 #include "ui/frmmain.h"
+#include "ui/guidedialog.h"
 #include "ui/sessionrecorder.h"
 
 #include <QCoreApplication>

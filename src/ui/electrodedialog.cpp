@@ -213,9 +213,8 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     holding_ = label(QStringLiteral("lblHold"), group);
     for (QLabel* l : {mv_, ph_})
         l->setFixedWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000 mV")) + 8);
-    stable_->setFixedWidth(stable_->fontMetrics().horizontalAdvance(
-                               QStringLiteral("Gathering data 30/30 s")) +
-                           8);
+    stable_->setFixedWidth(
+        stable_->fontMetrics().horizontalAdvance(QStringLiteral("Gathering data 30/30 s")) + 8);
     auto* live = new QHBoxLayout;
     live->addWidget(new QLabel(tr("电压"), group));
     live->addWidget(mv_);
@@ -413,10 +412,9 @@ void ElectrodeDialog::advanced(CheckPhase before, int takenBefore) {
     if (phase != CheckPhase::Measuring)
         tick_.stop();
     if (phase == CheckPhase::Done && ended) {
-        ElectrodeCheckRecord record =
-            makeElectrodeCheck(QDateTime::currentDateTime(), check_.taken(),
-                               check_.settings().temperatureC, check_.settings().thresholds,
-                               check_.settings().zeroMv);
+        ElectrodeCheckRecord record = makeElectrodeCheck(
+            QDateTime::currentDateTime(), check_.taken(), check_.settings().temperatureC,
+            check_.settings().thresholds, check_.settings().zeroMv);
         for (int slot = 0; slot < int(record.buffers.size()); ++slot)
             record.lots.push_back(lots_[slot]->text().trimmed());
         last_ = record;
@@ -503,8 +501,9 @@ void ElectrodeDialog::renderStatus() {
         holding_->clear();
         return;
     case Waiting::Gathering:
-        stable_->setText(
-            tr("收集数据 %1/%2 s").arg(s.gatheredSeconds, 0, 'f', 0).arg(s.windowSeconds, 0, 'f', 0));
+        stable_->setText(tr("收集数据 %1/%2 s")
+                             .arg(s.gatheredSeconds, 0, 'f', 0)
+                             .arg(s.windowSeconds, 0, 'f', 0));
         holding_->setText(tr("等待稳定"));
         return;
     case Waiting::Drifting:

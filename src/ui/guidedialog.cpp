@@ -10,7 +10,6 @@
 #include "ui/sessionrecorder.h"
 
 #include <QCheckBox>
-#include <QRegularExpression>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -22,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -162,8 +162,7 @@ void GuideDialog::setRecordFolder(const QString& folder) {
 }
 
 GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* parent)
-    : QDialog(parent), window_(window), recorder_(recorder),
-      link_(window.comm().link()) {
+    : QDialog(parent), window_(window), recorder_(recorder), link_(window.comm().link()) {
     setObjectName(QStringLiteral("frmGuide"));
     setWindowTitle(tr("调试向导"));
 
@@ -171,9 +170,8 @@ GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* pa
     steps_->setObjectName(QStringLiteral("lstSteps"));
     for (int s = 0; s < StepCount; ++s)
         steps_->addItem(QString());
-    steps_->setFixedWidth(steps_->fontMetrics().horizontalAdvance(
-                              QStringLiteral("✓ 7 Calibration at the end")) +
-                          24);
+    steps_->setFixedWidth(
+        steps_->fontMetrics().horizontalAdvance(QStringLiteral("✓ 7 Calibration at the end")) + 24);
     connect(steps_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != step_)
             goTo(row);
@@ -299,9 +297,8 @@ QWidget* GuideDialog::buildAddress() {
 QWidget* GuideDialog::buildCalibrationRead(int step) {
     auto* page = new QWidget(this);
     const bool start = step == CalibrationStart;
-    auto* table = calibrationTable(start ? QStringLiteral("tblCalibrationStart")
-                                         : QStringLiteral("tblCalibrationEnd"),
-                                   page);
+    auto* table = calibrationTable(
+        start ? QStringLiteral("tblCalibrationStart") : QStringLiteral("tblCalibrationEnd"), page);
     calibrationTables_[start ? 0 : 1] = table;
     auto* read = button(start ? QStringLiteral("cmdReadStart") : QStringLiteral("cmdReadEnd"),
                         tr("重新读取"), page);
@@ -384,9 +381,8 @@ QWidget* GuideDialog::buildRecord() {
     savedAt_->setObjectName(QStringLiteral("lblSavedAt"));
     savedAt_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(saveButton_, &QPushButton::clicked, this, &GuideDialog::saveRecord);
-    connect(openButton_, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(savedHtml_));
-    });
+    connect(openButton_, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(savedHtml_)); });
     auto* row = new QHBoxLayout;
     row->addWidget(saveButton_);
     row->addWidget(openButton_);
@@ -411,12 +407,11 @@ void GuideDialog::goTo(int step) {
     steps_->setCurrentRow(step);
     if (step == Find || step == Address) {
         const int baud = link_.isOpen() ? link_.baud() : 0;
-        findPort_->setText(
-            tr("串口 COM%1（%2），%3 波特，地址 %4")
-                .arg(window_.comm().CommPort())
-                .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
-                .arg(baud)
-                .arg(address()));
+        findPort_->setText(tr("串口 COM%1（%2），%3 波特，地址 %4")
+                               .arg(window_.comm().CommPort())
+                               .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
+                               .arg(baud)
+                               .arg(address()));
         currentAddress_->setText(QString::number(address()));
         newAddressBox_->setValue(address());
     }
@@ -485,8 +480,8 @@ bool GuideDialog::send(const std::function<bool(const client::Send&)>& request, 
 }
 
 void GuideDialog::linkChanged(const client::LinkStatus& status) {
-    const bool down = status.state == client::LinkState::NotAnswering ||
-                      status.state == client::LinkState::Gone;
+    const bool down =
+        status.state == client::LinkState::NotAnswering || status.state == client::LinkState::Gone;
     if (down == linkWasDown_)
         return;
     linkWasDown_ = down;
@@ -641,9 +636,9 @@ void GuideDialog::finished(const client::Result& r) {
         if (reply != ReplyVerdict::Confirmed) {
             addressButton_->setEnabled(true);
             setResult(Address, Outcome::Failed,
-                      tr("地址未改：%1").arg(r.writeCheck().cameBack.isEmpty()
-                                                 ? replyLabel(reply)
-                                                 : r.writeCheck().cameBack));
+                      tr("地址未改：%1")
+                          .arg(r.writeCheck().cameBack.isEmpty() ? replyLabel(reply)
+                                                                 : r.writeCheck().cameBack));
             return;
         }
         const int a = newAddress_;
@@ -692,8 +687,8 @@ void GuideDialog::finished(const client::Result& r) {
             toWrite_.clear();
             writeButton_->setEnabled(true);
             setResult(Calibrate, Outcome::Failed,
-                      tr("%1 未写入：%2").arg(parameterLabel(static_cast<Parameter>(row)),
-                                             replyLabel(reply)));
+                      tr("%1 未写入：%2")
+                          .arg(parameterLabel(static_cast<Parameter>(row)), replyLabel(reply)));
             return;
         }
         const int a = address();
@@ -779,12 +774,12 @@ void GuideDialog::saveRecord() {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
     const Record r = record();
-    const QDateTime at = r.startedAt.isValid() ? r.startedAt.toLocalTime()
-                                               : QDateTime::currentDateTime();
+    const QDateTime at =
+        r.startedAt.isValid() ? r.startedAt.toLocalTime() : QDateTime::currentDateTime();
     QString name = QStringLiteral("phcom-record-");
     if (!r.identity.serialNumber.isEmpty())
-        name += QString(r.identity.serialNumber).replace(QRegularExpression("[^A-Za-z0-9_.-]"),
-                                                         QStringLiteral("_")) +
+        name += QString(r.identity.serialNumber)
+                    .replace(QRegularExpression("[^A-Za-z0-9_.-]"), QStringLiteral("_")) +
                 QLatin1Char('-');
     name += at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".html");
     const QString html = QDir(folder).filePath(name);

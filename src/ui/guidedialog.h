@@ -38,8 +38,17 @@ class frmMain;
 class GuideDialog : public QDialog {
     Q_OBJECT
   public:
-    enum Step { Find, Identify, Address, CalibrationStart, Electrode, Calibrate, CalibrationEnd,
-                MakeRecord, StepCount };
+    enum Step {
+        Find,
+        Identify,
+        Address,
+        CalibrationStart,
+        Electrode,
+        Calibrate,
+        CalibrationEnd,
+        MakeRecord,
+        StepCount
+    };
     enum class Outcome { Pending, Done, Skipped, Failed };
 
     GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* parent = nullptr);

@@ -118,8 +118,8 @@ void TestElectrodeCheck::steps_data() {
         << one(Event::Enter, 0) + readings(0, 40, acid) << CheckPhase::Prompt
         << Taken{{{4.01, acid}, false}} << none << std::vector<double>{};
     QTest::newRow("settled but not yet held long enough")
-        << one(Event::Enter, 0) + readings(0, 32, acid) << CheckPhase::Measuring << Taken{}
-        << none << std::vector<double>{};
+        << one(Event::Enter, 0) + readings(0, 32, acid) << CheckPhase::Measuring << Taken{} << none
+        << std::vector<double>{};
     QTest::newRow("readings stop in the hold: not settled, nothing taken")
         << one(Event::Enter, 0) + readings(0, 26, acid) + one(Event::Tick, 40)
         << CheckPhase::Measuring << Taken{} << none << std::vector<double>{};
@@ -128,11 +128,10 @@ void TestElectrodeCheck::steps_data() {
         << none << std::vector<double>{};
     QTest::newRow("accepted early: the latest readings, marked as such")
         << one(Event::Enter, 0) + readings(0, 5, acid, 1) + one(Event::Accept, 5)
-        << CheckPhase::Prompt << Taken{{{4.01, acid + 2.5}, true}} << none
-        << std::vector<double>{};
+        << CheckPhase::Prompt << Taken{{{4.01, acid + 2.5}, true}} << none << std::vector<double>{};
     QTest::newRow("nothing to accept before a voltage is read")
-        << one(Event::Enter, 0) + one(Event::Accept, 3) << CheckPhase::Measuring << Taken{}
-        << none << std::vector<double>{};
+        << one(Event::Enter, 0) + one(Event::Accept, 3) << CheckPhase::Measuring << Taken{} << none
+        << std::vector<double>{};
     QTest::newRow("both buffers: done")
         << one(Event::Enter, 0) + readings(0, 40, acid) + one(Event::Enter, 50) +
                readings(50, 90, alkaline)
@@ -194,8 +193,8 @@ void TestElectrodeCheck::startRefusals_data() {
 
     QTest::newRow("one buffer") << std::vector<double>{7.0} << 25.0
                                 << std::optional<Refusal>(Refusal::TooFewBuffers);
-    QTest::newRow("the same buffer twice") << std::vector<double>{7.0, 7.0} << 25.0
-                                           << std::optional<Refusal>(Refusal::SamePh);
+    QTest::newRow("the same buffer twice")
+        << std::vector<double>{7.0, 7.0} << 25.0 << std::optional<Refusal>(Refusal::SamePh);
     QTest::newRow("too close") << std::vector<double>{6.86, 7.0} << 25.0
                                << std::optional<Refusal>(Refusal::BuffersTooClose);
     QTest::newRow("too hot") << std::vector<double>{4.01, 9.18} << 120.0
@@ -241,20 +240,17 @@ void TestElectrodeCheck::statusWhileMeasuring_data() {
 
     QTest::newRow("just in") << one(Event::Enter, 0) << 0.0 << Waiting::Reading << 0.0 << 0.0
                              << false;
-    QTest::newRow("gathering 12 of 30 s")
-        << one(Event::Enter, 0) + readings(0, 12, 600) << 12.0 << Waiting::Gathering << 12.0
-        << 0.0 << true;
-    QTest::newRow("settled, holding 4 s")
-        << one(Event::Enter, 0) + readings(0, 28, 600) << 28.0 << Waiting::Holding << 28.0 << 4.0
-        << true;
+    QTest::newRow("gathering 12 of 30 s") << one(Event::Enter, 0) + readings(0, 12, 600) << 12.0
+                                          << Waiting::Gathering << 12.0 << 0.0 << true;
+    QTest::newRow("settled, holding 4 s") << one(Event::Enter, 0) + readings(0, 28, 600) << 28.0
+                                          << Waiting::Holding << 28.0 << 4.0 << true;
     QTest::newRow("drifting") << one(Event::Enter, 0) + readings(0, 30, 600, 0.5) << 30.0
                               << Waiting::Drifting << 30.0 << 0.0 << true;
-    QTest::newRow("link down") << one(Event::Enter, 0) + readings(0, 12, 600) +
-                                      one(Event::Down, 13)
+    QTest::newRow("link down") << one(Event::Enter, 0) + readings(0, 12, 600) + one(Event::Down, 13)
                                << 20.0 << Waiting::LinkDown << 0.0 << 0.0 << false;
     QTest::newRow("link back: gathering from its first reading")
-        << one(Event::Enter, 0) + readings(0, 12, 600) + one(Event::Down, 13) +
-               one(Event::Up, 20) + readings(21, 26, 600)
+        << one(Event::Enter, 0) + readings(0, 12, 600) + one(Event::Down, 13) + one(Event::Up, 20) +
+               readings(21, 26, 600)
         << 26.0 << Waiting::Gathering << 5.0 << 0.0 << true;
 }
 

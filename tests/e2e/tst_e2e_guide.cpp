@@ -192,8 +192,8 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     QString error;
     const auto record = recordFromJson(json.readAll(), &error);
     QVERIFY2(record, qPrintable(error));
-    QCOMPARE(record->identity, (Identity{"PH-8012", "SN 2024-0117", "华东水务", "二号沉淀池",
-                                         "王工"}));
+    QCOMPARE(record->identity,
+             (Identity{"PH-8012", "SN 2024-0117", "华东水务", "二号沉淀池", "王工"}));
     QCOMPARE(record->port, QStringLiteral("COM4"));
     QCOMPARE(record->portDevice, QString::fromStdString(b.sensor->devicePath()));
     QCOMPARE(record->baudRate, rate);

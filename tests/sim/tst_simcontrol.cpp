@@ -37,8 +37,7 @@ void TestSimControl::commandsChangeWhatTheSensorReports_data() {
     // E = zero + S(T) x slope% x (7 - pH); the firmware converts with 500 mV and 59.16 mV/pH.
     QTest::newRow("buffer 4.01") << QStringList{"ph 4.01"} << 677 << 401;
     QTest::newRow("buffer 9.18") << QStringList{"ph 9.18"} << 371 << 918;
-    QTest::newRow("offset electrode reads high")
-        << QStringList{"ph 7", "zero 520"} << 520 << 666;
+    QTest::newRow("offset electrode reads high") << QStringList{"ph 7", "zero 520"} << 520 << 666;
     QTest::newRow("weak electrode: 90 % of the slope")
         << QStringList{"ph 4.01", "slope 90"} << 659 << 431;
     QTest::newRow("warm solution: a steeper slope")
