@@ -1638,6 +1638,18 @@ Zero (pH 7) %5 mV</translation>
         <source>记录已保存</source>
         <translation>Record saved</translation>
     </message>
+    <message>
+        <source>已填写 %1 / %2 项</source>
+        <translation>%1 of %2 fields filled in</translation>
+    </message>
+    <message>
+        <source>未填写</source>
+        <translation>Nothing filled in</translation>
+    </message>
+    <message>
+        <source>已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3</source>
+        <translation>Found: %1 baud, address %2; applied to the main window, but not saved: %3</translation>
+    </message>
 </context>
 <context>
     <name>phcom::ReplyRecording</name>

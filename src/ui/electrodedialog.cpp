@@ -66,7 +66,8 @@ QLabel* label(const QString& name, QWidget* parent) {
 // Room for `lines` lines of text, so that a wrapped text does not move what is below it.
 void fixLines(QLabel* l, int lines) {
     l->setWordWrap(true);
-    l->setFixedHeight(lines * l->fontMetrics().lineSpacing() + 2 * l->margin());
+    // Chinese text is drawn in a fallback font taller than the label's own: room for that.
+    l->setFixedHeight(lines * l->fontMetrics().lineSpacing() * 3 / 2 + 2 * l->margin());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -211,10 +212,13 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     ph_ = label(QStringLiteral("lblPh"), group);
     stable_ = label(QStringLiteral("lblStability"), group);
     holding_ = label(QStringLiteral("lblHold"), group);
-    for (QLabel* l : {mv_, ph_})
-        l->setFixedWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000 mV")) + 8);
-    stable_->setFixedWidth(
-        stable_->fontMetrics().horizontalAdvance(QStringLiteral("Gathering data 30/30 s")) + 8);
+    const auto fixWidth = [](QLabel* l, const QString& widest) {
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        l->setFixedWidth(l->fontMetrics().horizontalAdvance(widest) * 5 / 4 + 8);
+    };
+    fixWidth(mv_, QStringLiteral("0000 mV"));
+    fixWidth(ph_, QStringLiteral("00.00"));
+    fixWidth(stable_, QStringLiteral("Gathering data 30/30 s"));
     auto* live = new QHBoxLayout;
     live->addWidget(new QLabel(tr("电压"), group));
     live->addWidget(mv_);

@@ -4,6 +4,7 @@
 #include "operations/formlogic.h"
 #include "operations/mscomm.h"
 #include "sensor/calibration.h"
+#include "transport/commset.h"
 #include "ui/electrodedialog.h"
 #include "ui/finderdialog.h"
 #include "ui/frmmain.h"
@@ -94,31 +95,6 @@ QString outcomeMark(GuideDialog::Outcome outcome) {
     return QStringLiteral("　");
 }
 
-// What came back for a write, in the record's words.
-ReplyVerdict replyOf(const client::Result& r) {
-    if (r.portError)
-        return ReplyVerdict::NotSent;
-    const client::WriteCheck check = r.writeCheck();
-    switch (check.verdict) {
-    case client::WriteCheck::Verdict::Verified:
-        return ReplyVerdict::Confirmed;
-    case client::WriteCheck::Verdict::NoReply:
-        return ReplyVerdict::NoReply;
-    case client::WriteCheck::Verdict::Mismatch:
-        return ReplyVerdict::Mismatch;
-    case client::WriteCheck::Verdict::BadReply:
-        break;
-    }
-    const QString word = r.word();
-    if (word == QLatin1String("crc"))
-        return ReplyVerdict::BadCrc;
-    if (word == QLatin1String("address"))
-        return ReplyVerdict::WrongAddress;
-    if (word.startsWith(QLatin1String("exception")))
-        return ReplyVerdict::Exception;
-    return ReplyVerdict::Incomplete;
-}
-
 QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -139,9 +115,12 @@ QTableWidget* calibrationTable(const QString& name, QWidget* parent) {
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setFixedHeight(t->horizontalHeader()->sizeHint().height() +
-                      kCalibrationRows * t->verticalHeader()->defaultSectionSize() +
-                      2 * t->frameWidth());
+    // Rows as tall as Chinese text needs, all three shown without scrolling.
+    const int row = t->fontMetrics().lineSpacing() * 3 / 2 + 8;
+    t->verticalHeader()->setDefaultSectionSize(row);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setFixedHeight(t->horizontalHeader()->sizeHint().height() + kCalibrationRows * row +
+                      2 * t->frameWidth() + 4);
     return t;
 }
 
@@ -400,8 +379,17 @@ QWidget* GuideDialog::buildRecord() {
 void GuideDialog::goTo(int step) {
     if (step < 0 || step >= StepCount)
         return;
-    if (step_ == Identify && step != Identify)
+    if (step_ == Identify && step != Identify) {
         rememberIdentity();
+        const auto filled =
+            std::count_if(identity_.begin(), identity_.end(),
+                          [](const QLineEdit* e) { return !e->text().trimmed().isEmpty(); });
+        if (filled > 0)
+            setResult(Identify, Outcome::Done,
+                      tr("已填写 %1 / %2 项").arg(filled).arg(int(identity_.size())));
+        else if (outcomes_[Identify] == Outcome::Pending)
+            setResult(Identify, Outcome::Skipped, tr("未填写"));
+    }
     step_ = step;
     pages_->setCurrentIndex(step);
     steps_->setCurrentRow(step);
@@ -504,12 +492,20 @@ void GuideDialog::find() {
             return;
         }
         finder->applyFound();
-        window_.logic().ports().cmdCom_Click();
         addressBefore_ = found.first().address;
-        setResult(Find, Outcome::Done,
-                  tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存")
-                      .arg(found.first().rate)
-                      .arg(found.first().address));
+        // The port and the rate found go into comm.set as the save button writes them, without
+        // the button's message box: the step's result says it.
+        QString error;
+        const bool saved = CommSet::write(CommSet::writePath(), qint16(window_.comm().CommPort()),
+                                          qint16(found.first().rate), &error);
+        setResult(Find, saved ? Outcome::Done : Outcome::Failed,
+                  saved ? tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存")
+                              .arg(found.first().rate)
+                              .arg(found.first().address)
+                        : tr("已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3")
+                              .arg(found.first().rate)
+                              .arg(found.first().address)
+                              .arg(error));
         findButton_->setEnabled(true);
         finder->close();
     });
@@ -631,7 +627,7 @@ void GuideDialog::finished(const client::Result& r) {
     if (r.owner != this)
         return;
     if (r.tag == TagAddressChange) {
-        const ReplyVerdict reply = replyOf(r);
+        const ReplyVerdict reply = writeVerdict(r);
         writes_.push_back({QDateTime::currentDateTime(), Parameter::Address, newAddress_, reply});
         if (reply != ReplyVerdict::Confirmed) {
             addressButton_->setEnabled(true);
@@ -678,7 +674,7 @@ void GuideDialog::finished(const client::Result& r) {
     }
     if (r.tag >= TagWrite && r.tag < TagWrite + kCalibrationRows) {
         const int row = r.tag - TagWrite;
-        const ReplyVerdict reply = replyOf(r);
+        const ReplyVerdict reply = writeVerdict(r);
         const auto reg = client::parameterRegister(r);
         const int sent = r.request[4] * 256 + r.request[5];
         writes_.push_back(

@@ -7,6 +7,7 @@
 
 #include "sim/control.h"
 #include "tests/e2e/e2ebench.h"
+#include "transport/commset.h"
 #include "ui/electrodedialog.h"
 #include "ui/guidedialog.h"
 
@@ -102,6 +103,10 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     // (A pseudo-terminal carries any rate: the first the finder tries is the one it finds.)
     const int rate = b.comm().link().baud();
     QVERIFY(guide->resultText(GuideDialog::Find).contains(QString::number(rate)));
+    QFile commSet(CommSet::writePath());
+    QVERIFY(commSet.open(QIODevice::ReadOnly));
+    QCOMPARE(commSet.readAll(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
+    QVERIFY(b.messages.isEmpty()); // the step says it, no box to close
     QTRY_COMPARE(guide->step(), int(GuideDialog::Identify));
 
     // 2: who and where.

@@ -23,9 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -71,6 +73,17 @@ int main(int argc, char** argv) {
     QTemporaryDir records;
     GuideDialog::setRecordFolder(records.path());
 
+    // A message box the window opens is read and closed by the operator (and named here).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                std::fprintf(stderr, "guideshot: closed box: %s\n", qPrintable(box->text()));
+                box->accept();
+            }
+    });
+    closer.start(500);
+
     frmMain window;
     window.load();
     window.show();
@@ -78,7 +91,7 @@ int main(int argc, char** argv) {
 
     GuideDialog guide(window, window.findChild<SessionRecorder*>(QStringLiteral("sessionRecorder")),
                       &window);
-    guide.resize(980, 720);
+    guide.resize(1000, 860);
     guide.show();
     const auto shot = [&](int n, const char* extra = "") {
         shots::waitMs(400);
@@ -88,6 +101,8 @@ int main(int argc, char** argv) {
     const auto outcome = [&](int step) { return guide.outcome(step); };
     using O = GuideDialog::Outcome;
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::fprintf(stderr, "guideshot: finding\n");
     click(guide, "cmdFind");
     waitUntil([&] { return guide.step() == GuideDialog::Identify; }, 60000);
     guide.goTo(GuideDialog::Find);
