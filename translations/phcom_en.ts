@@ -618,18 +618,18 @@
     </message>
     <message>
         <source>链路中断</source>
-        <translation>Link lost</translation>
+        <translation>link lost</translation>
     </message>
     <message>
         <source>链路恢复</source>
-        <translation>Link back</translation>
+        <translation>link back</translation>
     </message>
     <message>
         <source>链路事件</source>
         <translation>Link events</translation>
     </message>
     <message>
-        <source>事件</source>
+        <source>事件内容</source>
         <translation>Event</translation>
     </message>
     <message>
@@ -1396,7 +1396,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>未读出</source>
-        <translation>not read</translation>
+        <translation>Not read</translation>
     </message>
     <message>
         <source>调试向导</source>
@@ -1620,7 +1620,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>参数</source>
-        <translation>Parameter</translation>
+        <translation>Parameters</translation>
     </message>
     <message>
         <source>调试前</source>

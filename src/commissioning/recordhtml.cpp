@@ -147,7 +147,7 @@ QString linkEvents(const Record& r) {
     return section(QCoreApplication::translate("Record", "链路事件"),
                    "<table>" +
                        headRow({QCoreApplication::translate("Record", "时间"),
-                                QCoreApplication::translate("Record", "事件"),
+                                QCoreApplication::translate("Record", "事件内容"),
                                 QCoreApplication::translate("Record", "原因")}) +
                        "<tbody>" + rows + "</tbody></table>");
 }

@@ -235,13 +235,17 @@ void TestRecord::htmlEscapesOutsideText() {
     r.port = R"(COM3"><script>alert(1)</script>)";
     r.note = "<img src=x onerror=alert(1)> & </td></table>";
     r.toolVersion = "1.0<b>";
+    r.identity.customer = "</td></table><script>alert(2)</script>";
+    r.linkEvents.front().cause = "<b>gone</b>";
+    r.electrodeChecks.back().lots[0] = "</table>";
     const QString html = recordToHtml(r);
 
     QVERIFY(!html.contains("<script"));
     QVERIFY(!html.contains("<img src=x"));
     QVERIFY(!html.contains("<b>"));
     QCOMPARE(html.count("<img"), 1); // the trend picture only
-    QCOMPARE(html.count("</table>"), qsizetype(r.electrodeChecks.size() * 2 + 4));
+    // Two a check, the identity, overview, calibration, writes, link events and statistics.
+    QCOMPARE(html.count("</table>"), qsizetype(r.electrodeChecks.size() * 2 + 6));
     QVERIFY(html.contains("COM3&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
     QVERIFY(html.contains("&lt;img src=x onerror=alert(1)&gt; &amp; &lt;/td&gt;&lt;/table&gt;"));
     QVERIFY(html.contains("1.0&lt;b&gt;"));
