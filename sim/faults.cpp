@@ -50,6 +50,8 @@ FaultChoice chooseFault(const FaultPlan& plan, std::uint64_t reply, Random& rng)
         if (rng.uniform() < plan.probability)
             return {kind, false};
         return {};
+    case FaultPlan::Rate::Next:
+        return {kind, reply >= std::uint64_t(std::max(plan.every, 1))};
     }
     return {};
 }

@@ -33,15 +33,17 @@ std::optional<Fault> faultFromName(std::string_view name);
 
 // Which replies get a fault. Only frames the sensor would answer count as replies.
 struct FaultPlan {
-    enum class Rate { Once, Every, Probability };
+    enum class Rate { Once, Every, Probability, Next };
     Fault kind = Fault::None;
     Rate rate = Rate::Once;
-    int every = 1;            // Rate::Every: the Nth, 2Nth, ... reply from the time it is set
+    int every = 1; // Rate::Every: the Nth, 2Nth, ... reply from the time it is set; Rate::Next:
+                   // the next N replies, then no more faults
     double probability = 0.0; // Rate::Probability: each reply with this chance (seeded)
 
     static FaultPlan once(Fault f) { return {f, Rate::Once, 1, 0.0}; }
     static FaultPlan everyNth(Fault f, int n) { return {f, Rate::Every, n, 0.0}; }
     static FaultPlan withProbability(Fault f, double p) { return {f, Rate::Probability, 1, p}; }
+    static FaultPlan next(Fault f, int n) { return {f, Rate::Next, n, 0.0}; }
 };
 
 // The fault a plan puts into one reply.

@@ -1,6 +1,7 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
 #include "modbus/hextext.h"
+#include "sim/control.h"
 #include "sim/gateway.h"
 #include "sim/virtualsensor.h"
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 using namespace phcom::sim;
@@ -91,9 +93,16 @@ Options:
                        rtu: the RTU frames as they are (RTU over TCP, the default);
                        mbap: Modbus TCP, the 7-byte MBAP header and no CRC; a reply
                        that does not come within 100 ms is not answered
+  -c, --control FIFO   read control commands from FIFO too (made when absent; may be
+                       written any number of times, e.g. echo ph 4.01 > FIFO)
   -v, --verbose        print every frame received and every reply sent, in hex
   -h, --help           print this help and exit
       --version        print the version and exit
+
+Control commands, one a line on standard input (and on --control FIFO), each answered on
+standard output with a line starting "ok" or "error:":
+  ph X, hold, release, drift R (pH/min), zero MV (mV at pH 7), slope P (% of ideal),
+  temp C, fault KIND [N] (the next N replies), fault off, address N, status, help
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the link cannot be made,
 2 on a bad option.
@@ -148,6 +157,7 @@ int main(int argc, char** argv) {
     std::string listenHost = "127.0.0.1";
     int listenPort = -1;
     GatewayMode listenMode = GatewayMode::RtuOverTcp;
+    std::string controlPath;
 
     enum {
         OptPacing = 256,
@@ -186,12 +196,13 @@ int main(int argc, char** argv) {
         {"ph", required_argument, nullptr, OptPh},
         {"listen", required_argument, nullptr, OptListen},
         {"listen-mode", required_argument, nullptr, OptListenMode},
+        {"control", required_argument, nullptr, 'c'},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
     };
-    static const char shortOptions[] = ":a:b:t:f:l:d:s:vh";
+    static const char shortOptions[] = ":a:b:t:f:l:d:s:c:vh";
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
@@ -296,6 +307,9 @@ int main(int argc, char** argv) {
                 usage("--listen-mode takes rtu or mbap");
             listenMode = arg == "mbap" ? GatewayMode::ModbusTcp : GatewayMode::RtuOverTcp;
             break;
+        case 'c':
+            controlPath = arg;
+            break;
         case 'v':
             verbose = true;
             break;
@@ -387,6 +401,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         say("listen: " + gateway.url());
+    }
+    serveControl(sensor, STDIN_FILENO, {}, say);
+    if (!controlPath.empty()) {
+        const int fifo = openControlFifo(controlPath);
+        if (fifo < 0) {
+            std::fprintf(stderr, "phcom-sim: cannot open control FIFO %s: %s\n",
+                         controlPath.c_str(), std::strerror(errno));
+            sensor.stop();
+            return 1;
+        }
+        serveControl(sensor, fifo, controlPath, say);
     }
     int sig = 0;
     sigwait(&signals, &sig);

@@ -49,8 +49,23 @@ void MeasurementModel::setFrozen(bool frozen) {
     frozen_ = frozen;
 }
 
+void MeasurementModel::setDrift(double phPerMinute, std::chrono::steady_clock::time_point now) {
+    driftBase_ = drifted(now);
+    driftFrom_ = now;
+    driftRate_ = phPerMinute;
+}
+
+double MeasurementModel::drifted(std::chrono::steady_clock::time_point now) const {
+    if (driftRate_ == 0.0)
+        return driftBase_;
+    const double minutes = std::chrono::duration<double>(now - driftFrom_).count() / 60.0;
+    return driftBase_ + driftRate_ * minutes;
+}
+
 void MeasurementModel::setSolutionPh(double ph) {
     centre_ = std::clamp(ph, 0.0, 14.0);
+    driftBase_ = 0.0;
+    driftFrom_ = std::chrono::steady_clock::now();
     sample_ = 0;
     walk_ = 0.0;
     noise_ = 0.0;
@@ -72,7 +87,14 @@ double MeasurementModel::phFromVoltage(double mv, const Calibration& cal) {
 }
 
 Readings MeasurementModel::read(const Calibration& cal) const {
-    double e = kBias + kNernstSlope * (7.0 - solutionPh()) + (frozen_ ? 0.0 : noise_);
+    return read(cal, std::chrono::steady_clock::now());
+}
+
+Readings MeasurementModel::read(const Calibration& cal,
+                                std::chrono::steady_clock::time_point now) const {
+    const double ph = std::clamp(solutionPh() + drifted(now), 0.0, 14.0);
+    const double slope = kNernstSlope * (temperature_ + 273.15) / 298.15 * slopePercent_ / 100.0;
+    double e = bias_ + slope * (7.0 - ph) + (frozen_ ? 0.0 : noise_);
     Readings r;
     r.ph100 = toRegister(phFromVoltage(e, cal) * 100.0);
     r.millivolts = toRegister(e);

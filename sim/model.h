@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace phcom::sim {
@@ -64,6 +65,15 @@ struct Readings {
 // Air pressure (register 3): 101.32 kPa plus a random walk of at most 0.01 kPa a sample,
 // reflected at ±0.5 kPa.
 //
+// What the operator changes while it runs, to play an electrode and its solution: the voltage
+// the electrode gives at pH 7 (the bias, 500 mV for a sound electrode; another value plays an
+// offset, which the firmware, converting with 500 mV, reads as a pH error), its slope as a
+// share of the ideal (100 % unless set; an aged electrode gives less), the temperature of the
+// solution (the ideal slope is S × (T + 273.15) / 298.15, the firmware converting with S at
+// 25 °C as an uncompensated sensor does) and a steady drift of the solution's pH in pH per minute
+// from the moment it is set (as a buffer takes up carbon dioxide, or a fouled electrode creeps), on
+// top of the swing.
+//
 // A frozen model takes no samples of drift or noise: the pH is exactly the centre and the
 // pressure exactly 101.32 kPa, so that tests can predict every register.
 class MeasurementModel {
@@ -85,8 +95,21 @@ class MeasurementModel {
     // The solution's pH at the current sample.
     double solutionPh() const;
 
+    void setBias(double mv) { bias_ = mv; }
+    double bias() const { return bias_; }
+    void setSlopePercent(double percent) { slopePercent_ = percent; }
+    double slopePercent() const { return slopePercent_; }
+    void setTemperature(double celsius) { temperature_ = celsius; }
+    double temperature() const { return temperature_; }
+    // pH per minute from `now` on, whether frozen or not; 0 stops it where it is.
+    void setDrift(double phPerMinute, std::chrono::steady_clock::time_point now);
+    double drift() const { return driftRate_; }
+    // The drift accumulated up to `now`.
+    double drifted(std::chrono::steady_clock::time_point now) const;
+
     // The register values a read returns now, under the given calibration.
     Readings read(const Calibration& cal) const;
+    Readings read(const Calibration& cal, std::chrono::steady_clock::time_point now) const;
 
     // The firmware's conversion of an electrode voltage (mV) to pH, calibration applied.
     static double phFromVoltage(double mv, const Calibration& cal);
@@ -99,6 +122,12 @@ class MeasurementModel {
     double walk_ = 0.0;
     double noise_ = 0.0;
     double pressureWalk_ = 0.0;
+    double bias_ = kBias;
+    double slopePercent_ = 100.0;
+    double temperature_ = 25.0;
+    double driftRate_ = 0.0; // pH per minute
+    double driftBase_ = 0.0; // drift accumulated before driftFrom_
+    std::chrono::steady_clock::time_point driftFrom_;
 };
 
 } // namespace phcom::sim

@@ -264,6 +264,17 @@ void VirtualSensor::setSolutionPh(double ph) {
     state_.model.setSolutionPh(ph);
 }
 
+void VirtualSensor::changeModel(const std::function<void(MeasurementModel&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(state_.model);
+    options_.frozen = state_.model.frozen();
+}
+
+MeasurementModel VirtualSensor::model() const {
+    std::lock_guard lock(mutex_);
+    return state_.model;
+}
+
 std::array<std::uint16_t, kRegisterCount> VirtualSensor::registers() const {
     std::lock_guard lock(mutex_);
     return state_.registers();

@@ -123,6 +123,10 @@ class VirtualSensor {
     void injectOnce(Fault f) { setFault(FaultPlan::once(f)); }
     void setFrozen(bool frozen);
     void setSolutionPh(double ph);
+    // Changes the measurement model under the sensor's lock (what the control input plays:
+    // bias, slope, temperature, drift, hold).
+    void changeModel(const std::function<void(MeasurementModel&)>& change);
+    MeasurementModel model() const;
 
     // Registers 0..6 as a read would return them now (without taking a new sample).
     std::array<std::uint16_t, kRegisterCount> registers() const;

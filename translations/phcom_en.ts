@@ -912,10 +912,6 @@ Choose the port and the rate, then click Save to write the file again.</translat
         <translation>Serial port</translation>
     </message>
     <message>
-        <source>波特率</source>
-        <translation>Baud</translation>
-    </message>
-    <message>
         <source>备注</source>
         <translation>Notes</translation>
     </message>
@@ -1086,6 +1082,70 @@ Choose the port and the rate, then click Save to write the file again.</translat
     <message>
         <source>日志中以下行无法读取，已略过：第 %1 行。</source>
         <translation>These lines of the journal could not be read and were passed over: line %1.</translation>
+    </message>
+    <message>
+        <source>传感器与现场</source>
+        <translation>Sensor and site</translation>
+    </message>
+    <message>
+        <source>传感器型号</source>
+        <translation>Sensor model</translation>
+    </message>
+    <message>
+        <source>序列号/位号</source>
+        <translation>Serial number / tag</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>调试人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>链路中断</source>
+        <translation>link lost</translation>
+    </message>
+    <message>
+        <source>链路恢复</source>
+        <translation>link back</translation>
+    </message>
+    <message>
+        <source>链路事件</source>
+        <translation>Link events</translation>
+    </message>
+    <message>
+        <source>事件内容</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>调试人员签字</source>
+        <translation>Technician signature</translation>
+    </message>
+    <message>
+        <source>客户签字</source>
+        <translation>Customer signature</translation>
+    </message>
+    <message>
+        <source>回读</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>批号</source>
+        <translation>Lot</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1750,10 @@ Response time: median %10 ms, longest %11 ms</translation>
 
 Open it now?</translation>
     </message>
+    <message>
+        <source>调试向导...</source>
+        <translation>Commissioning guide...</translation>
+    </message>
 </context>
 <context>
     <name>phcom-cli</name>
@@ -1861,10 +1925,6 @@ Open it now?</translation>
         <translation>The readings hold no electrode voltage: set the count to 2 or more in the main window.</translation>
     </message>
     <message>
-        <source>数据不足</source>
-        <translation>Few data</translation>
-    </message>
-    <message>
         <source>稳定</source>
         <translation>Stable</translation>
     </message>
@@ -1917,6 +1977,30 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>主窗口的循环读数未能恢复：请检查定时时长。</source>
         <translation>Cyclic reading in the main window did not resume: check the interval.</translation>
+    </message>
+    <message>
+        <source>缓冲液瓶上的批号，写入调试记录</source>
+        <translation>The lot number on the buffer bottle, for the commissioning record</translation>
+    </message>
+    <message>
+        <source>批号</source>
+        <translation>Lot</translation>
+    </message>
+    <message>
+        <source>检查未完成：链路中断</source>
+        <translation>Check not finished: link lost</translation>
+    </message>
+    <message>
+        <source>传感器无应答时中止，未得出结果。恢复连接后可重新开始检查。</source>
+        <translation>Stopped while the sensor did not answer; no result. Start the check again once the link is back.</translation>
+    </message>
+    <message>
+        <source>等待读数</source>
+        <translation>Waiting for readings</translation>
+    </message>
+    <message>
+        <source>收集数据 %1/%2 s</source>
+        <translation>Gathering data %1/%2 s</translation>
     </message>
 </context>
 <context>
@@ -2225,6 +2309,297 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>MQTT 用户或密码被拒绝</source>
         <translation>MQTT user or password refused</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::GuideDialog</name>
+    <message>
+        <source>1 查找传感器</source>
+        <translation>1 Find the sensor</translation>
+    </message>
+    <message>
+        <source>2 传感器与现场</source>
+        <translation>2 Sensor and site</translation>
+    </message>
+    <message>
+        <source>3 设备地址</source>
+        <translation>3 Device address</translation>
+    </message>
+    <message>
+        <source>4 调试前校准参数</source>
+        <translation>4 Calibration before</translation>
+    </message>
+    <message>
+        <source>5 电极检查</source>
+        <translation>5 Electrode check</translation>
+    </message>
+    <message>
+        <source>6 写入校准参数</source>
+        <translation>6 Write calibration</translation>
+    </message>
+    <message>
+        <source>7 调试后校准参数</source>
+        <translation>7 Calibration after</translation>
+    </message>
+    <message>
+        <source>8 调试记录</source>
+        <translation>8 Commissioning record</translation>
+    </message>
+    <message>
+        <source>未读出</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>调试向导</source>
+        <translation>Commissioning guide</translation>
+    </message>
+    <message>
+        <source>上一步</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>查找传感器</source>
+        <translation>Find sensor</translation>
+    </message>
+    <message>
+        <source>在所选串口上按各种波特率和地址查找传感器；找到后把波特率和地址应用到主窗口并保存。</source>
+        <translation>Searches the chosen port for the sensor at every rate and address; the rate and address found are applied to the main window and saved.</translation>
+    </message>
+    <message>
+        <source>传感器型号</source>
+        <translation>Sensor model</translation>
+    </message>
+    <message>
+        <source>序列号/位号</source>
+        <translation>Serial number / tag</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>调试人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>写入并验证</source>
+        <translation>Write and verify</translation>
+    </message>
+    <message>
+        <source>需要时给传感器一个新地址：写入后在新地址上读一次，读到才算修改成功。不需要修改时跳过本步。</source>
+        <translation>Give the sensor a new address if needed: after the write it is read once at the new address, and the change counts only when it answers there. Skip this step when no change is needed.</translation>
+    </message>
+    <message>
+        <source>当前地址</source>
+        <translation>Current address</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>重新读取</source>
+        <translation>Read again</translation>
+    </message>
+    <message>
+        <source>进入本步时自动读出三个校准参数，作为调试前的状态。</source>
+        <translation>The three calibration parameters are read on entering this step, as the state before commissioning.</translation>
+    </message>
+    <message>
+        <source>进入本步时自动再读一次；与调试前不同的参数以黄色标出。</source>
+        <translation>Read again on entering this step; parameters that differ from before are marked yellow.</translation>
+    </message>
+    <message>
+        <source>模拟：放入缓冲液</source>
+        <translation>Simulate: into the buffer</translation>
+    </message>
+    <message>
+        <source>内置虚拟传感器：把电极放入当前要求的缓冲液并开始测量</source>
+        <translation>Built-in virtual sensor: puts the electrode into the buffer asked for and starts the measurement</translation>
+    </message>
+    <message>
+        <source>已完成：%1</source>
+        <translation>Done: %1</translation>
+    </message>
+    <message>
+        <source>未完成：链路中断，没有结果</source>
+        <translation>Not finished: link lost, no result</translation>
+    </message>
+    <message>
+        <source>未完成：检查已中止，没有结果</source>
+        <translation>Not finished: check stopped, no result</translation>
+    </message>
+    <message>
+        <source>填入新的校准参数（预填调试前读出的值）。只写入改动了的参数；每次写入都核对应答回显并回读。</source>
+        <translation>Enter the new calibration values (filled in with those read before). Only changed values are written; each write is checked by its echo and a read-back.</translation>
+    </message>
+    <message>
+        <source>允许写入超出常用范围的值</source>
+        <translation>Allow values outside the usual range</translation>
+    </message>
+    <message>
+        <source>保存记录</source>
+        <translation>Save record</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open record</translation>
+    </message>
+    <message>
+        <source>保存调试记录（网页和 JSON）：传感器与现场、校准参数前后对比、写入及其验证、电极检查、链路中断与恢复、签字栏。</source>
+        <translation>Saves the commissioning record (web page and JSON): sensor and site, calibration before and after, writes and their verification, electrode check, link losses and returns, signature lines.</translation>
+    </message>
+    <message>
+        <source>串口 COM%1（%2），%3 波特，地址 %4</source>
+        <translation>Port COM%1 (%2), %3 baud, address %4</translation>
+    </message>
+    <message>
+        <source>未打开</source>
+        <translation>not open</translation>
+    </message>
+    <message>
+        <source>查找已取消</source>
+        <translation>Search cancelled</translation>
+    </message>
+    <message>
+        <source>未找到传感器：请检查接线、电源和串口</source>
+        <translation>No sensor found: check the wiring, the power and the port</translation>
+    </message>
+    <message>
+        <source>已找到：%1 波特，地址 %2；已应用到主窗口并保存</source>
+        <translation>Found: %1 baud, address %2; applied to the main window and saved</translation>
+    </message>
+    <message>
+        <source>正在查找……</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>地址未改：仍为 %1</source>
+        <translation>Address unchanged: still %1</translation>
+    </message>
+    <message>
+        <source>未发送：%1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>正在写入地址 %1……</source>
+        <translation>Writing address %1...</translation>
+    </message>
+    <message>
+        <source>未能读取：%1</source>
+        <translation>Could not read: %1</translation>
+    </message>
+    <message>
+        <source>正在读取……</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>%1：不是可写入的数值</source>
+        <translation>%1: not a value that can be written</translation>
+    </message>
+    <message>
+        <source>%1：%2 超出常用范围，请确认后勾选“允许写入超出常用范围的值”</source>
+        <translation>%1: %2 is outside the usual range; if intended, tick &quot;Allow values outside the usual range&quot;</translation>
+    </message>
+    <message>
+        <source>没有改动的参数，未写入</source>
+        <translation>No value changed; nothing written</translation>
+    </message>
+    <message>
+        <source>正在写入……</source>
+        <translation>Writing...</translation>
+    </message>
+    <message>
+        <source>已写入并回读验证：%1</source>
+        <translation>Written and verified by read-back: %1</translation>
+    </message>
+    <message>
+        <source>地址未改：%1</source>
+        <translation>Address not changed: %1</translation>
+    </message>
+    <message>
+        <source>写入已确认，但在新地址 %1 上没有读到传感器</source>
+        <translation>Write confirmed, but the sensor does not answer at the new address %1</translation>
+    </message>
+    <message>
+        <source>地址已改为 %1，并已在新地址上读到</source>
+        <translation>Address changed to %1, and the sensor answers there</translation>
+    </message>
+    <message>
+        <source>三个参数均已读出</source>
+        <translation>All three parameters read</translation>
+    </message>
+    <message>
+        <source>只读出 %1 / %2 个参数</source>
+        <translation>Only %1 of %2 parameters read</translation>
+    </message>
+    <message>
+        <source>%1 未写入：%2</source>
+        <translation>%1 not written: %2</translation>
+    </message>
+    <message>
+        <source>%1 回读为 %2，与写入值不同</source>
+        <translation>%1 reads back as %2, not the value written</translation>
+    </message>
+    <message>
+        <source>%1 写入已确认，但未能回读</source>
+        <translation>%1 write confirmed, but it could not be read back</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>调试前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>调试后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>记录未能保存：%1</source>
+        <translation>Record not saved: %1</translation>
+    </message>
+    <message>
+        <source>记录已保存</source>
+        <translation>Record saved</translation>
+    </message>
+    <message>
+        <source>已填写 %1 / %2 项</source>
+        <translation>%1 of %2 fields filled in</translation>
+    </message>
+    <message>
+        <source>未填写</source>
+        <translation>Nothing filled in</translation>
+    </message>
+    <message>
+        <source>已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3</source>
+        <translation>Found: %1 baud, address %2; applied to the main window, but not saved: %3</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,12 @@
 #include "app/simulation.h"
 
 #include "form/controls.h"
+#include "sim/control.h"
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
+#include "ui/guidedialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -55,6 +57,12 @@ void Simulation::attach(frmMain& window) {
     window.installEventFilter(this);
     window.logic().polling().cmdOneM_Click();
     followElectrodeCheck(window);
+    // The guide's "模拟：放入缓冲液": the electrode into the buffer the check asks for, as an
+    // operator would tell phcom-sim on its control input.
+    GuideDialog::setBufferPlayer([this](double ph) {
+        sim::control(*sensor_, "hold");
+        sim::control(*sensor_, "ph " + std::to_string(ph));
+    });
 }
 
 void Simulation::followElectrodeCheck(frmMain& window) {

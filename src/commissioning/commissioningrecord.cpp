@@ -1,4 +1,5 @@
 #include "commissioning/commissioningrecord.h"
+
 #include "recording/linewriter.h"
 
 #include <QCoreApplication>
@@ -212,12 +213,19 @@ std::optional<ElectrodeOutcome> outcomeFromJson(const QJsonObject& object) {
 ElectrodeCheckRecord makeElectrodeCheck(const QDateTime& time, std::vector<BufferReading> buffers,
                                         double temperatureC, const Thresholds& thresholds,
                                         double zeroMv) {
-    std::vector<BufferPoint> points;
-    for (const BufferReading& b : buffers)
-        points.push_back({b.point.ph, b.point.mv - zeroMv});
-    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, zeroMv, {}};
-    check.outcome = checkElectrode(points, temperatureC, thresholds);
+    ElectrodeCheckRecord check{time, std::move(buffers), temperatureC, thresholds, zeroMv, {}, {}};
+    check.outcome = checkReadings(check.buffers, temperatureC, thresholds, zeroMv);
     return check;
+}
+
+QString portText(const Record& record) {
+    QString text = record.port;
+    if (!record.portDevice.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" = ")) + record.portDevice;
+    if (record.baudRate > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) +
+                QStringLiteral("%1 8N1").arg(record.baudRate);
+    return text;
 }
 
 QString parameterLabel(Parameter parameter) {
@@ -275,11 +283,14 @@ QDateTime timeFromJson(const QJsonValue& value) {
 }
 
 QJsonObject toJson(const WriteEntry& entry) {
-    return {{"time", timeToJson(entry.time)},
-            {"parameter", keyOf(kParameters, entry.parameter)},
-            {"register", entry.registerValue},
-            {"value", parameterValue(entry.parameter, entry.registerValue)},
-            {"reply", keyOf(kReplies, entry.reply)}};
+    QJsonObject object{{"time", timeToJson(entry.time)},
+                       {"parameter", keyOf(kParameters, entry.parameter)},
+                       {"register", entry.registerValue},
+                       {"value", parameterValue(entry.parameter, entry.registerValue)},
+                       {"reply", keyOf(kReplies, entry.reply)}};
+    if (entry.readBack)
+        object.insert("readBack", *entry.readBack);
+    return object;
 }
 
 std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
@@ -288,14 +299,19 @@ std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object) {
     const auto reg = takeOptional<int>(object, "register");
     if (!parameter || !reply || !reg)
         return std::nullopt;
-    return WriteEntry{timeFromJson(object.value("time")), *parameter, *reg, *reply};
+    return WriteEntry{timeFromJson(object.value("time")), *parameter, *reg, *reply,
+                      takeOptional<int>(object, "readBack")};
 }
 
 QJsonObject toJson(const ElectrodeCheckRecord& check) {
     QJsonArray buffers;
-    for (const BufferReading& b : check.buffers) {
-        buffers.append(QJsonObject{
-            {"ph", b.point.ph}, {"mv", b.point.mv}, {"acceptedEarly", b.acceptedEarly}});
+    for (size_t i = 0; i < check.buffers.size(); ++i) {
+        const BufferReading& b = check.buffers[i];
+        QJsonObject buffer{
+            {"ph", b.point.ph}, {"mv", b.point.mv}, {"acceptedEarly", b.acceptedEarly}};
+        if (i < check.lots.size() && !check.lots[i].isEmpty())
+            buffer.insert("lot", check.lots[i]);
+        buffers.append(buffer);
     }
     QJsonObject thresholds;
     putFields(thresholds, check.thresholds, kThresholdFields);
@@ -322,7 +338,12 @@ std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& ob
         if (!ph || !mv)
             return std::nullopt;
         check.buffers.push_back({{*ph, *mv}, b.value("acceptedEarly").toBool()});
+        check.lots.push_back(b.value("lot").toString());
     }
+    // Lots travel only where one was given: a check without any reads back as it was made.
+    if (std::all_of(check.lots.begin(), check.lots.end(),
+                    [](const QString& l) { return l.isEmpty(); }))
+        check.lots.clear();
     return check;
 }
 
@@ -386,7 +407,21 @@ QByteArray recordToJson(const Record& record) {
         {"writes", writes},
         {"electrodeChecks", checks},
         {"note", record.note},
+        {"portDevice", record.portDevice},
+        {"identity", QJsonObject{{"sensorModel", record.identity.sensorModel},
+                                 {"serialNumber", record.identity.serialNumber},
+                                 {"customer", record.identity.customer},
+                                 {"site", record.identity.site},
+                                 {"technician", record.identity.technician}}},
     };
+    if (!record.linkEvents.empty()) {
+        QJsonArray events;
+        for (const LinkEvent& e : record.linkEvents)
+            events.append(QJsonObject{{"time", timeToJson(e.time)},
+                                      {"kind", e.kind == LinkEventKind::Lost ? "lost" : "back"},
+                                      {"cause", e.cause}});
+        object.insert("linkEvents", events);
+    }
     if (record.statistics)
         object.insert("statistics", toJson(*record.statistics));
     if (!record.trend.empty()) {
@@ -477,6 +512,22 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
             source.skippedLines.append(*line);
         }
         record.journal = source;
+    }
+    record.portDevice = object.value("portDevice").toString();
+    const QJsonObject identity = object.value("identity").toObject();
+    record.identity = {identity.value("sensorModel").toString(),
+                       identity.value("serialNumber").toString(),
+                       identity.value("customer").toString(), identity.value("site").toString(),
+                       identity.value("technician").toString()};
+    for (const QJsonValue& v : object.value("linkEvents").toArray()) {
+        const QJsonObject e = v.toObject();
+        const QString kind = e.value("kind").toString();
+        if (kind != QLatin1String("lost") && kind != QLatin1String("back"))
+            return fail(QStringLiteral("unreadable link event"));
+        record.linkEvents.push_back(
+            {timeFromJson(e.value("time")),
+             kind == QLatin1String("lost") ? LinkEventKind::Lost : LinkEventKind::Back,
+             e.value("cause").toString()});
     }
     return record;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commissioning/electrode.h"
+#include "commissioning/electrodecheck.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -47,13 +47,10 @@ struct WriteEntry {
     Parameter parameter = Parameter::RangeScaling;
     int registerValue = 0; // as sent; the address itself for Parameter::Address
     ReplyVerdict reply = ReplyVerdict::Confirmed;
+    // The register value read back after the write (the address answered at, for an address
+    // change); empty when none was read.
+    std::optional<int> readBack = std::nullopt;
     bool operator==(const WriteEntry&) const = default;
-};
-
-struct BufferReading {
-    BufferPoint point;
-    bool acceptedEarly = false; // taken by the operator before the reading had settled
-    bool operator==(const BufferReading&) const = default;
 };
 
 struct ElectrodeCheckRecord {
@@ -65,6 +62,9 @@ struct ElectrodeCheckRecord {
     // fits the readings less this.
     double zeroMv = 0;
     ElectrodeOutcome outcome; // as computed at the time of the check
+    // The lot number of each buffer, in the order of `buffers` ("" where none was given; empty
+    // when none were asked for).
+    std::vector<QString> lots;
     bool operator==(const ElectrodeCheckRecord&) const = default;
 };
 
@@ -105,12 +105,34 @@ struct JournalSource {
     bool operator==(const JournalSource&) const = default;
 };
 
+// Who and what the record is about, as the technician entered them.
+struct Identity {
+    QString sensorModel;
+    QString serialNumber; // serial number or tag
+    QString customer;
+    QString site;
+    QString technician;
+    bool operator==(const Identity&) const = default;
+};
+
+// The link going away and coming back, as the operator saw it.
+enum class LinkEventKind { Lost, Back };
+struct LinkEvent {
+    QDateTime time;
+    LinkEventKind kind = LinkEventKind::Lost;
+    QString cause; // why it went away ("" when the sensor only stopped answering)
+    bool operator==(const LinkEvent&) const = default;
+};
+
 struct Record {
     QDateTime startedAt;
     QDateTime endedAt; // invalid when the session did not end normally
     QString toolVersion;
     QString port;
+    QString portDevice; // what the port stands for ("/dev/ttyUSB0", "tcp 10.0.0.5:502"); "" when
+                        // unknown
     int baudRate = 0;
+    Identity identity;
     std::optional<int> addressBefore; // the sensor's address when first known
     std::optional<int> addressAfter;  // after an address change; empty when none was made
     Calibration calibrationStart;     // the first read of each row
@@ -122,8 +144,12 @@ struct Record {
     QByteArray trendPng;           // empty when no picture was taken
     QString note;
     std::optional<JournalSource> journal; // for a record rebuilt from a journal
+    std::vector<LinkEvent> linkEvents;    // oldest first
     bool operator==(const Record&) const = default;
 };
+
+// The port as a person reads it: "COM4 = /dev/ttyUSB0, 9600 8N1" (the parts there are).
+QString portText(const Record& record);
 
 // The names and texts shown for the values above (translatable, Chinese by default).
 QString parameterLabel(Parameter parameter);

@@ -24,6 +24,11 @@ thead th { background: #eef3f8; font-weight: 600; }
 table.facts th { width: 8.5em; background: #f5f7fa; font-weight: normal; color: #555; }
 td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.changed td { background: #fffbe6; }
+tr.lost td { background: #fdecee; }
+.signatures { margin-top: 28px; }
+.sign { display: flex; align-items: flex-end; gap: 8px; margin: 22px 0 0; }
+.sign .blank { flex: 1; border-bottom: 1px solid #444; height: 1.2em; }
+.sign .blank.short { flex: 0 0 40mm; }
 .verdict { display: inline-block; padding: 0 10px; border-radius: 3px; font-weight: bold; }
 .verdict.good { background: #dff3e0; color: #1e6b2a; }
 .verdict.clean-or-check { background: #fff3cd; color: #7a5b00; }
@@ -136,12 +141,56 @@ QString overview(const Record& r) {
                        {QCoreApplication::translate("Record", "结束时间"),
                         r.endedAt.isValid() ? timeText(r.endedAt) : notEnded},
                        {QCoreApplication::translate("Record", "工具版本"), r.toolVersion},
-                       {QCoreApplication::translate("Record", "串口"), r.port},
-                       {QCoreApplication::translate("Record", "波特率"),
-                        r.baudRate > 0 ? QString::number(r.baudRate) : QString()},
+                       {QCoreApplication::translate("Record", "串口"), portText(r)},
                        {QCoreApplication::translate("Record", "设备地址"), addressText(r)},
                        {QCoreApplication::translate("Record", "备注"), r.note},
                    }) + journalSource(r));
+}
+
+QString identity(const Record& r) {
+    const Identity& i = r.identity;
+    if (i == Identity{})
+        return {};
+    return section(QCoreApplication::translate("Record", "传感器与现场"),
+                   facts({
+                       {QCoreApplication::translate("Record", "传感器型号"), i.sensorModel},
+                       {QCoreApplication::translate("Record", "序列号/位号"), i.serialNumber},
+                       {QCoreApplication::translate("Record", "客户"), i.customer},
+                       {QCoreApplication::translate("Record", "现场"), i.site},
+                       {QCoreApplication::translate("Record", "调试人员"), i.technician},
+                   }));
+}
+
+QString linkEvents(const Record& r) {
+    if (r.linkEvents.empty())
+        return {};
+    QString rows;
+    for (const LinkEvent& e : r.linkEvents) {
+        const QString what = e.kind == LinkEventKind::Lost
+                                 ? QCoreApplication::translate("Record", "链路中断")
+                                 : QCoreApplication::translate("Record", "链路恢复");
+        rows += QString(e.kind == LinkEventKind::Lost ? "<tr class=\"lost\">" : "<tr>") +
+                cell(timeText(e.time)) + cell(what) + cell(e.cause) + "</tr>";
+    }
+    return section(QCoreApplication::translate("Record", "链路事件"),
+                   "<table>" +
+                       headRow({QCoreApplication::translate("Record", "时间"),
+                                QCoreApplication::translate("Record", "事件内容"),
+                                QCoreApplication::translate("Record", "原因")}) +
+                       "<tbody>" + rows + "</tbody></table>");
+}
+
+// Lines to sign on paper: the technician's and the customer's, each with its date.
+QString signatures() {
+    const auto line = [](const QString& who) {
+        return "<div class=\"sign\"><span>" + esc(who) +
+               "</span><span class=\"blank\"></span><span>" +
+               esc(QCoreApplication::translate("Record", "日期")) +
+               "</span><span class=\"blank short\"></span></div>";
+    };
+    return "<section class=\"keep signatures\">" +
+           line(QCoreApplication::translate("Record", "调试人员签字")) +
+           line(QCoreApplication::translate("Record", "客户签字")) + "</section>\n";
 }
 
 QString calibration(const Record& r) {
@@ -177,14 +226,17 @@ QString writes(const Record& r) {
     for (const WriteEntry& w : r.writes) {
         rows += "<tr>" + cell(timeText(w.time)) + cell(parameterLabel(w.parameter)) +
                 cell(parameterText(w.parameter, w.registerValue), "num") +
-                cell(QString::number(w.registerValue), "num") + cell(replyLabel(w.reply)) + "</tr>";
+                cell(QString::number(w.registerValue), "num") + cell(replyLabel(w.reply)) +
+                cell(w.readBack ? parameterText(w.parameter, *w.readBack) : QString(), "num") +
+                "</tr>";
     }
     return section(title, "<table>" +
                               headRow({QCoreApplication::translate("Record", "时间"),
                                        QCoreApplication::translate("Record", "参数"),
                                        QCoreApplication::translate("Record", "写入值"),
                                        QCoreApplication::translate("Record", "寄存器值"),
-                                       QCoreApplication::translate("Record", "应答")}) +
+                                       QCoreApplication::translate("Record", "应答"),
+                                       QCoreApplication::translate("Record", "回读")}) +
                               "<tbody>" + rows + "</tbody></table>");
 }
 
@@ -200,18 +252,25 @@ QString electrodeCheck(const ElectrodeCheckRecord& c, int index) {
                            .arg(timeText(c.time), num(c.temperatureC, 1))) +
                    "</h3>";
     QString rows;
-    for (const BufferReading& b : c.buffers) {
+    const bool lots = !c.lots.empty();
+    for (size_t i = 0; i < c.buffers.size(); ++i) {
+        const BufferReading& b = c.buffers[i];
         rows +=
-            "<tr>" + cell(num(b.point.ph, 2), "num") + cell(num(b.point.mv, 1), "num") +
+            "<tr>" + cell(num(b.point.ph, 2), "num") +
+            (lots ? cell(i < c.lots.size() && !c.lots[i].isEmpty() ? c.lots[i] : QString("—"))
+                  : QString()) +
+            cell(num(b.point.mv, 1), "num") +
             (b.acceptedEarly ? cell(QCoreApplication::translate("Record", "未稳定即接受"), "early")
                              : cell(QCoreApplication::translate("Record", "稳定"))) +
             "</tr>";
     }
-    html += "<div class=\"columns\"><table>" +
-            headRow({QCoreApplication::translate("Record", "缓冲液 pH"),
-                     QCoreApplication::translate("Record", "电极电压 (mV)"),
-                     QCoreApplication::translate("Record", "读数")}) +
-            "<tbody>" + rows + "</tbody></table>";
+    QStringList head{QCoreApplication::translate("Record", "缓冲液 pH")};
+    if (lots)
+        head << QCoreApplication::translate("Record", "批号");
+    head << QCoreApplication::translate("Record", "电极电压 (mV)")
+         << QCoreApplication::translate("Record", "读数");
+    html +=
+        "<div class=\"columns\"><table>" + headRow(head) + "<tbody>" + rows + "</tbody></table>";
 
     if (const auto& r = c.outcome.result) {
         const auto figure = [](const QString& label, const QString& value) {
@@ -296,14 +355,14 @@ QString trend(const Record& r) {
 
 QString recordToHtml(const Record& record) {
     const QString title = QCoreApplication::translate("Record", "pH 传感器调试记录");
-    const QString subtitle = QStringList{record.port, timeText(record.startedAt)}.join("　");
+    const QString subtitle = QStringList{portText(record), timeText(record.startedAt)}.join("　");
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
            esc(title + "　" + subtitle) + "</title>\n<style>" + kStyle +
            "</style>\n</head>\n<body>\n<header><h1>" + esc(title) + "</h1><p class=\"subtitle\">" +
-           esc(subtitle) + "</p></header>\n" + overview(record) + calibration(record) +
-           writes(record) + electrodeChecks(record) + statistics(record) + trend(record) +
-           "<footer>" +
+           esc(subtitle) + "</p></header>\n" + identity(record) + overview(record) +
+           calibration(record) + writes(record) + electrodeChecks(record) + linkEvents(record) +
+           statistics(record) + trend(record) + signatures() + "<footer>" +
            esc(QCoreApplication::translate("Record", "本记录由 phcom %1 生成。")
                    .arg(record.toolVersion)) +
            "</footer>\n</body>\n</html>\n";

@@ -88,10 +88,10 @@ Record sampleRecord() {
     r.calibrationStart.registers = {10000, 0, 10000};
     r.calibrationEnd.registers = {10250, 3, 10000};
     r.writes = {
-        {at(6, 40), Parameter::RangeScaling, 10250, ReplyVerdict::Confirmed},
+        {at(6, 40), Parameter::RangeScaling, 10250, ReplyVerdict::Confirmed, 10250},
         {at(7, 2), Parameter::NeutralOffset, 3, ReplyVerdict::NoReply},
         {at(7, 15), Parameter::NeutralOffset, 3, ReplyVerdict::Confirmed},
-        {at(38, 50), Parameter::Address, 5, ReplyVerdict::Confirmed},
+        {at(38, 50), Parameter::Address, 5, ReplyVerdict::Confirmed, 5},
     };
     r.electrodeChecks = {
         makeElectrodeCheck(at(12, 30), {{{4.01, 170.0}, false}, {{6.86, 17.0}, false}}, 24.6),
@@ -99,6 +99,11 @@ Record sampleRecord() {
                            {{{4.01, 171.2}, false}, {{6.86, 6.3}, true}, {{9.18, -128.4}, false}},
                            24.8),
     };
+    r.electrodeChecks.back().lots = {"B4-2311", "", "B9-2302"};
+    r.portDevice = "/dev/ttyUSB0";
+    r.identity = {"PH-8012", "SN 2024-0117", "华东水务", "二号沉淀池", "王工"};
+    r.linkEvents = {{at(19, 3), LinkEventKind::Lost, "设备已移除"},
+                    {at(19, 9), LinkEventKind::Back, ""}};
     r.statistics = LinkStatistics{1482, 1476, 2, 0, 1, 3, 0, 18.4, 61.0};
     r.trendPng = sampleTrendPng();
     r.note = "现场调试：第一次检查后清洗电极并重新检查；出厂地址 1 改为 5。";

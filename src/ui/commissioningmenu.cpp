@@ -4,6 +4,7 @@
 #include "ui/documents.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
+#include "ui/guidedialog.h"
 #include "ui/sessionlist.h"
 #include "ui/sessionrecorder.h"
 
@@ -117,6 +118,16 @@ void installCommissioning(frmMain& window) {
                          dialog->show();
                          dialog->raise();
                          dialog->activateWindow();
+                     });
+
+    QObject::connect(addEntry(window, QStringLiteral("actGuide"), tr("调试向导...")),
+                     &QAction::triggered, &window, [&window, recorder] {
+                         auto* guide = window.findChild<GuideDialog*>(QStringLiteral("frmGuide"));
+                         if (!guide)
+                             guide = new GuideDialog(window, recorder, &window);
+                         guide->show();
+                         guide->raise();
+                         guide->activateWindow();
                      });
 
     QObject::connect(

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,10 +54,21 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
     return b;
 }
 
+// A label whose text changes as the check goes on: it takes the room the layout gives it and
+// never widens the dialog, so that the buttons stay where they are.
 QLabel* label(const QString& name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
+}
+
+// Room for `lines` lines of text, so that a wrapped text does not move what is below it.
+void fixLines(QLabel* l, int lines) {
+    l->setWordWrap(true);
+    // Chinese text is drawn in a fallback font taller than the label's own: room for that.
+    l->setFixedHeight(lines * l->fontMetrics().lineSpacing() * 3 / 2 + 2 * l->margin());
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 const char* verdictStyle(Verdict verdict) {
@@ -78,19 +90,19 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     setObjectName(QStringLiteral("frmElectrode"));
     setWindowTitle(tr("电极检查"));
 
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(tr("关闭"));
-    close->button(QDialogButtonBox::Close)->setAutoDefault(false);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    close_ = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    close_->button(QDialogButtonBox::Close)->setText(tr("关闭"));
+    close_->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    connect(close_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildSetup());
     layout->addWidget(buildMeasurement());
     layout->addWidget(buildResult());
-    layout->addWidget(close);
+    layout->addWidget(close_);
 
     tick_.setInterval(kTickMs);
-    connect(&tick_, &QTimer::timeout, this, &ElectrodeDialog::evaluate);
+    connect(&tick_, &QTimer::timeout, this, &ElectrodeDialog::tick);
     connect(&logic.cycle(), &Cycle::judged, this, &ElectrodeDialog::judged);
     connect(&logic.cycle().comm().link(), &client::SensorClient::linkChanged, this,
             &ElectrodeDialog::onLinkChanged);
@@ -98,7 +110,15 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     zero_->setValue(kDefaultZeroMv);
     hold_->setValue(kDefaultHoldSeconds);
     restoreDefaultThresholds();
-    setStep(Step::Setup);
+    clock_.start();
+    if (linkDown())
+        check_.linkDown(now());
+    renderTable();
+    render();
+}
+
+void ElectrodeDialog::setEmbedded(bool embedded) {
+    close_->setVisible(!embedded);
 }
 
 QWidget* ElectrodeDialog::buildSetup() {
@@ -108,6 +128,7 @@ QWidget* ElectrodeDialog::buildSetup() {
     count_->setObjectName(QStringLiteral("cboBufferCount"));
     count_->addItems({QStringLiteral("2"), QStringLiteral("3")});
     auto* bufferRow = new QHBoxLayout;
+    auto* lotRow = new QHBoxLayout;
     for (int slot = 0; slot < int(buffers_.size()); ++slot) {
         auto* box = new QComboBox(setup_);
         box->setObjectName(QStringLiteral("cboBuffer(%1)").arg(slot));
@@ -121,8 +142,15 @@ QWidget* ElectrodeDialog::buildSetup() {
         box->setToolTip(tr("可选常用缓冲液，也可输入其它 pH 值"));
         bufferRow->addWidget(box);
         buffers_[slot] = box;
+
+        auto* lot = new QLineEdit(setup_);
+        lot->setObjectName(QStringLiteral("txtBufferLot(%1)").arg(slot));
+        lot->setMaxLength(40);
+        lot->setToolTip(tr("缓冲液瓶上的批号，写入调试记录"));
+        lotRow->addWidget(lot);
+        lots_[slot] = lot;
     }
-    connect(count_, &QComboBox::currentIndexChanged, this, [this] { setStep(step_); });
+    connect(count_, &QComboBox::currentIndexChanged, this, &ElectrodeDialog::render);
 
     temperature_ =
         spinBox(QStringLiteral("spnTemperature"), 0, 100, 1, QStringLiteral(" °C"), setup_);
@@ -147,7 +175,7 @@ QWidget* ElectrodeDialog::buildSetup() {
     auto* defaults = button(QStringLiteral("cmdDefaults"), tr("恢复默认阈值"), setup_);
     connect(defaults, &QPushButton::clicked, this, &ElectrodeDialog::restoreDefaultThresholds);
 
-    const auto row = [this](std::initializer_list<QWidget*> widgets) {
+    const auto row = [](std::initializer_list<QWidget*> widgets) {
         auto* box = new QHBoxLayout;
         for (QWidget* w : widgets)
             box->addWidget(w);
@@ -158,6 +186,7 @@ QWidget* ElectrodeDialog::buildSetup() {
     auto* form = new QFormLayout(setup_);
     form->addRow(tr("缓冲液数量"), row({count_}));
     form->addRow(tr("缓冲液 pH"), bufferRow);
+    form->addRow(tr("批号"), lotRow);
     form->addRow(tr("温度"), row({temperature_}));
     form->addRow(tr("mV 零点"), row({zero_}));
     form->addRow(tr("稳定后保持"), row({hold_}));
@@ -177,14 +206,19 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     big.setBold(true);
     prompt_->setFont(big);
     note_ = label(QStringLiteral("lblNote"), group);
-    note_->setWordWrap(true);
+    fixLines(note_, 2);
 
     mv_ = label(QStringLiteral("lblMv"), group);
     ph_ = label(QStringLiteral("lblPh"), group);
     stable_ = label(QStringLiteral("lblStability"), group);
     holding_ = label(QStringLiteral("lblHold"), group);
-    for (QLabel* l : {mv_, ph_, stable_})
-        l->setMinimumWidth(90);
+    const auto fixWidth = [](QLabel* l, const QString& widest) {
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        l->setFixedWidth(l->fontMetrics().horizontalAdvance(widest) * 5 / 4 + 8);
+    };
+    fixWidth(mv_, QStringLiteral("0000 mV"));
+    fixWidth(ph_, QStringLiteral("00.00"));
+    fixWidth(stable_, QStringLiteral("Gathering data 30/30 s"));
     auto* live = new QHBoxLayout;
     live->addWidget(new QLabel(tr("电压"), group));
     live->addWidget(mv_);
@@ -201,7 +235,7 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     cancel_ = button(QStringLiteral("cmdCancel"), tr("中止"), group);
     connect(start_, &QPushButton::clicked, this, &ElectrodeDialog::start);
     connect(measure_, &QPushButton::clicked, this, &ElectrodeDialog::measure);
-    connect(accept_, &QPushButton::clicked, this, [this] { take(true); });
+    connect(accept_, &QPushButton::clicked, this, &ElectrodeDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &ElectrodeDialog::cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
@@ -212,7 +246,6 @@ QWidget* ElectrodeDialog::buildMeasurement() {
 
     readings_ = new QTableWidget(0, 3, group);
     readings_->setObjectName(QStringLiteral("tblReadings"));
-    readings_->setHorizontalHeaderLabels({tr("缓冲液 pH"), tr("读数 (mV)"), tr("读取")});
     readings_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     readings_->verticalHeader()->hide();
     readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -236,10 +269,15 @@ QWidget* ElectrodeDialog::buildResult() {
     auto* group = new QGroupBox(tr("结果"), this);
     result_ = label(QStringLiteral("lblResult"), group);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    verdict_ = label(QStringLiteral("lblVerdict"), group);
+    fixLines(result_, 2);
+    verdict_ = new QLabel(group);
+    verdict_->setObjectName(QStringLiteral("lblVerdict"));
     verdict_->setMargin(4);
+    verdict_->setAlignment(Qt::AlignCenter);
+    verdict_->setFixedWidth(
+        verdict_->fontMetrics().horizontalAdvance(QStringLiteral("Clean or check")) + 40);
     limits_ = label(QStringLiteral("lblThresholds"), group);
-    limits_->setWordWrap(true);
+    fixLines(limits_, 2);
     auto* layout = new QVBoxLayout(group);
     auto* line = new QHBoxLayout;
     line->addWidget(result_, 1);
@@ -277,74 +315,63 @@ double ElectrodeDialog::now() const {
     return double(clock_.nsecsElapsed()) / 1e9;
 }
 
-// Which controls are open to the operator at each step: the settings while no check runs,
-// the measurement once the electrode is in a buffer.
-void ElectrodeDialog::setStep(Step step) {
-    step_ = step;
-    const bool idle = step == Step::Setup || step == Step::Done;
-    setup_->setEnabled(idle);
-    buffers_[2]->setEnabled(bufferCount() == 3);
-    start_->setEnabled(idle);
-    measure_->setEnabled(step == Step::Prompt);
-    accept_->setEnabled(step == Step::Measuring && !series_.empty());
-    cancel_->setEnabled(!idle);
-    if (step != Step::Measuring) {
-        tick_.stop();
-        holding_->clear();
-        stable_->clear();
-    }
-}
-
 void ElectrodeDialog::start() {
-    std::vector<double> phs;
+    failure_.clear();
+    CheckSettings settings;
     for (int slot = 0; slot < bufferCount(); ++slot) {
         const auto ph = bufferPh(slot);
         if (!ph) {
-            note_->setText(tr("缓冲液 %1 的 pH 不是有效数字。").arg(slot + 1));
+            failure_ = tr("缓冲液 %1 的 pH 不是有效数字。").arg(slot + 1);
+            render();
             return;
         }
-        phs.push_back(*ph);
+        settings.buffers.push_back(*ph);
     }
-    // The nominal values alone decide whether the buffers can give a slope.
-    std::vector<BufferPoint> nominal;
-    for (const double ph : phs)
-        nominal.push_back({ph, 0});
-    if (const auto refusal = checkElectrode(nominal, temperature_->value()).refusal) {
-        note_->setText(refusalLabel(*refusal));
+    settings.temperatureC = temperature_->value();
+    settings.zeroMv = zero_->value();
+    settings.holdSeconds = hold_->value();
+    settings.thresholds = thresholds();
+    settings.stability = stability_;
+    if (const auto refusal = check_.start(settings)) {
+        failure_ = refusalLabel(*refusal);
+        render();
         return;
     }
-
-    phs_ = std::move(phs);
-    current_ = 0;
-    taken_.clear();
-    readings_->setRowCount(0);
-    result_->clear();
-    verdict_->clear();
-    verdict_->setStyleSheet(QString());
-    limits_->clear();
     last_.reset();
     pollingBefore_ = logic_ && logic_->polling().Timer2().isActive();
     keepPolling();
-    showPrompt();
-}
-
-void ElectrodeDialog::showPrompt() {
-    prompt_->setText(tr("请将电极放入缓冲液 pH %1").arg(phText(phs_[current_])));
-    note_->setText(tr("第 %1 / %2 种缓冲液：冲洗并擦干电极后放入，然后点击“开始测量”。")
-                       .arg(current_ + 1)
-                       .arg(phs_.size()));
-    setStep(Step::Prompt);
+    renderTable();
+    render();
 }
 
 void ElectrodeDialog::measure() {
-    series_.clear();
-    settledSince_.reset();
-    clock_.start();
-    note_->setText(tr("读数稳定并保持 %1 s 后自动读取；也可提前接受。").arg(hold_->value()));
-    setStep(Step::Measuring);
-    emit bufferEntered(phs_[current_]);
+    const CheckPhase before = check_.phase();
+    if (!check_.enter(now()))
+        return;
+    emit bufferEntered(check_.currentPh());
     tick_.start();
-    evaluate();
+    advanced(before, int(check_.taken().size()));
+}
+
+void ElectrodeDialog::accept() {
+    const CheckPhase before = check_.phase();
+    const int taken = int(check_.taken().size());
+    check_.accept(now());
+    advanced(before, taken);
+}
+
+void ElectrodeDialog::cancel() {
+    const CheckPhase before = check_.phase();
+    if (!check_.cancel())
+        return;
+    advanced(before, int(check_.taken().size()));
+}
+
+void ElectrodeDialog::tick() {
+    const CheckPhase before = check_.phase();
+    const int taken = int(check_.taken().size());
+    check_.tick(now());
+    advanced(before, taken);
 }
 
 void ElectrodeDialog::judged(const Exchange& exchange) {
@@ -352,107 +379,172 @@ void ElectrodeDialog::judged(const Exchange& exchange) {
     if (!reading)
         return;
     ph_->setText(reading->ph ? phText(*reading->ph) : tr("—"));
-    if (!reading->mv) {
-        mv_->setText(tr("—"));
-        if (step_ == Step::Measuring || step_ == Step::Prompt)
-            note_->setText(tr("读数中没有电极电压：请在主窗口将数据长度设为 2 或以上。"));
-        return;
-    }
-    mv_->setText(QStringLiteral("%1 mV").arg(*reading->mv, 0, 'f', 0));
-    if (step_ != Step::Measuring)
-        return;
-    series_.push_back({now(), *reading->mv});
-    accept_->setEnabled(true);
-    evaluate();
+    noVoltage_ = !reading->mv;
+    mv_->setText(reading->mv ? QStringLiteral("%1 mV").arg(*reading->mv, 0, 'f', 0) : tr("—"));
+    const CheckPhase before = check_.phase();
+    const int taken = int(check_.taken().size());
+    if (reading->mv)
+        check_.reading(now(), *reading->mv);
+    advanced(before, taken);
 }
 
 bool ElectrodeDialog::linkDown() const {
     return logic_ && readingsStopped(logic_->cycle().comm().link().linkStatus());
 }
 
-// The live values are those of a sensor that answers: while it does not, they are blanked and
-// nothing can be accepted. When the link comes back the check needs cyclic reading again.
+// The live values are those of a sensor that answers: while it does not, they are blanked.
+// When the link comes back the check needs cyclic reading again.
 void ElectrodeDialog::onLinkChanged() {
+    const CheckPhase before = check_.phase();
+    const int taken = int(check_.taken().size());
     if (linkDown()) {
+        check_.linkDown(now());
         mv_->setText(tr("—"));
         ph_->setText(tr("—"));
-        accept_->setEnabled(false);
-    } else if (step_ == Step::Prompt || step_ == Step::Measuring) {
-        keepPolling();
+    } else {
+        check_.linkUp(now());
+        if (before == CheckPhase::Prompt || before == CheckPhase::Measuring)
+            keepPolling();
     }
-    evaluate();
+    advanced(before, taken);
 }
 
-void ElectrodeDialog::evaluate() {
-    if (step_ != Step::Measuring)
+void ElectrodeDialog::advanced(CheckPhase before, int takenBefore) {
+    const CheckPhase phase = check_.phase();
+    const bool ended = (before == CheckPhase::Prompt || before == CheckPhase::Measuring) &&
+                       (phase == CheckPhase::Done || phase == CheckPhase::Abandoned);
+    if (phase != CheckPhase::Measuring)
+        tick_.stop();
+    if (phase == CheckPhase::Done && ended) {
+        ElectrodeCheckRecord record = makeElectrodeCheck(
+            QDateTime::currentDateTime(), check_.taken(), check_.settings().temperatureC,
+            check_.settings().thresholds, check_.settings().zeroMv);
+        for (int slot = 0; slot < int(record.buffers.size()); ++slot)
+            record.lots.push_back(lots_[slot]->text().trimmed());
+        last_ = record;
+    }
+    if (int(check_.taken().size()) != takenBefore || ended)
+        renderTable();
+    render();
+    if (!ended)
         return;
-    if (linkDown()) {
-        settledSince_.reset();
+    restorePolling();
+    if (last_ && phase == CheckPhase::Done)
+        emit checkCompleted(*last_);
+    emit checkEnded();
+}
+
+// Every text of the dialog from where the check stands: called after each event and after a
+// change of language.
+void ElectrodeDialog::render() {
+    const CheckPhase phase = check_.phase();
+    const bool idle = phase != CheckPhase::Prompt && phase != CheckPhase::Measuring;
+    setup_->setEnabled(idle);
+    buffers_[2]->setEnabled(bufferCount() == 3);
+    lots_[2]->setEnabled(bufferCount() == 3);
+    start_->setEnabled(idle);
+    measure_->setEnabled(phase == CheckPhase::Prompt && !check_.linkIsDown());
+    cancel_->setEnabled(!idle);
+
+    const int count = int(check_.settings().buffers.size());
+    QString prompt;
+    QString note;
+    switch (phase) {
+    case CheckPhase::Setup:
+        break;
+    case CheckPhase::Prompt:
+        prompt = tr("请将电极放入缓冲液 pH %1").arg(phText(check_.currentPh()));
+        note = tr("第 %1 / %2 种缓冲液：冲洗并擦干电极后放入，然后点击“开始测量”。")
+                   .arg(check_.current() + 1)
+                   .arg(count);
+        break;
+    case CheckPhase::Measuring:
+        prompt = tr("请将电极放入缓冲液 pH %1").arg(phText(check_.currentPh()));
+        note = tr("读数稳定并保持 %1 s 后自动读取；也可提前接受。")
+                   .arg(check_.settings().holdSeconds, 0, 'f', 0);
+        break;
+    case CheckPhase::Done:
+        prompt = tr("检查完成");
+        note = tr("可将电极放回样品中。");
+        break;
+    case CheckPhase::Abandoned:
+        if (check_.end() == CheckEnd::LinkLost) {
+            prompt = tr("检查未完成：链路中断");
+            note = tr("传感器无应答时中止，未得出结果。恢复连接后可重新开始检查。");
+        } else {
+            prompt = tr("检查已中止");
+        }
+        break;
+    }
+    if (noVoltage_ && !idle)
+        note = tr("读数中没有电极电压：请在主窗口将数据长度设为 2 或以上。");
+    if (!failure_.isEmpty())
+        note = failure_;
+    prompt_->setText(prompt);
+    note_->setText(note);
+    renderStatus();
+    renderResult();
+}
+
+void ElectrodeDialog::renderStatus() {
+    const MeasureStatus s = check_.status(now());
+    accept_->setEnabled(check_.phase() == CheckPhase::Measuring && s.canAccept);
+    if (check_.phase() != CheckPhase::Measuring && !check_.linkIsDown()) {
+        stable_->clear();
+        holding_->clear();
+        return;
+    }
+    switch (s.waiting) {
+    case Waiting::LinkDown:
         stable_->setText(noDataWord());
-        holding_->setText(stoppedReason(logic_->cycle().comm().link().linkStatus()));
+        holding_->setText(logic_ ? stoppedReason(logic_->cycle().comm().link().linkStatus())
+                                 : QString());
         return;
-    }
-    const double t = now();
-    const analysis::Stability s = analysis::assessStability(series_, t, stability_);
-    switch (s.verdict) {
-    case analysis::Verdict::NotEnoughData:
-        stable_->setText(tr("数据不足"));
-        break;
-    case analysis::Verdict::Settled:
-        stable_->setText(tr("稳定"));
-        break;
-    case analysis::Verdict::Drifting:
-        stable_->setText(tr("漂移 %1 mV/min").arg(s.slopePerMinute, 0, 'f', 1));
-        break;
-    }
-    if (s.verdict != analysis::Verdict::Settled) {
-        settledSince_.reset();
+    case Waiting::Reading:
+        stable_->setText(tr("等待读数"));
+        holding_->clear();
+        return;
+    case Waiting::Gathering:
+        stable_->setText(tr("收集数据 %1/%2 s")
+                             .arg(s.gatheredSeconds, 0, 'f', 0)
+                             .arg(s.windowSeconds, 0, 'f', 0));
         holding_->setText(tr("等待稳定"));
         return;
-    }
-    if (!settledSince_)
-        settledSince_ = t;
-    const double held = t - *settledSince_;
-    holding_->setText(tr("已稳定 %1 / %2 s").arg(held, 0, 'f', 0).arg(hold_->value()));
-    if (held >= hold_->value())
-        take(false);
-}
-
-// The buffer's reading: the mean voltage over the hold time (the latest reading when none
-// falls in it).
-void ElectrodeDialog::take(bool early) {
-    if (step_ != Step::Measuring || series_.empty())
+    case Waiting::Drifting:
+        stable_->setText(tr("漂移 %1 mV/min").arg(s.slopePerMinute, 0, 'f', 1));
+        holding_->setText(tr("等待稳定"));
         return;
-    const double from = now() - hold_->value();
-    double sum = 0;
-    int n = 0;
-    for (const analysis::Sample& s : series_) {
-        if (s.t >= from) {
-            sum += s.value;
-            ++n;
-        }
+    case Waiting::Holding:
+        stable_->setText(tr("稳定"));
+        holding_->setText(
+            tr("已稳定 %1 / %2 s").arg(s.heldSeconds, 0, 'f', 0).arg(s.holdSeconds, 0, 'f', 0));
+        return;
     }
-    const double mv = n > 0 ? sum / n : series_.back().value;
-    taken_.push_back({{phs_[current_], mv}, early});
-
-    const int row = readings_->rowCount();
-    readings_->insertRow(row);
-    readings_->setItem(row, 0, new QTableWidgetItem(phText(phs_[current_])));
-    readings_->setItem(row, 1, new QTableWidgetItem(QString::number(mv, 'f', 1)));
-    readings_->setItem(row, 2, new QTableWidgetItem(early ? tr("未稳定即接受") : tr("稳定")));
-
-    if (++current_ < int(phs_.size()))
-        showPrompt();
-    else
-        finish();
 }
 
-void ElectrodeDialog::finish() {
-    const ElectrodeCheckRecord check = makeElectrodeCheck(
-        QDateTime::currentDateTime(), taken_, temperature_->value(), thresholds(), zero_->value());
-    last_ = check;
-    prompt_->setText(tr("检查完成"));
-    note_->setText(tr("可将电极放回样品中。"));
+void ElectrodeDialog::renderTable() {
+    readings_->setHorizontalHeaderLabels({tr("缓冲液 pH"), tr("读数 (mV)"), tr("读取")});
+    const auto& taken = check_.taken();
+    readings_->setRowCount(int(taken.size()));
+    for (int row = 0; row < int(taken.size()); ++row) {
+        const BufferReading& b = taken[row];
+        readings_->setItem(row, 0, new QTableWidgetItem(phText(b.point.ph)));
+        readings_->setItem(row, 1, new QTableWidgetItem(QString::number(b.point.mv, 'f', 1)));
+        readings_->setItem(row, 2,
+                           new QTableWidgetItem(b.acceptedEarly ? tr("未稳定即接受") : tr("稳定")));
+    }
+}
+
+void ElectrodeDialog::renderResult() {
+    const bool done = check_.phase() == CheckPhase::Done && last_;
+    if (!done) {
+        result_->clear();
+        verdict_->clear();
+        verdict_->setStyleSheet(QString());
+        limits_->clear();
+        return;
+    }
+    const ElectrodeCheckRecord& check = *last_;
     limits_->setText(thresholdsText(check.thresholds));
     if (const auto& r = check.outcome.result) {
         QString text = tr("斜率 %1 mV/pH，为 %2 °C 时理论斜率 %3 mV/pH 的 %4 %\n零点（pH 7）%5 mV")
@@ -469,24 +561,21 @@ void ElectrodeDialog::finish() {
                                 QStringLiteral("font-weight:bold;padding:4px 10px;"));
     } else if (check.outcome.refusal) {
         result_->setText(tr("无法计算：%1").arg(refusalLabel(*check.outcome.refusal)));
+        verdict_->clear();
+        verdict_->setStyleSheet(QString());
     }
-    setStep(Step::Done);
-    restorePolling();
-    emit checkCompleted(check);
-    emit checkEnded();
 }
 
-void ElectrodeDialog::cancel() {
-    prompt_->setText(tr("检查已中止"));
-    note_->clear();
-    setStep(Step::Setup);
-    restorePolling();
-    emit checkEnded();
+void ElectrodeDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        renderTable();
+        render();
+    }
+    QDialog::changeEvent(event);
 }
 
 void ElectrodeDialog::hideEvent(QHideEvent* event) {
-    if (step_ == Step::Prompt || step_ == Step::Measuring)
-        cancel();
+    cancel();
     QDialog::hideEvent(event);
 }
 
@@ -498,7 +587,7 @@ void ElectrodeDialog::keepPolling() {
         return;
     logic_->polling().cmdOneM_Click();
     if (!logic_->polling().Timer2().isActive())
-        note_->setText(tr("主窗口的循环读数未能启动：请检查定时时长。"));
+        failure_ = tr("主窗口的循环读数未能启动：请检查定时时长。");
 }
 
 void ElectrodeDialog::restorePolling() {
@@ -508,7 +597,7 @@ void ElectrodeDialog::restorePolling() {
     if (pollingBefore_ && !polling.Timer2().isActive()) {
         polling.cmdOneM_Click();
         if (!polling.Timer2().isActive())
-            note_->setText(tr("主窗口的循环读数未能恢复：请检查定时时长。"));
+            failure_ = tr("主窗口的循环读数未能恢复：请检查定时时长。");
     } else if (!pollingBefore_ && polling.Timer2().isActive()) {
         polling.cmdStopOnce_Click();
     }

@@ -2,6 +2,7 @@
 
 #include "analysis/stability.h"
 #include "commissioning/commissioningrecord.h"
+#include "commissioning/electrodecheck.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <vector>
 
 class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -33,9 +36,11 @@ struct Exchange;
 // and the verdict follow from commissioning::checkElectrode. Nothing is ever written to the
 // sensor.
 //
-// The dialog watches the window's link: while the sensor does not answer or its device is gone
-// it says so in place of the wait for settling, shows no live values, and the time does not
-// count towards the hold, which starts again once readings come back and have settled.
+// The steps are commissioning::ElectrodeCheck's; the dialog feeds it the readings, the link's
+// state and the time, and shows where it stands. While the sensor does not answer or its
+// device is gone the dialog says so in place of the wait for settling and shows no live
+// values; the readings of the buffer start again once the sensor answers. Its controls keep
+// their places whatever the texts say, and every text follows a change of language.
 class ElectrodeDialog : public QDialog {
     Q_OBJECT
   public:
@@ -43,9 +48,13 @@ class ElectrodeDialog : public QDialog {
 
     // How the voltage's stability is judged (by default the trend's mV verdict).
     void setStabilityParams(const analysis::StabilityParams& params) { stability_ = params; }
+    // Shown inside another window (the commissioning guide): no close button of its own.
+    void setEmbedded(bool embedded);
 
     // The check finished last, while the dialog is open.
     const std::optional<commissioning::ElectrodeCheckRecord>& lastCheck() const { return last_; }
+    // The steps of the check under way or last ended.
+    const commissioning::ElectrodeCheck& check() const { return check_; }
 
   signals:
     // A check has been finished with all its buffers read.
@@ -57,15 +66,12 @@ class ElectrodeDialog : public QDialog {
 
   protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
-    enum class Step { Setup, Prompt, Measuring, Done };
-
     QWidget* buildSetup();
     QWidget* buildMeasurement();
     QWidget* buildResult();
-    void setStep(Step step);
-    void showPrompt();
     void restoreDefaultThresholds();
     int bufferCount() const;
     std::optional<double> bufferPh(int slot) const;
@@ -73,12 +79,17 @@ class ElectrodeDialog : public QDialog {
 
     void start();
     void measure();
-    void take(bool early);
+    void accept();
     void cancel();
-    void finish();
     void judged(const Exchange& exchange);
     void onLinkChanged();
-    void evaluate();
+    void tick();
+    // After every event of the check: what changed, and the texts of where it stands.
+    void advanced(commissioning::CheckPhase before, int takenBefore);
+    void render();
+    void renderStatus();
+    void renderTable();
+    void renderResult();
     bool linkDown() const;
     void keepPolling();
     void restorePolling();
@@ -86,19 +97,17 @@ class ElectrodeDialog : public QDialog {
 
     QPointer<FormLogic> logic_;
     analysis::StabilityParams stability_ = analysis::kMvStability;
-    Step step_ = Step::Setup;
-    std::vector<double> phs_; // the buffers of the check under way
-    int current_ = 0;         // the buffer being read
-    std::vector<commissioning::BufferReading> taken_;
-    std::vector<analysis::Sample> series_; // mV of the current buffer, seconds since measure()
+    commissioning::ElectrodeCheck check_;
     QElapsedTimer clock_;
-    std::optional<double> settledSince_;
     QTimer tick_;
     bool pollingBefore_ = false; // the window read cyclically when the check started
+    bool noVoltage_ = false;     // the readings carry no electrode voltage
+    QString failure_;            // why the last start or polling failed, shown in the note
     std::optional<commissioning::ElectrodeCheckRecord> last_;
 
     QComboBox* count_ = nullptr;
     std::array<QComboBox*, 3> buffers_{};
+    std::array<QLineEdit*, 3> lots_{};
     QDoubleSpinBox* temperature_ = nullptr;
     QDoubleSpinBox* zero_ = nullptr;
     QSpinBox* hold_ = nullptr;
@@ -122,6 +131,7 @@ class ElectrodeDialog : public QDialog {
     QPushButton* measure_ = nullptr;
     QPushButton* accept_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QDialogButtonBox* close_ = nullptr;
 };
 
 } // namespace phcom

@@ -51,8 +51,10 @@ QString toolVersion() {
     return version.isEmpty() ? QStringLiteral(PHCOM_VERSION) : version;
 }
 
-ReplyVerdict writeVerdict(const Exchange& exchange) {
-    switch (client::checkWrite(exchange.request, exchange.view).verdict) {
+namespace {
+
+ReplyVerdict verdictOf(client::WriteCheck::Verdict check, Outcome outcome) {
+    switch (check) {
     case client::WriteCheck::Verdict::Verified:
         return ReplyVerdict::Confirmed;
     case client::WriteCheck::Verdict::Mismatch:
@@ -62,7 +64,7 @@ ReplyVerdict writeVerdict(const Exchange& exchange) {
     case client::WriteCheck::Verdict::BadReply:
         break;
     }
-    switch (exchange.judgement.outcome) {
+    switch (outcome) {
     case Outcome::Short:
         return ReplyVerdict::Incomplete;
     case Outcome::BadCrc:
@@ -74,6 +76,19 @@ ReplyVerdict writeVerdict(const Exchange& exchange) {
     default:
         return ReplyVerdict::Mismatch;
     }
+}
+
+} // namespace
+
+ReplyVerdict writeVerdict(const Exchange& exchange) {
+    return verdictOf(client::checkWrite(exchange.request, exchange.view).verdict,
+                     exchange.judgement.outcome);
+}
+
+ReplyVerdict writeVerdict(const client::Result& result) {
+    if (result.portError)
+        return ReplyVerdict::NotSent;
+    return verdictOf(result.writeCheck().verdict, result.judgement.outcome);
 }
 
 QString SessionRecorder::defaultFolder() {

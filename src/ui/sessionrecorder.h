@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/result.h"
 #include "commissioning/commissioningrecord.h"
 #include "commissioning/sessionjournal.h"
 #include "form/formstate.h"
@@ -16,6 +17,9 @@ namespace phcom {
 // a valid frame echoes the write (the address change's short answer from the new address
 // counts), otherwise what was wrong with the reply.
 commissioning::ReplyVerdict writeVerdict(const Exchange& exchange);
+// The same for a write made over the link by a tool window (a port that was closed or failed
+// counts as not sent).
+commissioning::ReplyVerdict writeVerdict(const client::Result& result);
 
 // The commissioning journal of one session with the window: from its start, every request the
 // link judges is looked at and what the record needs is appended to a journal file of its own

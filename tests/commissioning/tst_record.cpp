@@ -326,13 +326,17 @@ void TestRecord::htmlEscapesOutsideText() {
     r.port = R"(COM3"><script>alert(1)</script>)";
     r.note = "<img src=x onerror=alert(1)> & </td></table>";
     r.toolVersion = "1.0<b>";
+    r.identity.customer = "</td></table><script>alert(2)</script>";
+    r.linkEvents.front().cause = "<b>gone</b>";
+    r.electrodeChecks.back().lots[0] = "</table>";
     const QString html = recordToHtml(r);
 
     QVERIFY(!html.contains("<script"));
     QVERIFY(!html.contains("<img src=x"));
     QVERIFY(!html.contains("<b>"));
     QCOMPARE(html.count("<img"), 1); // the trend picture only
-    QCOMPARE(html.count("</table>"), qsizetype(r.electrodeChecks.size() * 2 + 4));
+    // Two a check, the identity, overview, calibration, writes, link events and statistics.
+    QCOMPARE(html.count("</table>"), qsizetype(r.electrodeChecks.size() * 2 + 6));
     QVERIFY(html.contains("COM3&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
     QVERIFY(html.contains("&lt;img src=x onerror=alert(1)&gt; &amp; &lt;/td&gt;&lt;/table&gt;"));
     QVERIFY(html.contains("1.0&lt;b&gt;"));
@@ -343,19 +347,43 @@ void TestRecord::htmlCarriesKeyFigures() {
     const QString html = recordToHtml(r);
 
     for (const char* figure : {
-             "COM3",         "9600",
-             "1 → 5",        "2025-03-14 09:30:05", // overview
-             "量程缩放系数", "1.0000",
-             "1.0250",       "已修改", // calibration start and end
-             "无应答",       "已确认", // write replies
-             "53.68 mV/pH",  "90.9 %",
-             "9.5 mV",       "需清洗或检查", // first check, two buffers
-             "57.95 mV/pH",  "98.0 %",
-             "-2.0 mV",      "0.2 mV",
-             "良好",                           // second check, three
-             "未稳定即接受", "默认值，可调整", // early reading, thresholds
-             "1482",         "1476",
-             "18.4 ms",      "61.0 ms", // link statistics
+             "COM3",
+             "9600",
+             "1 → 5",
+             "2025-03-14 09:30:05", // overview
+             "量程缩放系数",
+             "1.0000",
+             "1.0250",
+             "已修改", // calibration start and end
+             "无应答",
+             "已确认", // write replies
+             "53.68 mV/pH",
+             "90.9 %",
+             "9.5 mV",
+             "需清洗或检查", // first check, two buffers
+             "57.95 mV/pH",
+             "98.0 %",
+             "-2.0 mV",
+             "0.2 mV",
+             "良好", // second check, three
+             "未稳定即接受",
+             "默认值，可调整", // early reading, thresholds
+             "1482",
+             "1476",
+             "18.4 ms",
+             "61.0 ms", // link statistics
+             "COM3 = /dev/ttyUSB0, 9600 8N1",
+             "PH-8012",
+             "SN 2024-0117",
+             "华东水务",
+             "二号沉淀池",
+             "王工", // identity
+             "B4-2311",
+             "B9-2302",
+             "设备已移除",
+             "链路恢复", // lots, link events
+             "调试人员签字",
+             "客户签字", // signature lines
          })
         QVERIFY2(html.contains(QString::fromUtf8(figure)), figure);
     QVERIFY(html.contains("data:image/png;base64," + QString::fromLatin1(r.trendPng.toBase64())));
@@ -377,6 +405,10 @@ void TestRecord::htmlShowsGapsAndRefusals() {
         QVERIFY2(html.contains(QString::fromUtf8(text)), text);
     QVERIFY(!html.contains("<img"));
     QVERIFY(!html.contains("前端偏置"));
+    // Sections with nothing to say are left out, the signature lines never.
+    for (const char* text : {"传感器与现场", "链路事件", "批号"})
+        QVERIFY2(!html.contains(QString::fromUtf8(text)), text);
+    QVERIFY(html.contains(QString::fromUtf8("客户签字")));
 
     const QString biased = recordToHtml(biasedRecord());
     for (const char* text : {"以 500.0 mV 为零点", "677.0", "应答不完整", "良好"})

@@ -1,0 +1,814 @@
+#include "ui/guidedialog.h"
+
+#include "form/controls.h"
+#include "operations/formlogic.h"
+#include "operations/mscomm.h"
+#include "sensor/calibration.h"
+#include "transport/commset.h"
+#include "ui/electrodedialog.h"
+#include "ui/finderdialog.h"
+#include "ui/frmmain.h"
+#include "ui/sessionrecorder.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace phcom {
+
+using namespace commissioning;
+
+namespace {
+
+enum Tag { TagAddressChange = 1, TagAddressCheck, TagRead = 10, TagWrite = 20, TagReadBack = 30 };
+
+std::function<void(double)>& bufferPlayer() {
+    static std::function<void(double)> play;
+    return play;
+}
+
+QString& recordFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString settingsFile() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("phcom.ini"));
+}
+
+const char* const kTechnicianKey = "guide/technician";
+
+QString stepTitle(int step) {
+    switch (step) {
+    case GuideDialog::Find:
+        return GuideDialog::tr("1 查找传感器");
+    case GuideDialog::Identify:
+        return GuideDialog::tr("2 传感器与现场");
+    case GuideDialog::Address:
+        return GuideDialog::tr("3 设备地址");
+    case GuideDialog::CalibrationStart:
+        return GuideDialog::tr("4 调试前校准参数");
+    case GuideDialog::Electrode:
+        return GuideDialog::tr("5 电极检查");
+    case GuideDialog::Calibrate:
+        return GuideDialog::tr("6 写入校准参数");
+    case GuideDialog::CalibrationEnd:
+        return GuideDialog::tr("7 调试后校准参数");
+    default:
+        break;
+    }
+    return GuideDialog::tr("8 调试记录");
+}
+
+QString outcomeMark(GuideDialog::Outcome outcome) {
+    switch (outcome) {
+    case GuideDialog::Outcome::Done:
+        return QStringLiteral("✓");
+    case GuideDialog::Outcome::Skipped:
+        return QStringLiteral("–");
+    case GuideDialog::Outcome::Failed:
+        return QStringLiteral("✗");
+    case GuideDialog::Outcome::Pending:
+        break;
+    }
+    return QStringLiteral("　");
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* wrapped(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+QTableWidget* calibrationTable(const QString& name, QWidget* parent) {
+    auto* t = new QTableWidget(kCalibrationRows, 3, parent);
+    t->setObjectName(name);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows as tall as Chinese text needs, all three shown without scrolling.
+    const int row = t->fontMetrics().lineSpacing() * 3 / 2 + 8;
+    t->verticalHeader()->setDefaultSectionSize(row);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setFixedHeight(t->horizontalHeader()->sizeHint().height() + kCalibrationRows * row +
+                      2 * t->frameWidth() + 4);
+    return t;
+}
+
+QString registerText(int row, const std::optional<int>& reg) {
+    if (!reg)
+        return GuideDialog::tr("未读出");
+    return parameterText(static_cast<Parameter>(row), *reg);
+}
+
+} // namespace
+
+void GuideDialog::setBufferPlayer(std::function<void(double)> play) {
+    bufferPlayer() = std::move(play);
+}
+
+void GuideDialog::setRecordFolder(const QString& folder) {
+    recordFolder() = folder;
+}
+
+GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* parent)
+    : QDialog(parent), window_(window), recorder_(recorder), link_(window.comm().link()) {
+    setObjectName(QStringLiteral("frmGuide"));
+    setWindowTitle(tr("调试向导"));
+
+    steps_ = new QListWidget(this);
+    steps_->setObjectName(QStringLiteral("lstSteps"));
+    for (int s = 0; s < StepCount; ++s)
+        steps_->addItem(QString());
+    steps_->setFixedWidth(
+        steps_->fontMetrics().horizontalAdvance(QStringLiteral("✓ 7 Calibration at the end")) + 24);
+    connect(steps_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != step_)
+            goTo(row);
+    });
+
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("lblStepTitle"));
+    QFont big = title_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    title_->setFont(big);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(buildFind());
+    pages_->addWidget(buildIdentify());
+    pages_->addWidget(buildAddress());
+    pages_->addWidget(buildCalibrationRead(CalibrationStart));
+    pages_->addWidget(buildElectrode());
+    pages_->addWidget(buildCalibrate());
+    pages_->addWidget(buildCalibrationRead(CalibrationEnd));
+    pages_->addWidget(buildRecord());
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("lblStepResult"));
+    result_->setWordWrap(true);
+    result_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    result_->setFixedHeight(2 * result_->fontMetrics().lineSpacing() + 8);
+    result_->setMargin(4);
+
+    back_ = button(QStringLiteral("cmdBack"), tr("上一步"), this);
+    skip_ = button(QStringLiteral("cmdSkip"), tr("跳过"), this);
+    next_ = button(QStringLiteral("cmdNext"), tr("下一步"), this);
+    close_ = button(QStringLiteral("cmdClose"), tr("关闭"), this);
+    connect(back_, &QPushButton::clicked, this, [this] { goTo(step_ - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { goTo(step_ + 1); });
+    connect(skip_, &QPushButton::clicked, this, [this] {
+        if (outcomes_[step_] == Outcome::Pending)
+            setResult(step_, Outcome::Skipped, tr("已跳过"));
+        goTo(step_ + 1);
+    });
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back_);
+    buttons->addStretch();
+    buttons->addWidget(skip_);
+    buttons->addWidget(next_);
+    buttons->addWidget(close_);
+    auto* right = new QVBoxLayout;
+    right->addWidget(title_);
+    right->addWidget(pages_, 1);
+    right->addWidget(result_);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(steps_);
+    layout->addLayout(right, 1);
+
+    connect(&link_, &client::SensorClient::finished, this, &GuideDialog::finished);
+    connect(&link_, &client::SensorClient::linkChanged, this, &GuideDialog::linkChanged);
+    retranslate();
+    goTo(Find);
+}
+
+QWidget* GuideDialog::buildFind() {
+    auto* page = new QWidget(this);
+    findPort_ = wrapped(QString(), page);
+    findPort_->setObjectName(QStringLiteral("lblFindPort"));
+    findButton_ = button(QStringLiteral("cmdFind"), tr("查找传感器"), page);
+    connect(findButton_, &QPushButton::clicked, this, &GuideDialog::find);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrapped(tr("在所选串口上按各种波特率和地址查找传感器；找到后把波特率和地址"
+                                 "应用到主窗口并保存。"),
+                              page));
+    layout->addWidget(findPort_);
+    layout->addWidget(findButton_, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* GuideDialog::buildIdentify() {
+    auto* page = new QWidget(this);
+    const std::array<const char*, 5> names{"txtSensorModel", "txtSerialNumber", "txtCustomer",
+                                           "txtSite", "txtTechnician"};
+    for (size_t i = 0; i < identity_.size(); ++i) {
+        identity_[i] = new QLineEdit(page);
+        identity_[i]->setObjectName(QString::fromLatin1(names[i]));
+        identity_[i]->setMaxLength(80);
+    }
+    identity_[4]->setText(
+        QSettings(settingsFile(), QSettings::IniFormat).value(kTechnicianKey).toString());
+    notes_ = new QPlainTextEdit(page);
+    notes_->setObjectName(QStringLiteral("txtNotes"));
+    auto* form = new QFormLayout(page);
+    form->addRow(tr("传感器型号"), identity_[0]);
+    form->addRow(tr("序列号/位号"), identity_[1]);
+    form->addRow(tr("客户"), identity_[2]);
+    form->addRow(tr("现场"), identity_[3]);
+    form->addRow(tr("调试人员"), identity_[4]);
+    form->addRow(tr("备注"), notes_);
+    return page;
+}
+
+QWidget* GuideDialog::buildAddress() {
+    auto* page = new QWidget(this);
+    currentAddress_ = new QLabel(page);
+    currentAddress_->setObjectName(QStringLiteral("lblCurrentAddress"));
+    newAddressBox_ = new QSpinBox(page);
+    newAddressBox_->setObjectName(QStringLiteral("spnNewAddress"));
+    newAddressBox_->setRange(1, 247);
+    addressButton_ = button(QStringLiteral("cmdChangeAddress"), tr("写入并验证"), page);
+    connect(addressButton_, &QPushButton::clicked, this, &GuideDialog::changeAddress);
+    auto* row = new QHBoxLayout;
+    row->addWidget(newAddressBox_);
+    row->addWidget(addressButton_);
+    row->addStretch();
+    auto* form = new QFormLayout(page);
+    form->addRow(QString(), wrapped(tr("需要时给传感器一个新地址：写入后在新地址上读一次，"
+                                       "读到才算修改成功。不需要修改时跳过本步。"),
+                                    page));
+    form->addRow(tr("当前地址"), currentAddress_);
+    form->addRow(tr("新地址"), row);
+    return page;
+}
+
+QWidget* GuideDialog::buildCalibrationRead(int step) {
+    auto* page = new QWidget(this);
+    const bool start = step == CalibrationStart;
+    auto* table = calibrationTable(
+        start ? QStringLiteral("tblCalibrationStart") : QStringLiteral("tblCalibrationEnd"), page);
+    calibrationTables_[start ? 0 : 1] = table;
+    auto* read = button(start ? QStringLiteral("cmdReadStart") : QStringLiteral("cmdReadEnd"),
+                        tr("重新读取"), page);
+    connect(read, &QPushButton::clicked, this, [this, step] { readCalibration(step); });
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrapped(start ? tr("进入本步时自动读出三个校准参数，作为调试前的状态。")
+                                    : tr("进入本步时自动再读一次；与调试前不同的参数以黄色标出。"),
+                              page));
+    layout->addWidget(table);
+    layout->addWidget(read, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* GuideDialog::buildElectrode() {
+    auto* page = new QWidget(this);
+    electrode_ = new ElectrodeDialog(window_.logic(), page);
+    electrode_->setWindowFlags(Qt::Widget);
+    electrode_->setEmbedded(true);
+    playBuffer_ = button(QStringLiteral("cmdPlayBuffer"), tr("模拟：放入缓冲液"), page);
+    playBuffer_->setToolTip(tr("内置虚拟传感器：把电极放入当前要求的缓冲液并开始测量"));
+    playBuffer_->setVisible(bool(bufferPlayer()));
+    connect(playBuffer_, &QPushButton::clicked, this, &GuideDialog::playBuffer);
+    connect(electrode_, &ElectrodeDialog::checkCompleted, this,
+            [this](const ElectrodeCheckRecord& check) {
+                if (recorder_)
+                    recorder_->electrodeChecked(check);
+                const QString verdict = check.outcome.result
+                                            ? verdictLabel(check.outcome.result->verdict)
+                                            : refusalLabel(*check.outcome.refusal);
+                setResult(Electrode, check.outcome.result ? Outcome::Done : Outcome::Failed,
+                          tr("已完成：%1").arg(verdict));
+            });
+    connect(electrode_, &ElectrodeDialog::checkEnded, this, [this] {
+        const auto& check = electrode_->check();
+        if (check.phase() != CheckPhase::Abandoned)
+            return;
+        setResult(Electrode, Outcome::Failed,
+                  check.end() == CheckEnd::LinkLost ? tr("未完成：链路中断，没有结果")
+                                                    : tr("未完成：检查已中止，没有结果"));
+    });
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(electrode_);
+    layout->addWidget(playBuffer_, 0, Qt::AlignLeft);
+    return page;
+}
+
+QWidget* GuideDialog::buildCalibrate() {
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    form->addRow(QString(), wrapped(tr("填入新的校准参数（预填调试前读出的值）。只写入改动了的"
+                                       "参数；每次写入都核对应答回显并回读。"),
+                                    page));
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        values_[row] = new QLineEdit(page);
+        values_[row]->setObjectName(QStringLiteral("txtNewValue(%1)").arg(row));
+        const calibration::Range range = calibration::printedRange(row);
+        const int decimals = calibration::isScaled(row) ? 4 : 0;
+        values_[row]->setPlaceholderText(QStringLiteral("%1 – %2")
+                                             .arg(range.low, 0, 'f', decimals)
+                                             .arg(range.high, 0, 'f', decimals));
+        form->addRow(parameterLabel(static_cast<Parameter>(row)), values_[row]);
+    }
+    outOfRange_ = new QCheckBox(tr("允许写入超出常用范围的值"), page);
+    outOfRange_->setObjectName(QStringLiteral("chkOutOfRange"));
+    writeButton_ = button(QStringLiteral("cmdWrite"), tr("写入并验证"), page);
+    connect(writeButton_, &QPushButton::clicked, this, &GuideDialog::writeCalibration);
+    form->addRow(QString(), outOfRange_);
+    form->addRow(QString(), writeButton_);
+    return page;
+}
+
+QWidget* GuideDialog::buildRecord() {
+    auto* page = new QWidget(this);
+    saveButton_ = button(QStringLiteral("cmdSaveRecord"), tr("保存记录"), page);
+    openButton_ = button(QStringLiteral("cmdOpenRecord"), tr("打开记录"), page);
+    openButton_->setEnabled(false);
+    savedAt_ = wrapped(QString(), page);
+    savedAt_->setObjectName(QStringLiteral("lblSavedAt"));
+    savedAt_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(saveButton_, &QPushButton::clicked, this, &GuideDialog::saveRecord);
+    connect(openButton_, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(savedHtml_)); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(saveButton_);
+    row->addWidget(openButton_);
+    row->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrapped(tr("保存调试记录（网页和 JSON）：传感器与现场、校准参数前后对比、"
+                                 "写入及其验证、电极检查、链路中断与恢复、签字栏。"),
+                              page));
+    layout->addLayout(row);
+    layout->addWidget(savedAt_);
+    layout->addStretch();
+    return page;
+}
+
+void GuideDialog::goTo(int step) {
+    if (step < 0 || step >= StepCount)
+        return;
+    if (step_ == Identify && step != Identify) {
+        rememberIdentity();
+        const auto filled =
+            std::count_if(identity_.begin(), identity_.end(),
+                          [](const QLineEdit* e) { return !e->text().trimmed().isEmpty(); });
+        if (filled > 0)
+            setResult(Identify, Outcome::Done,
+                      tr("已填写 %1 / %2 项").arg(filled).arg(int(identity_.size())));
+        else if (outcomes_[Identify] == Outcome::Pending)
+            setResult(Identify, Outcome::Skipped, tr("未填写"));
+    }
+    step_ = step;
+    pages_->setCurrentIndex(step);
+    steps_->setCurrentRow(step);
+    if (step == Find || step == Address) {
+        const int baud = link_.isOpen() ? link_.baud() : 0;
+        findPort_->setText(tr("串口 COM%1（%2），%3 波特，地址 %4")
+                               .arg(window_.comm().CommPort())
+                               .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
+                               .arg(baud)
+                               .arg(address()));
+        currentAddress_->setText(QString::number(address()));
+        newAddressBox_->setValue(address());
+    }
+    if ((step == CalibrationStart || step == CalibrationEnd) && outcomes_[step] == Outcome::Pending)
+        readCalibration(step);
+    if (step == Calibrate) {
+        for (int row = 0; row < kCalibrationRows; ++row) {
+            if (values_[row]->text().isEmpty() && start_.registers[row])
+                values_[row]->setText(registerText(row, start_.registers[row]));
+        }
+    }
+    refreshSteps();
+    emit stepChanged(step);
+}
+
+void GuideDialog::setResult(int step, Outcome outcome, const QString& text) {
+    outcomes_[step] = outcome;
+    results_[step] = text;
+    refreshSteps();
+    emit stepResult(step);
+    // A step whose action has just succeeded leads on to the next: what the operator would
+    // click anyway. Its result stays in the list, and "上一步" goes back to it.
+    const bool leadsOn = step == Find || step == Address || step == Electrode || step == Calibrate;
+    if (outcome == Outcome::Done && leadsOn && step_ == step)
+        QTimer::singleShot(step == Electrode ? 1500 : 0, this, [this, step] {
+            if (step_ == step)
+                goTo(step + 1);
+        });
+}
+
+void GuideDialog::refreshSteps() {
+    for (int s = 0; s < StepCount; ++s)
+        steps_->item(s)->setText(outcomeMark(outcomes_[s]) + QLatin1Char(' ') + stepTitle(s));
+    title_->setText(stepTitle(step_));
+    result_->setText(results_[step_]);
+    const char* style = "";
+    switch (outcomes_[step_]) {
+    case Outcome::Done:
+        style = "background:#dff3e0;color:#1e6b2a;";
+        break;
+    case Outcome::Failed:
+        style = "background:#f8d7da;color:#8a1c24;";
+        break;
+    case Outcome::Skipped:
+    case Outcome::Pending:
+        break;
+    }
+    result_->setStyleSheet(QString::fromLatin1(style));
+    back_->setEnabled(step_ > 0);
+    next_->setEnabled(step_ < StepCount - 1);
+    skip_->setEnabled(step_ < StepCount - 1);
+}
+
+int GuideDialog::address() const {
+    bool ok = false;
+    const int a = window_.text(ctl::txtStationID).trimmed().toInt(&ok);
+    return ok ? a : 1;
+}
+
+bool GuideDialog::send(const std::function<bool(const client::Send&)>& request, int tag) {
+    client::Send how;
+    how.owner = this;
+    how.tag = tag;
+    how.whenBusy = client::WhenBusy::Queue;
+    return request(how);
+}
+
+void GuideDialog::linkChanged(const client::LinkStatus& status) {
+    const bool down =
+        status.state == client::LinkState::NotAnswering || status.state == client::LinkState::Gone;
+    if (down == linkWasDown_)
+        return;
+    linkWasDown_ = down;
+    linkEvents_.push_back({QDateTime::currentDateTime(),
+                           down ? LinkEventKind::Lost : LinkEventKind::Back,
+                           down ? status.cause : QString()});
+}
+
+// Step 1: the finder on the window's port; the first sensor found is applied to the window and
+// its rate saved with the port.
+void GuideDialog::find() {
+    auto* finder = new FinderDialog(window_);
+    finder->setAttribute(Qt::WA_DeleteOnClose);
+    connect(&finder->finder(), &client::Finder::finished, this, [this, finder](bool cancelled) {
+        const auto found = finder->finder().results();
+        if (cancelled || found.isEmpty()) {
+            setResult(Find, Outcome::Failed,
+                      cancelled ? tr("查找已取消") : tr("未找到传感器：请检查接线、电源和串口"));
+            findButton_->setEnabled(true);
+            return;
+        }
+        finder->applyFound();
+        addressBefore_ = found.first().address;
+        // The port and the rate found go into comm.set as the save button writes them, without
+        // the button's message box: the step's result says it.
+        QString error;
+        const bool saved = CommSet::write(CommSet::writePath(), qint16(window_.comm().CommPort()),
+                                          qint16(found.first().rate), &error);
+        setResult(Find, saved ? Outcome::Done : Outcome::Failed,
+                  saved ? tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存")
+                              .arg(found.first().rate)
+                              .arg(found.first().address)
+                        : tr("已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3")
+                              .arg(found.first().rate)
+                              .arg(found.first().address)
+                              .arg(error));
+        findButton_->setEnabled(true);
+        finder->close();
+    });
+    findButton_->setEnabled(false);
+    setResult(Find, Outcome::Pending, tr("正在查找……"));
+    finder->show();
+    if (!finder->startSearch()) {
+        setResult(Find, Outcome::Failed, finder->resultText());
+        findButton_->setEnabled(true);
+    }
+}
+
+// Step 3: the address change, counted as made only when the sensor answers at the new one.
+void GuideDialog::changeAddress() {
+    const int from = address();
+    newAddress_ = newAddressBox_->value();
+    if (newAddress_ == from) {
+        setResult(Address, Outcome::Skipped, tr("地址未改：仍为 %1").arg(from));
+        return;
+    }
+    if (!addressBefore_)
+        addressBefore_ = from;
+    if (!send([&](const client::Send& how) { return link_.changeAddress(from, newAddress_, how); },
+              TagAddressChange)) {
+        setResult(Address, Outcome::Failed, tr("未发送：%1").arg(link_.errorString()));
+        return;
+    }
+    addressButton_->setEnabled(false);
+    setResult(Address, Outcome::Pending, tr("正在写入地址 %1……").arg(newAddress_));
+}
+
+void GuideDialog::readCalibration(int step) {
+    readingFor_ = step;
+    Calibration& target = step == CalibrationStart ? start_ : end_;
+    target = {};
+    readsPending_ = 0;
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const int a = address();
+        if (send([&](const client::Send& how) { return link_.readParameter(a, row, how); },
+                 TagRead + row))
+            ++readsPending_;
+    }
+    showCalibration(step);
+    if (readsPending_ == 0)
+        setResult(step, Outcome::Failed, tr("未能读取：%1").arg(link_.errorString()));
+    else
+        setResult(step, Outcome::Pending, tr("正在读取……"));
+}
+
+void GuideDialog::playBuffer() {
+    const CheckPhase phase = electrode_->check().phase();
+    if (phase != CheckPhase::Prompt || !bufferPlayer())
+        return;
+    bufferPlayer()(electrode_->check().currentPh());
+    if (auto* measure = electrode_->findChild<QPushButton*>(QStringLiteral("cmdMeasure")))
+        measure->click();
+}
+
+// Step 6: each changed value, in the range printed for it (or allowed beyond it), written and
+// verified by the echo and a read-back, one after another.
+void GuideDialog::writeCalibration() {
+    toWrite_.clear();
+    QStringList refused;
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const QString text = values_[row]->text().trimmed();
+        if (text.isEmpty() || text == registerText(row, start_.registers[row]))
+            continue;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(text, &ok);
+        const auto reg = ok ? calibration::registerValue(row, value) : std::nullopt;
+        if (!reg) {
+            refused << tr("%1：不是可写入的数值").arg(parameterLabel(static_cast<Parameter>(row)));
+            continue;
+        }
+        if (!calibration::printedRange(row).contains(value) && !outOfRange_->isChecked()) {
+            refused << tr("%1：%2 超出常用范围，请确认后勾选“允许写入超出常用范围的值”")
+                           .arg(parameterLabel(static_cast<Parameter>(row)), text);
+            continue;
+        }
+        toWrite_.push_back(row);
+    }
+    if (!refused.isEmpty()) {
+        toWrite_.clear();
+        setResult(Calibrate, Outcome::Failed, refused.join(QStringLiteral("；")));
+        return;
+    }
+    if (toWrite_.empty()) {
+        setResult(Calibrate, Outcome::Skipped, tr("没有改动的参数，未写入"));
+        return;
+    }
+    writeButton_->setEnabled(false);
+    setResult(Calibrate, Outcome::Pending, tr("正在写入……"));
+    writeNext();
+}
+
+void GuideDialog::writeNext() {
+    if (toWrite_.empty()) {
+        writeButton_->setEnabled(true);
+        QStringList done;
+        for (const WriteEntry& w : writes_) {
+            if (w.parameter != Parameter::Address)
+                done << parameterLabel(w.parameter);
+        }
+        setResult(Calibrate, Outcome::Done, tr("已写入并回读验证：%1").arg(done.join("、")));
+        return;
+    }
+    const int row = toWrite_.front();
+    const double value = QLocale::c().toDouble(values_[row]->text().trimmed());
+    const int a = address();
+    if (!send([&](const client::Send& how) { return link_.writeParameter(a, row, value, how); },
+              TagWrite + row)) {
+        toWrite_.clear();
+        writeButton_->setEnabled(true);
+        setResult(Calibrate, Outcome::Failed, tr("未发送：%1").arg(link_.errorString()));
+    }
+}
+
+void GuideDialog::finished(const client::Result& r) {
+    if (r.owner != this)
+        return;
+    if (r.tag == TagAddressChange) {
+        const ReplyVerdict reply = writeVerdict(r);
+        writes_.push_back({QDateTime::currentDateTime(), Parameter::Address, newAddress_, reply});
+        if (reply != ReplyVerdict::Confirmed) {
+            addressButton_->setEnabled(true);
+            setResult(Address, Outcome::Failed,
+                      tr("地址未改：%1")
+                          .arg(r.writeCheck().cameBack.isEmpty() ? replyLabel(reply)
+                                                                 : r.writeCheck().cameBack));
+            return;
+        }
+        const int a = newAddress_;
+        send([&](const client::Send& how) { return link_.readMeasurement(a, 0, 1, how); },
+             TagAddressCheck);
+        return;
+    }
+    if (r.tag == TagAddressCheck) {
+        addressButton_->setEnabled(true);
+        if (!r.usable()) {
+            setResult(Address, Outcome::Failed,
+                      tr("写入已确认，但在新地址 %1 上没有读到传感器").arg(newAddress_));
+            return;
+        }
+        writes_.back().readBack = newAddress_;
+        addressAfter_ = newAddress_;
+        window_.setText(ctl::txtStationID, QString::number(newAddress_));
+        currentAddress_->setText(QString::number(newAddress_));
+        setResult(Address, Outcome::Done, tr("地址已改为 %1，并已在新地址上读到").arg(newAddress_));
+        return;
+    }
+    if (r.tag >= TagRead && r.tag < TagRead + kCalibrationRows) {
+        Calibration& target = readingFor_ == CalibrationStart ? start_ : end_;
+        if (const auto reg = client::parameterRegister(r))
+            target.registers[r.tag - TagRead] = *reg;
+        if (--readsPending_ > 0)
+            return;
+        showCalibration(readingFor_);
+        const int read = int(std::count_if(target.registers.begin(), target.registers.end(),
+                                           [](const auto& v) { return v.has_value(); }));
+        if (read == kCalibrationRows)
+            setResult(readingFor_, Outcome::Done, tr("三个参数均已读出"));
+        else
+            setResult(readingFor_, Outcome::Failed,
+                      tr("只读出 %1 / %2 个参数").arg(read).arg(kCalibrationRows));
+        return;
+    }
+    if (r.tag >= TagWrite && r.tag < TagWrite + kCalibrationRows) {
+        const int row = r.tag - TagWrite;
+        const ReplyVerdict reply = writeVerdict(r);
+        const auto reg = client::parameterRegister(r);
+        const int sent = r.request[4] * 256 + r.request[5];
+        writes_.push_back(
+            {QDateTime::currentDateTime(), static_cast<Parameter>(row), reg ? *reg : sent, reply});
+        if (reply != ReplyVerdict::Confirmed) {
+            toWrite_.clear();
+            writeButton_->setEnabled(true);
+            setResult(Calibrate, Outcome::Failed,
+                      tr("%1 未写入：%2")
+                          .arg(parameterLabel(static_cast<Parameter>(row)), replyLabel(reply)));
+            return;
+        }
+        const int a = address();
+        send([&](const client::Send& how) { return link_.readParameter(a, row, how); },
+             TagReadBack + row);
+        return;
+    }
+    if (r.tag >= TagReadBack && r.tag < TagReadBack + kCalibrationRows) {
+        const int row = r.tag - TagReadBack;
+        const auto reg = client::parameterRegister(r);
+        WriteEntry& entry = writes_.back();
+        if (reg)
+            entry.readBack = *reg;
+        if (!reg || *reg != entry.registerValue) {
+            toWrite_.clear();
+            writeButton_->setEnabled(true);
+            setResult(Calibrate, Outcome::Failed,
+                      reg ? tr("%1 回读为 %2，与写入值不同")
+                                .arg(parameterLabel(static_cast<Parameter>(row)),
+                                     parameterText(static_cast<Parameter>(row), *reg))
+                          : tr("%1 写入已确认，但未能回读")
+                                .arg(parameterLabel(static_cast<Parameter>(row))));
+            return;
+        }
+        toWrite_.erase(toWrite_.begin());
+        writeNext();
+    }
+}
+
+void GuideDialog::showCalibration(int step) {
+    QTableWidget* table = calibrationTables_[step == CalibrationStart ? 0 : 1];
+    table->setHorizontalHeaderLabels({tr("参数"), tr("调试前"), tr("调试后")});
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        const bool changed = start_.registers[row] && end_.registers[row] &&
+                             *start_.registers[row] != *end_.registers[row];
+        const QStringList cells{parameterLabel(static_cast<Parameter>(row)),
+                                registerText(row, start_.registers[row]),
+                                registerText(row, end_.registers[row])};
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (changed)
+                item->setBackground(QColor(0xff, 0xf3, 0xcd));
+            table->setItem(row, column, item);
+        }
+    }
+    table->setColumnHidden(2, step == CalibrationStart);
+}
+
+Record GuideDialog::record() const {
+    Record r = recorder_ ? recorder_->record() : Record{};
+    r.identity = {identity_[0]->text().trimmed(), identity_[1]->text().trimmed(),
+                  identity_[2]->text().trimmed(), identity_[3]->text().trimmed(),
+                  identity_[4]->text().trimmed()};
+    r.note = notes_->toPlainText().trimmed();
+    r.port = QStringLiteral("COM%1").arg(window_.comm().CommPort());
+    r.portDevice = window_.comm().devicePath();
+    if (link_.isOpen())
+        r.baudRate = link_.baud();
+    // What the guide read itself stands for the calibration before and after.
+    for (int row = 0; row < kCalibrationRows; ++row) {
+        if (start_.registers[row])
+            r.calibrationStart.registers[row] = start_.registers[row];
+        if (end_.registers[row])
+            r.calibrationEnd.registers[row] = end_.registers[row];
+    }
+    // The address the sensor was found at, or answered at before the guide changed it.
+    if (addressBefore_)
+        r.addressBefore = addressBefore_;
+    if (addressAfter_)
+        r.addressAfter = addressAfter_;
+    r.writes.insert(r.writes.end(), writes_.begin(), writes_.end());
+    std::sort(r.writes.begin(), r.writes.end(),
+              [](const WriteEntry& a, const WriteEntry& b) { return a.time < b.time; });
+    r.linkEvents.insert(r.linkEvents.end(), linkEvents_.begin(), linkEvents_.end());
+    return r;
+}
+
+void GuideDialog::saveRecord() {
+    rememberIdentity();
+    QString folder = recordFolder();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    const Record r = record();
+    const QDateTime at =
+        r.startedAt.isValid() ? r.startedAt.toLocalTime() : QDateTime::currentDateTime();
+    QString name = QStringLiteral("phcom-record-");
+    if (!r.identity.serialNumber.isEmpty())
+        name += QString(r.identity.serialNumber)
+                    .replace(QRegularExpression("[^A-Za-z0-9_.-]"), QStringLiteral("_")) +
+                QLatin1Char('-');
+    name += at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".html");
+    const QString html = QDir(folder).filePath(name);
+    QString json;
+    QString error;
+    if (!writeRecord(r, html, &json, &error)) {
+        setResult(MakeRecord, Outcome::Failed, tr("记录未能保存：%1").arg(error));
+        return;
+    }
+    savedHtml_ = html;
+    savedJson_ = json;
+    openButton_->setEnabled(true);
+    savedAt_->setText(QDir::toNativeSeparators(html) + QLatin1Char('\n') +
+                      QDir::toNativeSeparators(json));
+    setResult(MakeRecord, Outcome::Done, tr("记录已保存"));
+}
+
+void GuideDialog::rememberIdentity() const {
+    const QString technician = identity_[4]->text().trimmed();
+    if (!technician.isEmpty())
+        QSettings(settingsFile(), QSettings::IniFormat).setValue(kTechnicianKey, technician);
+}
+
+void GuideDialog::retranslate() {
+    showCalibration(CalibrationStart);
+    showCalibration(CalibrationEnd);
+    refreshSteps();
+}
+
+void GuideDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && steps_)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+} // namespace phcom

@@ -1,0 +1,239 @@
+// The commissioning guide end to end, as a technician uses it on a sensor of unknown rate and
+// address: the virtual sensor answers from address 23 while the window starts on address 1,
+// the buffers are played through the sensor's control commands, and the sensor stops
+// answering for a moment during the electrode check. The scenario counts the operator's
+// clicks (typing the identity and the values aside) and times what the tool does in each step
+// (the electrode's settling aside), prints both, and reads the saved record back.
+
+#include "sim/control.h"
+#include "tests/e2e/e2ebench.h"
+#include "transport/commset.h"
+#include "ui/electrodedialog.h"
+#include "ui/guidedialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace phcom;
+using namespace phcom::e2e;
+using namespace phcom::commissioning;
+
+namespace {
+
+// The voltage's stability judged over four seconds instead of the trend's thirty (the window
+// reads once a second), so that a buffer is taken within some seconds.
+constexpr analysis::StabilityParams kQuick{.limits = analysis::kMvStability.limits,
+                                           .windowSeconds = 4.0,
+                                           .minPoints = 3,
+                                           .minCoverage = 0.8,
+                                           .maxGapFraction = 0.5};
+constexpr int kStepWaitMs = 30000;
+
+sim::SensorOptions unknownSensor() {
+    sim::SensorOptions o = sensorOptions();
+    o.address = 23;
+    o.baud = 9600;
+    return o;
+}
+
+// The operator: every click counted, typing not.
+struct Operator {
+    GuideDialog* guide = nullptr;
+    int clicks = 0;
+
+    bool click(const QString& name) {
+        auto* b = guide->findChild<QPushButton*>(name);
+        if (!b || !b->isEnabled() || !b->isVisible())
+            return false;
+        ++clicks;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    void type(const QString& name, const QString& text) {
+        auto* edit = guide->findChild<QLineEdit*>(name);
+        QVERIFY2(edit, qPrintable(name));
+        edit->clear();
+        edit->insert(text); // as typed (keyClicks takes no Chinese)
+    }
+};
+
+} // namespace
+
+class TestGuide : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void scenarioFromUnknownSensorToRecord();
+};
+
+void TestGuide::scenarioFromUnknownSensorToRecord() {
+    QTemporaryDir records;
+    GuideDialog::setRecordFolder(records.path());
+    Bench b(unknownSensor());
+    QVERIFY(b.start());
+
+    QAction* open = b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actGuide"));
+    QVERIFY(open);
+    open->trigger();
+    auto* guide = b.window->findChild<GuideDialog*>(QStringLiteral("frmGuide"));
+    QVERIFY(guide && guide->isVisible());
+    guide->electrodeCheck()->setStabilityParams(kQuick);
+    guide->findChild<QSpinBox*>(QStringLiteral("spnHold"))->setValue(1);
+    Operator op{guide};
+    QList<QPair<QString, qint64>> times;
+    QElapsedTimer clock;
+    const auto waitFor = [&](int step) {
+        QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(step) != GuideDialog::Outcome::Pending,
+                                 kStepWaitMs);
+    };
+
+    // 1: found at its own rate and address, applied and saved.
+    clock.start();
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    waitFor(GuideDialog::Find);
+    times << qMakePair(QStringLiteral("find"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Done);
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("23"));
+    // (A pseudo-terminal carries any rate: the first the finder tries is the one it finds.)
+    const int rate = b.comm().link().baud();
+    QVERIFY(guide->resultText(GuideDialog::Find).contains(QString::number(rate)));
+    QFile commSet(CommSet::writePath());
+    QVERIFY(commSet.open(QIODevice::ReadOnly));
+    QCOMPARE(commSet.readAll(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
+    QVERIFY(b.messages.isEmpty()); // the step says it, no box to close
+    QTRY_COMPARE(guide->step(), int(GuideDialog::Identify));
+
+    // 2: who and where.
+    op.type(QStringLiteral("txtSensorModel"), QStringLiteral("PH-8012"));
+    op.type(QStringLiteral("txtSerialNumber"), QStringLiteral("SN 2024-0117"));
+    op.type(QStringLiteral("txtCustomer"), QStringLiteral("华东水务"));
+    op.type(QStringLiteral("txtSite"), QStringLiteral("二号沉淀池"));
+    op.type(QStringLiteral("txtTechnician"), QStringLiteral("王工"));
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
+
+    // 3: address 5, counted as made once the sensor answers there.
+    guide->findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
+    clock.restart();
+    QVERIFY(op.click(QStringLiteral("cmdChangeAddress")));
+    waitFor(GuideDialog::Address);
+    times << qMakePair(QStringLiteral("address"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::Address), GuideDialog::Outcome::Done);
+    QCOMPARE(b.sensor->address(), 5);
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("5"));
+
+    // 4: the calibration read by the guide on entering the step, which follows a change made.
+    clock.restart();
+    waitFor(GuideDialog::CalibrationStart);
+    times << qMakePair(QStringLiteral("calibration before"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::CalibrationStart), GuideDialog::Outcome::Done);
+
+    // 5: two buffers, each played on the sensor's control input; the sensor stops answering
+    // before the first is measured, and the check says so and waits for it.
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
+    guide->findChild<QLineEdit*>(QStringLiteral("txtBufferLot(0)"))->setText("B4-2311");
+    guide->findChild<QLineEdit*>(QStringLiteral("txtBufferLot(1)"))->setText("B7-2309");
+    QVERIFY(op.click(QStringLiteral("cmdStart")));
+    const ElectrodeCheck& check = guide->electrodeCheck()->check();
+    QCOMPARE(check.phase(), CheckPhase::Prompt);
+    QVERIFY(sim::control(*b.sensor, "fault no-reply 4").starts_with("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(check.linkIsDown(), kStepWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!check.linkIsDown(), kStepWaitMs);
+    qint64 settling = 0;
+    for (const char* ph : {"4.01", "6.86"}) {
+        QVERIFY(sim::control(*b.sensor, "hold").starts_with("ok"));
+        QVERIFY(sim::control(*b.sensor, std::string("ph ") + ph).starts_with("ok"));
+        const size_t before = check.taken().size();
+        clock.restart();
+        QVERIFY(op.click(QStringLiteral("cmdMeasure")));
+        QTRY_VERIFY_WITH_TIMEOUT(check.taken().size() == before + 1, kStepWaitMs);
+        settling += clock.elapsed();
+    }
+    QCOMPARE(check.phase(), CheckPhase::Done);
+    QCOMPARE(guide->outcome(GuideDialog::Electrode), GuideDialog::Outcome::Done);
+    QCOMPARE(check.linkLosses().size(), size_t(1));
+
+    // 6: a new neutral offset, written, echoed and read back.
+    QTRY_COMPARE_WITH_TIMEOUT(guide->step(), int(GuideDialog::Calibrate), 5000);
+    op.type(QStringLiteral("txtNewValue(1)"), QStringLiteral("3"));
+    clock.restart();
+    QVERIFY(op.click(QStringLiteral("cmdWrite")));
+    waitFor(GuideDialog::Calibrate);
+    times << qMakePair(QStringLiteral("calibration write"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::Calibrate), GuideDialog::Outcome::Done);
+    QCOMPARE(int(b.sensor->reg(5)), 3);
+
+    // 7: read again on its own once the writes are done, the change shown.
+    clock.restart();
+    waitFor(GuideDialog::CalibrationEnd);
+    times << qMakePair(QStringLiteral("calibration after"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::CalibrationEnd), GuideDialog::Outcome::Done);
+
+    // 8: the record.
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
+    clock.restart();
+    QVERIFY(op.click(QStringLiteral("cmdSaveRecord")));
+    times << qMakePair(QStringLiteral("record"), clock.elapsed());
+    QCOMPARE(guide->outcome(GuideDialog::MakeRecord), GuideDialog::Outcome::Done);
+
+    qint64 toolMs = 0;
+    for (const auto& [step, ms] : times) {
+        qInfo("guide: %-20s %6lld ms", qPrintable(step), ms);
+        toolMs += ms;
+    }
+    qInfo("guide: tool time %lld ms, electrode settling %lld ms, operator clicks %d", toolMs,
+          settling, op.clicks);
+    QVERIFY2(op.clicks <= 12, qPrintable(QString::number(op.clicks)));
+    QVERIFY2(toolMs < 30000, qPrintable(QString::number(toolMs)));
+
+    // The JSON saved beside the page, read back.
+    QFile json(guide->savedJson());
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    QString error;
+    const auto record = recordFromJson(json.readAll(), &error);
+    QVERIFY2(record, qPrintable(error));
+    QCOMPARE(record->identity,
+             (Identity{"PH-8012", "SN 2024-0117", "华东水务", "二号沉淀池", "王工"}));
+    QCOMPARE(record->port, QStringLiteral("COM4"));
+    QCOMPARE(record->portDevice, QString::fromStdString(b.sensor->devicePath()));
+    QCOMPARE(record->baudRate, rate);
+    QCOMPARE(portText(*record),
+             QStringLiteral("COM4 = %1, %2 8N1").arg(record->portDevice).arg(rate));
+    QCOMPARE(record->addressBefore, std::optional<int>(23));
+    QCOMPARE(record->addressAfter, std::optional<int>(5));
+    const Calibration start{{10000, 0, 10000}};
+    const Calibration end{{10000, 3, 10000}};
+    QCOMPARE(record->calibrationStart, start);
+    QCOMPARE(record->calibrationEnd, end);
+    // The address change and the offset, each confirmed and verified.
+    std::vector<WriteEntry> guideWrites;
+    for (const WriteEntry& w : record->writes) {
+        if (w.readBack)
+            guideWrites.push_back(w);
+    }
+    QCOMPARE(guideWrites.size(), size_t(2));
+    QCOMPARE(guideWrites[0].parameter, Parameter::Address);
+    QCOMPARE(guideWrites[0].readBack, std::optional<int>(5));
+    QCOMPARE(guideWrites[1].parameter, Parameter::NeutralOffset);
+    QCOMPARE(guideWrites[1].registerValue, 3);
+    QCOMPARE(guideWrites[1].reply, ReplyVerdict::Confirmed);
+    QCOMPARE(guideWrites[1].readBack, std::optional<int>(3));
+    QCOMPARE(record->electrodeChecks.size(), size_t(1));
+    const ElectrodeCheckRecord& c = record->electrodeChecks.front();
+    QCOMPARE(c.lots, (std::vector<QString>{"B4-2311", "B7-2309"}));
+    QVERIFY(c.outcome.result);
+    QCOMPARE(c.outcome.result->verdict, Verdict::Good);
+    QVERIFY(record->linkEvents.size() >= 2);
+    QCOMPARE(record->linkEvents.front().kind, LinkEventKind::Lost);
+    QCOMPARE(record->linkEvents.back().kind, LinkEventKind::Back);
+    QVERIFY(QFile::exists(guide->savedHtml()));
+    GuideDialog::setRecordFolder({});
+}
+
+QTEST_MAIN(TestGuide)
+#include "tst_e2e_guide.moc"

@@ -1,0 +1,177 @@
+// The screenshots of the commissioning guide for docs/, one per step, in Chinese or English
+// (docs/guide-<n>-<lang>.png): the guide driven against the virtual sensor on COM1 at address
+// 23, the buffers played through the sensor's control commands, the voltage judged as in the
+// field (30 s window, 10 s hold); the electrode check also while it gathers readings and while
+// the sensor does not answer. Leaves the record it saves in docs/ (guide-record-<lang>.html
+// and .json). Run under a virtual display:
+//
+//   cmake --build build-release --target phcom-shot-guide
+//   xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-guide docs zh
+
+#include "commissioning/electrodecheck.h"
+#include "form/controls.h"
+#include "sim/control.h"
+#include "ui/electrodedialog.h"
+#include "ui/frmmain.h"
+#include "ui/guidedialog.h"
+#include "ui/language.h"
+#include "ui/sessionrecorder.h"
+
+#include "tools/shots/shotdesk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+using namespace phcom;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (done())
+            return true;
+        shots::waitMs(100);
+    }
+    return done();
+}
+
+void click(QWidget& in, const char* name) {
+    if (auto* b = in.findChild<QPushButton*>(QString::fromLatin1(name)))
+        b->click();
+    else
+        std::fprintf(stderr, "guideshot: no %s\n", name);
+}
+
+void type(QWidget& in, const char* name, const QString& text) {
+    if (auto* e = in.findChild<QLineEdit*>(QString::fromLatin1(name)))
+        e->setText(text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    const QString lang = argc > 2 ? QString::fromLocal8Bit(argv[2]) : language::Chinese;
+    language::apply(lang);
+    const bool zh = lang == language::Chinese;
+
+    shots::Desk desk;
+    if (!desk.start("guideshot"))
+        return 1;
+    sim::VirtualSensor& sensor = *desk.sensor;
+    sensor.setAddress(23);
+    QTemporaryDir records;
+    GuideDialog::setRecordFolder(records.path());
+
+    // A message box the window opens is read and closed by the operator (and named here).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                std::fprintf(stderr, "guideshot: closed box: %s\n", qPrintable(box->text()));
+                box->accept();
+            }
+    });
+    closer.start(500);
+
+    frmMain window;
+    window.load();
+    window.show();
+    shots::waitMs(500);
+
+    GuideDialog guide(window, window.findChild<SessionRecorder*>(QStringLiteral("sessionRecorder")),
+                      &window);
+    guide.resize(1000, 860);
+    guide.show();
+    const auto shot = [&](int n, const char* extra = "") {
+        shots::waitMs(400);
+        return shots::save(guide, out,
+                           QStringLiteral("guide-%1%2-%3.png").arg(n).arg(extra).arg(lang));
+    };
+    const auto outcome = [&](int step) { return guide.outcome(step); };
+    using O = GuideDialog::Outcome;
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::fprintf(stderr, "guideshot: finding\n");
+    click(guide, "cmdFind");
+    waitUntil([&] { return guide.step() == GuideDialog::Identify; }, 60000);
+    guide.goTo(GuideDialog::Find);
+    shot(1);
+
+    guide.goTo(GuideDialog::Identify);
+    type(guide, "txtSensorModel", QStringLiteral("PH-8012"));
+    type(guide, "txtSerialNumber", QStringLiteral("SN 2024-0117"));
+    type(guide, "txtCustomer", zh ? QStringLiteral("华东水务") : QStringLiteral("East Water"));
+    type(guide, "txtSite", zh ? QStringLiteral("二号沉淀池") : QStringLiteral("Settling tank 2"));
+    type(guide, "txtTechnician", zh ? QStringLiteral("王工") : QStringLiteral("Wang"));
+    guide.findChild<QPlainTextEdit*>(QStringLiteral("txtNotes"))
+        ->setPlainText(zh ? QStringLiteral("新装传感器，电缆 15 m。")
+                          : QStringLiteral("New sensor, 15 m cable."));
+    shot(2);
+
+    guide.goTo(GuideDialog::Address);
+    guide.findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
+    click(guide, "cmdChangeAddress");
+    waitUntil([&] { return outcome(GuideDialog::Address) != O::Pending; }, 10000);
+    guide.goTo(GuideDialog::Address);
+    shot(3);
+
+    guide.goTo(GuideDialog::CalibrationStart);
+    waitUntil([&] { return outcome(GuideDialog::CalibrationStart) != O::Pending; }, 10000);
+    shot(4);
+
+    guide.goTo(GuideDialog::Electrode);
+    const commissioning::ElectrodeCheck& check = guide.electrodeCheck()->check();
+    type(guide, "txtBufferLot(0)", QStringLiteral("B4-2311"));
+    type(guide, "txtBufferLot(1)", QStringLiteral("B7-2309"));
+    shot(5, "a");
+    click(guide, "cmdStart");
+    sim::control(sensor, "hold");
+    sim::control(sensor, "ph 4.01");
+    click(guide, "cmdMeasure");
+    shots::waitMs(12500);
+    shot(5, "b"); // gathering readings
+    sim::control(sensor, "fault no-reply 6");
+    waitUntil([&] { return check.linkIsDown(); }, 15000);
+    shot(5, "c"); // the sensor does not answer
+    waitUntil([&] { return !check.linkIsDown(); }, 15000);
+    waitUntil([&] { return check.taken().size() == 1; }, 90000);
+    sim::control(sensor, "ph 6.86");
+    click(guide, "cmdMeasure");
+    waitUntil([&] { return check.phase() == commissioning::CheckPhase::Done; }, 90000);
+    guide.goTo(GuideDialog::Electrode);
+    shot(5, "d");
+
+    guide.goTo(GuideDialog::Calibrate);
+    type(guide, "txtNewValue(1)", QStringLiteral("3"));
+    click(guide, "cmdWrite");
+    waitUntil([&] { return outcome(GuideDialog::Calibrate) != O::Pending; }, 10000);
+    guide.goTo(GuideDialog::Calibrate);
+    shot(6);
+
+    guide.goTo(GuideDialog::CalibrationEnd);
+    waitUntil([&] { return outcome(GuideDialog::CalibrationEnd) != O::Pending; }, 10000);
+    shot(7);
+
+    guide.goTo(GuideDialog::MakeRecord);
+    click(guide, "cmdSaveRecord");
+    shot(8);
+    for (const QString& from : {guide.savedHtml(), guide.savedJson()}) {
+        const QString to =
+            out.filePath(QStringLiteral("guide-record-%1.%2").arg(lang, QFileInfo(from).suffix()));
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            std::fprintf(stderr, "guideshot: cannot copy %s\n", qPrintable(from));
+    }
+    return 0;
+}
