@@ -2127,191 +2127,6 @@ Zero (pH 7) %5 mV</translation>
     </message>
 </context>
 <context>
-    <name>phcom::NetworkDialog</name>
-    <message>
-        <source>网络连接</source>
-        <translation>Network connection</translation>
-    </message>
-    <message>
-        <source>通过网络网关（串口服务器）连接传感器。Modbus TCP 网关使用 MBAP 报头；透传网关原样转发 RTU 帧（含 CRC）。</source>
-        <translation>Reach the sensor through a network gateway (a serial device server). A Modbus TCP gateway uses the MBAP header; a transparent gateway passes the RTU frames on as they are (CRC and all).</translation>
-    </message>
-    <message>
-        <source>Modbus TCP（MBAP）</source>
-        <translation>Modbus TCP (MBAP)</translation>
-    </message>
-    <message>
-        <source>RTU over TCP（透传）</source>
-        <translation>RTU over TCP (transparent)</translation>
-    </message>
-    <message>
-        <source>主机：</source>
-        <translation>Host:</translation>
-    </message>
-    <message>
-        <source>端口：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>方式：</source>
-        <translation>Mode:</translation>
-    </message>
-    <message>
-        <source>应答超时：</source>
-        <translation>Reply timeout:</translation>
-    </message>
-    <message>
-        <source>连接</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>断开，回到串口</source>
-        <translation>Disconnect, back to the serial port</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>请输入网关的主机名或 IP 地址</source>
-        <translation>Enter the gateway’s host name or IP address</translation>
-    </message>
-    <message>
-        <source>无法连接：%1</source>
-        <translation>Cannot connect: %1</translation>
-    </message>
-    <message>
-        <source>无法连接 %1：%2</source>
-        <translation>Cannot connect to %1: %2</translation>
-    </message>
-    <message>
-        <source>当前：串口（未使用网络连接）</source>
-        <translation>Now: serial port (no network connection)</translation>
-    </message>
-    <message>
-        <source>当前：已连接 %1</source>
-        <translation>Now: connected to %1</translation>
-    </message>
-    <message>
-        <source>当前：%1（未打开）</source>
-        <translation>Now: %1 (not open)</translation>
-    </message>
-    <message>
-        <source>网络连接已打开：%1，应答超时 %2 ms</source>
-        <translation>Network connection open: %1, reply timeout %2 ms</translation>
-    </message>
-    <message>
-        <source>网络连接 %1 无法打开：%2</source>
-        <translation>Network connection %1 cannot be opened: %2</translation>
-    </message>
-    <message>
-        <source>已断开网络连接；请在端口列表中选择串口</source>
-        <translation>Network connection closed; choose a serial port in the port list</translation>
-    </message>
-</context>
-<context>
-    <name>phcom::MqttDialog</name>
-    <message>
-        <source>发布到 MQTT</source>
-        <translation>Publish to MQTT</translation>
-    </message>
-    <message>
-        <source>mqtts:// 时使用，空则用系统证书</source>
-        <translation>for mqtts://; empty: the system&apos;s certificates</translation>
-    </message>
-    <message>
-        <source>浏览...</source>
-        <translation>Browse...</translation>
-    </message>
-    <message>
-        <source>CA 证书文件</source>
-        <translation>CA certificate file</translation>
-    </message>
-    <message>
-        <source>证书 (*.pem *.crt);;所有文件 (*)</source>
-        <translation>Certificates (*.pem *.crt);;All files (*)</translation>
-    </message>
-    <message>
-        <source>不保存</source>
-        <translation>not saved</translation>
-    </message>
-    <message>
-        <source>空则用端口名</source>
-        <translation>empty: the port&apos;s name</translation>
-    </message>
-    <message>
-        <source>Home Assistant 自动发现</source>
-        <translation>Home Assistant discovery</translation>
-    </message>
-    <message>
-        <source>服务器地址</source>
-        <translation>Broker address</translation>
-    </message>
-    <message>
-        <source>用户名</source>
-        <translation>User</translation>
-    </message>
-    <message>
-        <source>密码</source>
-        <translation>Password</translation>
-    </message>
-    <message>
-        <source>主题名称</source>
-        <translation>Topic name</translation>
-    </message>
-    <message>
-        <source>读数主题</source>
-        <translation>Reading topic</translation>
-    </message>
-    <message>
-        <source>开始发布</source>
-        <translation>Start publishing</translation>
-    </message>
-    <message>
-        <source>停止发布</source>
-        <translation>Stop publishing</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>读数 %1，已送达 %2；服务器不在时排队 %3，补发 %4，丢弃 %5（队列 %6 条）</source>
-        <translation>Readings %1, delivered %2; queued while the broker was away %3, sent late %4, dropped %5 (queue of %6)</translation>
-    </message>
-    <message>
-        <source>发布到 MQTT...</source>
-        <translation>Publish to MQTT...</translation>
-    </message>
-</context>
-<context>
-    <name>phcom::MqttPublishing</name>
-    <message>
-        <source>MQTT 未发布</source>
-        <translation>MQTT off</translation>
-    </message>
-    <message>
-        <source>MQTT 正在连接</source>
-        <translation>MQTT connecting</translation>
-    </message>
-    <message>
-        <source>MQTT 已连接，补发 %1 条</source>
-        <translation>MQTT connected, sending %1 late</translation>
-    </message>
-    <message>
-        <source>MQTT 已连接</source>
-        <translation>MQTT connected</translation>
-    </message>
-    <message>
-        <source>MQTT 服务器不在，排队 %1 条</source>
-        <translation>MQTT broker away, %1 queued</translation>
-    </message>
-    <message>
-        <source>MQTT 用户或密码被拒绝</source>
-        <translation>MQTT user or password refused</translation>
-    </message>
-</context>
-<context>
     <name>phcom::GuideDialog</name>
     <message>
         <source>1 查找传感器</source>
@@ -2600,6 +2415,191 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3</source>
         <translation>Found: %1 baud, address %2; applied to the main window, but not saved: %3</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::MqttDialog</name>
+    <message>
+        <source>发布到 MQTT</source>
+        <translation>Publish to MQTT</translation>
+    </message>
+    <message>
+        <source>mqtts:// 时使用，空则用系统证书</source>
+        <translation>for mqtts://; empty: the system&apos;s certificates</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>CA 证书文件</source>
+        <translation>CA certificate file</translation>
+    </message>
+    <message>
+        <source>证书 (*.pem *.crt);;所有文件 (*)</source>
+        <translation>Certificates (*.pem *.crt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>not saved</translation>
+    </message>
+    <message>
+        <source>空则用端口名</source>
+        <translation>empty: the port&apos;s name</translation>
+    </message>
+    <message>
+        <source>Home Assistant 自动发现</source>
+        <translation>Home Assistant discovery</translation>
+    </message>
+    <message>
+        <source>服务器地址</source>
+        <translation>Broker address</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>主题名称</source>
+        <translation>Topic name</translation>
+    </message>
+    <message>
+        <source>读数主题</source>
+        <translation>Reading topic</translation>
+    </message>
+    <message>
+        <source>开始发布</source>
+        <translation>Start publishing</translation>
+    </message>
+    <message>
+        <source>停止发布</source>
+        <translation>Stop publishing</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>读数 %1，已送达 %2；服务器不在时排队 %3，补发 %4，丢弃 %5（队列 %6 条）</source>
+        <translation>Readings %1, delivered %2; queued while the broker was away %3, sent late %4, dropped %5 (queue of %6)</translation>
+    </message>
+    <message>
+        <source>发布到 MQTT...</source>
+        <translation>Publish to MQTT...</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::MqttPublishing</name>
+    <message>
+        <source>MQTT 未发布</source>
+        <translation>MQTT off</translation>
+    </message>
+    <message>
+        <source>MQTT 正在连接</source>
+        <translation>MQTT connecting</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接，补发 %1 条</source>
+        <translation>MQTT connected, sending %1 late</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接</source>
+        <translation>MQTT connected</translation>
+    </message>
+    <message>
+        <source>MQTT 服务器不在，排队 %1 条</source>
+        <translation>MQTT broker away, %1 queued</translation>
+    </message>
+    <message>
+        <source>MQTT 用户或密码被拒绝</source>
+        <translation>MQTT user or password refused</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::NetworkDialog</name>
+    <message>
+        <source>网络连接</source>
+        <translation>Network connection</translation>
+    </message>
+    <message>
+        <source>通过网络网关（串口服务器）连接传感器。Modbus TCP 网关使用 MBAP 报头；透传网关原样转发 RTU 帧（含 CRC）。</source>
+        <translation>Reach the sensor through a network gateway (a serial device server). A Modbus TCP gateway uses the MBAP header; a transparent gateway passes the RTU frames on as they are (CRC and all).</translation>
+    </message>
+    <message>
+        <source>Modbus TCP（MBAP）</source>
+        <translation>Modbus TCP (MBAP)</translation>
+    </message>
+    <message>
+        <source>RTU over TCP（透传）</source>
+        <translation>RTU over TCP (transparent)</translation>
+    </message>
+    <message>
+        <source>主机：</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>方式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>应答超时：</source>
+        <translation>Reply timeout:</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>断开，回到串口</source>
+        <translation>Disconnect, back to the serial port</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请输入网关的主机名或 IP 地址</source>
+        <translation>Enter the gateway’s host name or IP address</translation>
+    </message>
+    <message>
+        <source>无法连接：%1</source>
+        <translation>Cannot connect: %1</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>当前：串口（未使用网络连接）</source>
+        <translation>Now: serial port (no network connection)</translation>
+    </message>
+    <message>
+        <source>当前：已连接 %1</source>
+        <translation>Now: connected to %1</translation>
+    </message>
+    <message>
+        <source>当前：%1（未打开）</source>
+        <translation>Now: %1 (not open)</translation>
+    </message>
+    <message>
+        <source>网络连接已打开：%1，应答超时 %2 ms</source>
+        <translation>Network connection open: %1, reply timeout %2 ms</translation>
+    </message>
+    <message>
+        <source>网络连接 %1 无法打开：%2</source>
+        <translation>Network connection %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>已断开网络连接；请在端口列表中选择串口</source>
+        <translation>Network connection closed; choose a serial port in the port list</translation>
     </message>
 </context>
 <context>
@@ -3339,14 +3339,16 @@ Zero (pH 7) %5 mV</translation>
         <translation>no sensor answered: check wiring and power</translation>
     </message>
     <message>
-        <source>, or try --all-rates</source>
-        <translation>, or try --all-rates</translation>
         <source>the saved settings %1 are damaged: %2; give --port and --baud, or save the port again in the window (or remove the file)</source>
         <translation>the saved settings %1 are damaged: %2; give --port and --baud, or save the port again in the window (or remove the file)</translation>
     </message>
     <message>
         <source>the saved rate in %1 is 0, which stands for 9600 baud</source>
         <translation>the saved rate in %1 is 0, which stands for 9600 baud</translation>
+    </message>
+    <message>
+        <source>, or try --all-rates</source>
+        <translation>, or try --all-rates</translation>
     </message>
 </context>
 <context>
