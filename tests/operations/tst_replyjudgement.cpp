@@ -228,6 +228,41 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
     }
 
+    // Line noise before a reply, the reply arriving in one piece or in two at any cut: every
+    // byte that came is in the reply dump, the judgement, and the traffic log, whatever the
+    // receive threshold took at its event.
+    void noiseBeforeReplyKeepsEveryByte_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("cut"); // 0: one piece
+        // Garbage that holds neither a frame nor the head of one for address 1.
+        const QByteArray garbage = QByteArray::fromHex("60114C9A77E25D38C40FA916");
+        for (const int baud : {4800, 19200}) {
+            for (int n = 1; n <= garbage.size(); ++n) {
+                const QByteArray sent = garbage.left(n) + test::kReadReply;
+                for (int cut = 0; cut < sent.size(); ++cut)
+                    QTest::addRow("%d baud, %d noise, cut %d", baud, n, cut) << baud << sent << cut;
+            }
+        }
+    }
+    void noiseBeforeReplyKeepsEveryByte() {
+        QFETCH(int, baud);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, cut);
+        Served rig;
+        QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
+        if (cut == 0)
+            rig.far.reply(sent);
+        else
+            rig.far.reply(sent.left(cut), sent.mid(cut), std::chrono::milliseconds(3));
+        const Exchange e = rig.readOnce();
+        QCOMPARE(e.reply, sent);
+        QCOMPARE(e.judgement.outcome, Outcome::Noise);
+        QCOMPARE(rig.view.texts[ctl::txtState], replyDump(sent));
+        QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, sent);
+        QCOMPARE(rig.comm.InBufferCount(), 0);
+    }
+
     // A poll tick that falls while a reply is still due is held, not sent over it; the
     // operator's parameter read during cyclic reading keeps its reply.
     void pollTickHeldWhileReplyDue() {
