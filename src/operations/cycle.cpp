@@ -145,6 +145,15 @@ void Cycle::handleReceived(const QByteArray& received) {
         log(TrafficEntry::Kind::Stray, received);
 }
 
+bool Cycle::validReply(const QByteArray& received) const {
+    if (begun_ == 0)
+        return false;
+    const modbus::ReplyView v = modbus::parseReply(
+        {reinterpret_cast<const std::uint8_t*>(received.constData()), std::size_t(received.size())},
+        request_);
+    return v.verdict == modbus::ReplyView::Verdict::Ok && v.noise == 0 && v.extra == 0;
+}
+
 std::chrono::milliseconds Cycle::replyTimeout() const {
     return modbus::replyTimeout(request_.size(), modbus::expectedReplyLength(request_), baud());
 }

@@ -141,6 +141,32 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(rig.comm.InBufferCount(), 0);
     }
 
+    // Bytes that come with no request waiting still reach the measurement decoder (the pending
+    // kind stays 1), but garbage is never shown as a valid reading; a valid frame is.
+    void strayBytesNeverShownValid_data() {
+        QTest::addColumn<QByteArray>("stray");
+        QTest::addColumn<QString>("ph");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("garbage") << QByteArray::fromHex("9A0C2424AB37FF02E8C3B1") << "93.87"
+                                 << kStale;
+        QTest::newRow("garbage, a valid reply after it")
+            << QByteArray::fromHex("9A0C24") + test::kReadReply << "2.59" << kStale;
+        QTest::newRow("the reply again") << test::kReadReply << "7.00" << kBlack;
+    }
+    void strayBytesNeverShownValid() {
+        QFETCH(QByteArray, stray);
+        QFETCH(QString, ph);
+        QFETCH(quint32, colour);
+        Served rig;
+        QCOMPARE(rig.readOnce().judgement.outcome, Outcome::Ok);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), kBlack);
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QVERIFY(rig.far.send(stray));
+        QVERIFY(events.wait(2000));
+        QCOMPARE(rig.view.texts[ctl::txtValue(0)], ph);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), colour);
+    }
+
     // A read that goes unanswered marks the boxes stale; the next valid one makes them black.
     void staleUntilNextValidReading() {
         Served rig;
