@@ -414,8 +414,7 @@ std::chrono::milliseconds SensorClient::frameEnd(bool usable) const {
     const int rate = transport_->lineRate();
     const auto silence = modbus::frameSilence(
         rate > 0 ? rate : 19200, usable ? std::chrono::milliseconds(0) : kNoiseSilence);
-    // A timer fires no sooner than asked, to the millisecond: one more for its own slack.
-    return std::chrono::ceil<std::chrono::milliseconds>(silence) + std::chrono::milliseconds(1);
+    return std::chrono::ceil<std::chrono::milliseconds>(silence);
 }
 
 qint64 SensorClient::writtenAtNs() const {

@@ -141,6 +141,38 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(rig.comm.InBufferCount(), 0);
     }
 
+    // Bytes within the 3.5-character silence after a valid reply belong to it: the reply is
+    // long, and every byte is in the judgement and the traffic log; bytes after the silence
+    // are not the reply's.
+    void bytesAfterTheReply_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("pauseMs"); // -1: in one piece with the reply
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("19200, in one piece") << 19200 << -1 << Outcome::Long;
+        QTest::newRow("4800, 2 ms after (silence 7.3 ms)") << 4800 << 2 << Outcome::Long;
+        QTest::newRow("19200, 60 ms after") << 19200 << 60 << Outcome::Ok;
+    }
+    void bytesAfterTheReply() {
+        QFETCH(int, baud);
+        QFETCH(int, pauseMs);
+        QFETCH(Outcome, outcome);
+        Served rig;
+        QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
+        const QByteArray extra = QByteArray::fromHex("5AA5C3");
+        if (pauseMs < 0)
+            rig.far.reply(test::kReadReply + extra);
+        else
+            rig.far.reply(test::kReadReply, extra, std::chrono::milliseconds(pauseMs));
+        const Exchange e = rig.readOnce();
+        QCOMPARE(e.judgement.outcome, outcome);
+        const QByteArray reply = outcome == Outcome::Long ? test::kReadReply + extra
+                                                          : test::kReadReply;
+        QCOMPARE(e.reply, reply);
+        QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, reply);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)),
+                 outcome == Outcome::Ok ? kBlack : kStale);
+    }
+
     // Bytes that come with no request waiting still reach the measurement decoder (the pending
     // kind stays 1), but garbage is never shown as a valid reading; a valid frame is.
     void strayBytesNeverShownValid_data() {
