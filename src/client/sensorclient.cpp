@@ -390,7 +390,10 @@ void SensorClient::onReceived(const QByteArray& bytes) {
     QByteArray& into = lateWatch_ ? result_.late : result_.received;
     if (lateWatch_ && into.isEmpty())
         result_.lateAt = std::chrono::microseconds(std::max<qint64>(0, now - writtenAtNs()) / 1000);
+    const qsizetype before = into.size();
     keep(into, bytes);
+    if (into.size() == before)
+        return; // the line brought more than it can carry: nothing new to read
     if (!lateWatch_)
         lastByteNs_ = now;
     const auto view = modbus::parseReply(bytesOf(into), result_.request);
