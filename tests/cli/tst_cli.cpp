@@ -667,7 +667,8 @@ class tst_cli : public QObject {
         QVERIFY(gate.ok());
         Cli cli;
         cli.start(QStringList{"poll", "--interval", "20"} + line());
-        QTRY_VERIFY_WITH_TIMEOUT(gate.sensor().counters().replies >= 3, 10000);
+        // A fourth reply sent: the third has been judged (after the silence that ends it).
+        QTRY_VERIFY_WITH_TIMEOUT(gate.sensor().counters().replies >= 4, 10000);
         ::kill(pid_t(cli.process().processId()), SIGINT);
         const Run r = cli.finish();
         QCOMPARE(r.code, 0);

@@ -205,7 +205,8 @@ class tst_measurement : public QObject {
                  answered ? QStringList({"7.00", "123", "1234"}) : QStringList({"0", "0", "0"}));
         QCOMPARE(rig.view.texts[ctl::txtState],
                  answered ? QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8") : QString());
-        QCOMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
+        // Green once the reply is judged, after the silence that ends it.
+        QTRY_COMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
     }
 };
 

@@ -165,12 +165,11 @@ class tst_replyjudgement : public QObject {
             rig.far.reply(test::kReadReply, extra, std::chrono::milliseconds(pauseMs));
         const Exchange e = rig.readOnce();
         QCOMPARE(e.judgement.outcome, outcome);
-        const QByteArray reply = outcome == Outcome::Long ? test::kReadReply + extra
-                                                          : test::kReadReply;
+        const QByteArray reply =
+            outcome == Outcome::Long ? test::kReadReply + extra : test::kReadReply;
         QCOMPARE(e.reply, reply);
         QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, reply);
-        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)),
-                 outcome == Outcome::Ok ? kBlack : kStale);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), outcome == Outcome::Ok ? kBlack : kStale);
     }
 
     // Bytes that come with no request waiting still reach the measurement decoder (the pending
