@@ -32,6 +32,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cmath>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -41,6 +42,9 @@
 namespace phcom::cli {
 
 namespace {
+
+// How long after an unanswered request the line is still watched for a late reply.
+constexpr std::chrono::milliseconds kLateWatch{500};
 
 using client::Result;
 using client::SensorClient;
@@ -278,6 +282,8 @@ class Runner {
         s.retries = o_.retries;
         if (o_.timeoutMs)
             s.fixedTimeout = std::chrono::milliseconds(*o_.timeoutMs);
+        // A reply after the timeout tells a slow sensor from a silent one.
+        s.lateWatch = kLateWatch;
         client_.setSettings(s);
         if (!o_.verbose)
             return kDone;
@@ -307,6 +313,10 @@ class Runner {
             o.insert("ms", *t);
         if (r.portError)
             o.insert("error", r.error);
+        if (!r.late.isEmpty()) {
+            o.insert("late", hex(r.late));
+            o.insert("late_ms", double(r.lateAt.count()) / 1000.0);
+        }
         return o;
     }
 
@@ -333,6 +343,21 @@ class Runner {
         const QString where = this->where();
         if (r.portError)
             return fail(code, r.error + tr(": check the cable and the adapter"));
+        if (code == kNoReply && !r.late.isEmpty()) {
+            const double at = double(r.lateAt.count()) / 1000.0;
+            // Half as long again as the reply took, to the next 50 ms.
+            const int suggest = int(std::ceil(at * 1.5 / 50.0)) * 50;
+            return fail(code, tr("no reply from address %1 on %2 within %3 ms, but one came "
+                                 "late: %4 bytes %5 ms after the request (%6 ms late); the "
+                                 "sensor is slow, try --timeout %7")
+                                  .arg(r.request[0])
+                                  .arg(where)
+                                  .arg(r.timeout.count())
+                                  .arg(r.late.size())
+                                  .arg(ms(at))
+                                  .arg(ms(at - double(r.timeout.count())))
+                                  .arg(suggest));
+        }
         if (code == kNoReply)
             return fail(code, tr("no reply from address %1 on %2 within %3 ms (tries: %4): "
                                  "check wiring and power, or find the sensor's rate and "

@@ -12,6 +12,10 @@ namespace phcom::modbus {
 // Returns 0xFFFF for no bytes.
 std::uint16_t crc16(std::span<const std::uint8_t> bytes);
 
+// The CRC `crc` (of the bytes so far) carried on over one more byte: crc16() of a run is
+// crc16Add() over its bytes from 0xFFFF.
+std::uint16_t crc16Add(std::uint16_t crc, std::uint8_t byte);
+
 // The same over `length` bytes from `data`.
 std::uint16_t crc16(const std::uint8_t* data, std::size_t length);
 

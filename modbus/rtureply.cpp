@@ -34,25 +34,52 @@ bool isAddressQuery(const Request& r) {
     return r[0] == kAddressQueryTarget && r[1] == kFnReadAddress;
 }
 
-// The length of a reply frame that starts at f[0], as far as its first bytes tell.
+// Functions whose reply carries its byte count in byte 2: 5 + that count bytes in all.
+bool countsBytes(std::uint8_t fn) {
+    return readsRegisters(fn) || readsBits(fn) || fn == 0x0C || fn == 0x11 || fn == 0x14 ||
+           fn == 0x15 || fn == 0x17;
+}
+
+// The length of a reply frame that starts at f[0], as far as its first bytes tell; 0 when
+// its function gives no length (the frame ends where a valid CRC closes it).
 std::size_t frameLength(Bytes f, const Request& r, std::size_t expected) {
     if (f.size() < 2)
         return expected;
     const std::uint8_t fn = f[1];
     if (fn & kExceptionBit)
         return 5;
-    if (readsRegisters(fn) || readsBits(fn)) {
+    if (countsBytes(fn)) {
         if (f.size() >= 3)
             return 5 + std::size_t(f[2]);
-        return fn == r[1] ? expected : 5;
+        return fn == r[1] ? expected : 0;
     }
     if (fn == kFnWriteSingle && writesAddress(r))
         return f.size() >= 3 && f[2] != 0x01 ? 8 : 6;
-    if (echoesWrite(fn))
+    if (echoesWrite(fn) || fn == 0x08 || fn == 0x0B)
         return 8;
+    if (fn == 0x16)
+        return 10;
     if (fn == kFnReadAddress)
         return 6;
-    return expected;
+    return 0;
+}
+
+// The longest frame Modbus RTU has: address, 253 bytes of PDU, CRC.
+constexpr std::size_t kMaxFrame = 256;
+
+// The shortest run from f[0] on that a valid CRC closes (address, function and the CRC at
+// least, kMaxFrame at most); 0 when none does.
+std::size_t crcClosedLength(Bytes f) {
+    const std::size_t last = std::min(f.size(), kMaxFrame);
+    if (last < 4)
+        return 0;
+    std::uint16_t crc = crc16Add(crc16Add(0xFFFF, f[0]), f[1]);
+    for (std::size_t n = 4; n <= last; ++n) {
+        if (f[n - 2] == (crc & 0xFF) && f[n - 1] == (crc >> 8))
+            return n;
+        crc = crc16Add(crc, f[n - 2]);
+    }
+    return 0;
 }
 
 bool addressMatches(std::uint8_t a, const Request& r) {
@@ -107,7 +134,8 @@ ReplyView describe(Bytes bytes, std::size_t start, std::size_t length, const Req
     if (v.exception && f.size() >= 3)
         v.exceptionCode = f[2];
     v.lengthAsExpected =
-        v.exception ? length == 5 : length == expected || (writesAddress(r) && length == 8);
+        v.exception ? length == 5
+                    : expected == 0 || length == expected || (writesAddress(r) && length == 8);
 
     if (v.complete && !v.exception) {
         const std::uint8_t fn = v.function;
@@ -161,18 +189,34 @@ std::size_t expectedReplyLength(const Request& request) {
         return 5 + (std::size_t(count) + 7) / 8;
     if (writesAddress(request) || fn == kFnReadAddress)
         return 6;
-    if (echoesWrite(fn))
+    if (echoesWrite(fn) || fn == 0x08 || fn == 0x0B)
         return 8;
-    return 5;
+    if (fn == 0x16)
+        return 10;
+    return 0;
 }
 
 ReplyView parseReply(std::span<const std::uint8_t> bytes, const Request& request) {
     const std::size_t expected = expectedReplyLength(request);
+    // A frame whose length its first bytes tell, closed by a valid CRC there.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const Bytes rest = bytes.subspan(i);
         const std::size_t length = frameLength(rest, request, expected);
-        if (length <= rest.size() && crcOk(rest.first(length)))
+        if (length > 0 && length <= rest.size() && crcOk(rest.first(length)))
             return describe(bytes, i, length, request, expected, true);
+    }
+    // From the address asked: a frame of a function that tells no length, or one of the
+    // function asked longer than it says, ends where a valid CRC closes it.
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const Bytes rest = bytes.subspan(i);
+        if (!addressMatches(rest[0], request))
+            continue;
+        const std::size_t told = frameLength(rest, request, expected);
+        if (told != 0 && !plausibleHead(rest, request))
+            continue;
+        const std::size_t closed = crcClosedLength(rest);
+        if (closed > 0 && (told == 0 || closed > told))
+            return describe(bytes, i, closed, request, expected, true);
     }
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -181,7 +225,9 @@ ReplyView parseReply(std::span<const std::uint8_t> bytes, const Request& request
             break;
         }
     }
-    const std::size_t length = frameLength(bytes.subspan(start), request, expected);
+    std::size_t length = frameLength(bytes.subspan(start), request, expected);
+    if (length == 0) // no length told and no CRC closes it yet: at least one more byte
+        length = std::max<std::size_t>(bytes.size() - start + 1, 4);
     return describe(bytes, start, length, request, expected, false);
 }
 

@@ -28,10 +28,12 @@ std::string_view exceptionName(std::uint8_t code);
 
 // Returns the length in bytes of the reply that `request` asks for: 5 + 2 x count for a
 // read of registers (functions 3 and 4), 5 + count / 8 rounded up for a read of bits (1 and
-// 2), 8 for the echo of a write (5, 6, 15 and 16), 6 for the address query (0x25) and for a
+// 2), 8 for the echo of a write (5, 6, 15 and 16), of a diagnostic (8) and of the event
+// counter (0x0B), 10 for a mask write (0x16), 6 for the address query (0x25) and for a
 // write of the address register 0x0B00 (answered as [new, 06, 01, new, CRC], or by some
-// sensors with the 8-byte echo); 5, the length of an exception reply, for any other
-// function.
+// sensors with the 8-byte echo). Returns 0 for a function whose reply length the request
+// does not tell (0x11, 0x17, 0x2B and any other): that reply ends where its byte count says
+// or a valid CRC closes it.
 std::size_t expectedReplyLength(const Request& request);
 
 // What a run of received bytes holds, read against the request they answer.
@@ -53,7 +55,7 @@ struct ReplyView {
     std::size_t noise = 0;    // bytes before the frame
     std::size_t extra = 0;    // bytes after the frame (once complete)
     std::size_t length = 0;   // the frame's length: as its first bytes tell, else as expected
-    std::size_t expected = 0; // expectedReplyLength() of the request
+    std::size_t expected = 0; // expectedReplyLength() of the request (0: not told)
     bool crcOk = false;
 
     std::uint8_t address = 0;  // byte 0 of the frame (0 when nothing came)
@@ -75,12 +77,15 @@ struct ReplyView {
 };
 
 // Reads `bytes`, everything received so far in answer to `request`. The frame is the first
-// run of bytes that forms a reply with a valid CRC, whatever its address or function; when
-// there is none, the frame is taken to start at the first bytes that carry the address and
-// function asked (so that noise before a reply still coming is counted as noise), or else
-// at the first byte. Its length follows from its function and first bytes: 5 for an
-// exception, 5 + the byte count for a read, 6 or 8 for the address change (byte 2 tells),
-// otherwise as the request expects. Returns the view; never fails.
+// run of bytes that forms a reply with a valid CRC, whatever its address or function. Its
+// length follows from its function and first bytes: 5 for an exception, 5 + the byte count
+// for a read (and the other functions that carry one), 6 or 8 for the address change (byte
+// 2 tells), the fixed length of an echo. Failing that, a frame that starts with the address
+// and function asked and that a valid CRC closes, where its function tells no length or
+// beyond the length it tells: a reply of the wrong length is a length fault, not a CRC
+// fault. When there is none, the frame is taken to start at the first bytes that carry the
+// address and function asked (so that noise before a reply still coming is counted as
+// noise), or else at the first byte. Returns the view; never fails.
 ReplyView parseReply(std::span<const std::uint8_t> bytes, const Request& request);
 
 } // namespace phcom::modbus

@@ -182,8 +182,7 @@ std::optional<Bytes> FrameSplitter::next(Clock::time_point now) {
         }
     }
     // A runaway stream of noise: let go of all but what could still start a frame.
-    constexpr std::size_t kMaxHeld = 512;
-    if (buffer_.size() > kMaxHeld)
+    if (buffer_.size() >= kMaxHeld)
         return take(buffer_.size() - 8);
     if (!buffer_.empty() && now - lastByte_ >= silence_)
         return take(buffer_.size());

@@ -70,6 +70,10 @@ class FrameSplitter {
   public:
     using Clock = std::chrono::steady_clock;
 
+    // The most bytes held while no frame is found in them: a runaway stream of noise is let
+    // go of, but for what could still start a frame. Feed no more than room() at a time.
+    static constexpr std::size_t kMaxHeld = 512;
+
     explicit FrameSplitter(std::chrono::microseconds silence) : silence_(silence) {}
     void setSilence(std::chrono::microseconds silence) { silence_ = silence; }
     std::chrono::microseconds silence() const { return silence_; }
@@ -80,6 +84,8 @@ class FrameSplitter {
     // When the bytes held now turn into a discarded chunk, unless more arrive.
     std::optional<Clock::time_point> deadline() const;
     std::size_t pending() const { return buffer_.size(); }
+    // How many bytes may be fed before next() must let some go.
+    std::size_t room() const { return buffer_.size() < kMaxHeld ? kMaxHeld - buffer_.size() : 0; }
     void clear() { buffer_.clear(); }
 
   private:

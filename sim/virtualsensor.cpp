@@ -660,7 +660,12 @@ void VirtualSensor::run() {
         if (nfds == 2 && fds[1].revents) {
             bool gone = (fds[1].revents & (POLLERR | POLLNVAL)) != 0;
             for (;;) {
-                ssize_t n = ::read(lineFd_, buf, sizeof buf);
+                // No more than the splitter holds: a flood is cut into chunks as it comes,
+                // not gathered whole (below), however fast it comes.
+                const std::size_t room = std::min(sizeof buf, splitter_.room());
+                if (room == 0)
+                    break;
+                ssize_t n = ::read(lineFd_, buf, room);
                 if (n > 0) {
                     splitter_.feed(std::span(buf, std::size_t(n)), Clock::now());
                     continue;

@@ -3043,6 +3043,10 @@ Zero (pH 7) %5 mV</translation>
         <translation>: check the cable and the adapter</translation>
     </message>
     <message>
+        <source>no reply from address %1 on %2 within %3 ms, but one came late: %4 bytes %5 ms after the request (%6 ms late); the sensor is slow, try --timeout %7</source>
+        <translation>no reply from address %1 on %2 within %3 ms, but one came late: %4 bytes %5 ms after the request (%6 ms late); the sensor is slow, try --timeout %7</translation>
+    </message>
+    <message>
         <source>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</source>
         <translation>no reply from address %1 on %2 within %3 ms (tries: %4): check wiring and power, or find the sensor&apos;s rate and address with &apos;phcom-cli scan&apos;</translation>
     </message>

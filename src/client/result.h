@@ -43,6 +43,12 @@ struct Result {
     int tag = 0;                 // the asker's own mark
     bool probe = false;          // a search's try (Send::probe)
     QString error;               // portError: why
+    // Bytes of the last try beyond what the line can carry in its wait: counted, not kept.
+    std::size_t dropped = 0;
+    // An unanswered request (Settings::lateWatch): what came after its deadline, and when the
+    // first of it came, counted from the request's last byte handed to the driver.
+    QByteArray late;
+    std::chrono::microseconds lateAt{0};
 
     // The reply asked for came (noise before it or bytes after it aside) and confirms the
     // request (writeCheck()): its values can be used, a write is done.

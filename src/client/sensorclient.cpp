@@ -42,6 +42,13 @@ modbus::Request requestOf(const QByteArray& frame) {
 // On a medium without a line rate (a network) a reply's wire time says nothing of how long
 // to wait for it.
 constexpr std::chrono::milliseconds kNoRateTimeout{1000};
+// What one reply may bring on such a medium: the longest RTU frame many times over.
+constexpr std::size_t kNoRateMaxReply = 4096;
+// The longest RTU frame: what a request whose reply length is not told may get back.
+constexpr std::size_t kMaxFrame = 256;
+// The least silence after a frame that is not the reply, before it is judged: noise before
+// the real reply may still be ending.
+constexpr std::chrono::milliseconds kNoiseSilence{5};
 
 } // namespace
 
@@ -305,11 +312,16 @@ bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
 
 void SensorClient::begin(Queued q) {
     const int rate = transport_->lineRate();
-    const std::size_t replyBytes = modbus::expectedReplyLength(q.result.request);
+    const std::size_t told = modbus::expectedReplyLength(q.result.request);
+    const std::size_t replyBytes = told > 0 ? told : kMaxFrame;
     q.result.timeout = settings_.fixedTimeout.count() > 0 ? settings_.fixedTimeout
                        : rate > 0 ? modbus::replyTimeout(std::size_t(q.frame.size()), replyBytes,
                                                          rate, settings_.policy)
                                   : kNoRateTimeout;
+    // A line brings no more than its rate allows in the wait (a flood of garbage included).
+    const auto wait = q.result.timeout + settings_.lateWatch;
+    maxReplyBytes_ = rate > 0 ? replyBytes + std::size_t(wait / modbus::characterTime(rate)) + 1
+                              : kNoRateMaxReply;
     q.result.sent = q.frame;
     result_ = std::move(q.result);
     busy_ = true;
@@ -346,8 +358,11 @@ void SensorClient::startQueued() {
 void SensorClient::beginTry() {
     ++result_.tries;
     result_.received.clear();
+    result_.dropped = 0;
     lastByteNs_.reset();
     silence_.stop();
+    // From the write on: a reply may come in while the request is still being handed over.
+    listening_ = true;
     // Whatever came before this request (a late reply, noise) is not its answer.
     transport_->discardInput();
     tryTimer_.start();
@@ -371,34 +386,54 @@ void SensorClient::onWritten() {
 
 void SensorClient::onReceived(const QByteArray& bytes) {
     emit traffic(false, bytes);
-    if (!busy_ || !timeout_.isActive())
+    if (!busy_ || !listening_)
         return; // nobody asked: the next request clears the line anyway
-    result_.received += bytes;
-    lastByteNs_ = tryTimer_.nsecsElapsed();
-    const auto view = modbus::parseReply(bytesOf(result_.received), result_.request);
+    const qint64 now = tryTimer_.nsecsElapsed();
+    QByteArray& into = lateWatch_ ? result_.late : result_.received;
+    if (lateWatch_ && into.isEmpty())
+        result_.lateAt = std::chrono::microseconds(std::max<qint64>(0, now - writtenAtNs()) / 1000);
+    const qsizetype before = into.size();
+    keep(into, bytes);
+    if (into.size() == before)
+        return; // the line brought more than it can carry: nothing new to read
+    if (!lateWatch_)
+        lastByteNs_ = now;
+    const auto view = modbus::parseReply(bytesOf(into), result_.request);
     if (!view.complete) {
         silence_.stop();
         return;
     }
-    if (view.verdict == Verdict::Ok || view.verdict == Verdict::Exception) {
-        endTry();
-        return;
-    }
-    // A whole frame, but not the reply: noise before the real one may still be ending.
+    // A whole frame: judged once the line has fallen silent. Bytes that come before belong to
+    // it (a reply too long), or are the real reply after noise that looked like a frame.
+    silence_.start(frameEnd(view.verdict == Verdict::Ok || view.verdict == Verdict::Exception));
+}
+
+void SensorClient::keep(QByteArray& into, const QByteArray& bytes) {
+    const qsizetype room = std::max<qsizetype>(0, qsizetype(maxReplyBytes_) - into.size());
+    const qsizetype n = std::min(room, bytes.size());
+    into.append(bytes.constData(), n);
+    result_.dropped += std::size_t(bytes.size() - n);
+}
+
+std::chrono::milliseconds SensorClient::frameEnd(bool usable) const {
     const int rate = transport_->lineRate();
-    silence_.start(std::chrono::duration_cast<std::chrono::milliseconds>(modbus::frameSilence(
-                       rate > 0 ? rate : 19200, std::chrono::milliseconds(5))) +
-                   std::chrono::milliseconds(1));
+    const auto silence = modbus::frameSilence(
+        rate > 0 ? rate : 19200, usable ? std::chrono::milliseconds(0) : kNoiseSilence);
+    return std::chrono::ceil<std::chrono::milliseconds>(silence);
+}
+
+qint64 SensorClient::writtenAtNs() const {
+    return written_.isValid() ? tryTimer_.nsecsElapsed() - written_.nsecsElapsed() : 0;
 }
 
 void SensorClient::judgeTry() {
     timeout_.stop();
     silence_.stop();
+    listening_ = false;
     result_.view = modbus::parseReply(bytesOf(result_.received), result_.request);
     // From the last byte written (or, should the driver not have said so yet, from the
     // write) to the last byte received; the time waited when nothing came.
-    const qint64 writtenNs =
-        written_.isValid() ? tryTimer_.nsecsElapsed() - written_.nsecsElapsed() : 0;
+    const qint64 writtenNs = writtenAtNs();
     const qint64 endNs = lastByteNs_ ? *lastByteNs_ : tryTimer_.nsecsElapsed();
     result_.judgement =
         judge(result_.view, result_.request,
@@ -408,6 +443,10 @@ void SensorClient::judgeTry() {
 void SensorClient::endTry() {
     if (!busy_)
         return;
+    if (lateWatch_) { // the late reply is whole, or the watch is over
+        finish();
+        return;
+    }
     judgeTry();
     const bool answered =
         result_.view.verdict == Verdict::Ok || result_.view.verdict == Verdict::Exception;
@@ -415,12 +454,25 @@ void SensorClient::endTry() {
         beginTry();
         return;
     }
+    if (!answered && watchForLateReply())
+        return;
     finish();
+}
+
+bool SensorClient::watchForLateReply() {
+    if (settings_.lateWatch.count() <= 0 || result_.probe || !result_.received.isEmpty())
+        return false;
+    lateWatch_ = true;
+    listening_ = true;
+    timeout_.start(settings_.lateWatch);
+    return true;
 }
 
 void SensorClient::finish() {
     timeout_.stop();
     silence_.stop();
+    listening_ = false;
+    lateWatch_ = false;
     busy_ = false;
     const Result r = std::move(result_);
     result_ = Result{};
@@ -439,6 +491,7 @@ void SensorClient::finish() {
 void SensorClient::finishLater() {
     timeout_.stop();
     silence_.stop();
+    listening_ = false;
     const quint64 exchange = exchanges_;
     QMetaObject::invokeMethod(
         this,

@@ -68,7 +68,10 @@ constexpr int kNotAnsweringAfter = 3;
 //
 // Each try waits modbus::replyTimeout() of the request and the reply it asks for at the
 // line rate (or a fixed timeout when one is set, and always on a medium without a line
-// rate). The response time runs from the request's last byte handed to the driver to the
+// rate). A whole reply is judged once the line has been silent for the 3.5 characters that
+// end a frame: bytes that follow it within that silence belong to it (a reply too long). A
+// try keeps no more bytes than the line can carry in its wait (Result::dropped counts the
+// rest). The response time runs from the request's last byte handed to the driver to the
 // reply's last byte taken in. A try whose reply is not usable is tried again while retries
 // are left; an exception reply is an answer and is not tried again.
 class SensorClient : public QObject {
@@ -78,6 +81,9 @@ class SensorClient : public QObject {
         int retries = 0;
         modbus::TimeoutPolicy policy{};
         std::chrono::milliseconds fixedTimeout{0}; // when above 0, the timeout of every try
+        // When above 0: after a request that went unanswered (its last try), how long to go on
+        // listening for a reply that comes late (Result::late). The result waits for it.
+        std::chrono::milliseconds lateWatch{0};
     };
 
     using WhenBusy = client::WhenBusy;
@@ -174,6 +180,15 @@ class SensorClient : public QObject {
     void begin(Queued q);
     void beginTry();
     void onReceived(const QByteArray& bytes);
+    // Adds `bytes` to `into`, up to what the line can carry in the try's wait.
+    void keep(QByteArray& into, const QByteArray& bytes);
+    // How long the line must stay silent after a whole frame before it is judged.
+    std::chrono::milliseconds frameEnd(bool usable) const;
+    // After an unanswered request: listens Settings::lateWatch for a reply that comes late.
+    bool watchForLateReply();
+    // When the request's last byte was handed to the driver, in tryTimer_'s time (0 until
+    // the driver has said so).
+    qint64 writtenAtNs() const;
     void onWritten();
     void onLost(const QString& reason);
     // Reads what the try received against its request and judges it, timed.
@@ -199,6 +214,9 @@ class SensorClient : public QObject {
     QElapsedTimer tryTimer_;           // started when the request is written
     QElapsedTimer written_;            // started when its last byte is handed to the driver
     std::optional<qint64> lastByteNs_; // of the reply, since tryTimer_ started
+    bool listening_ = false;           // the try takes what arrives (from its write on)
+    bool lateWatch_ = false;           // listening for a late reply (Settings::lateWatch)
+    std::size_t maxReplyBytes_ = 0;    // what the line can carry in the try's wait
     QTimer timeout_;
     QTimer silence_; // after a whole reply that is not usable: more bytes may still come
 

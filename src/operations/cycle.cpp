@@ -132,7 +132,9 @@ void Cycle::MSComm1_OnComm() {
 }
 
 void Cycle::handleReceived(const QByteArray& received) {
-    view_.setText(ctl::txtState, replyDump(received));
+    // A reply that reaches the threshold more than once (noise before it) is dumped whole.
+    const QString before = awaiting_ && taken_ ? view_.text(ctl::txtState) : QString();
+    view_.setText(ctl::txtState, before + replyDump(received));
     const qint16 kind = st_.CmdKind;
     if (kind >= 0 && std::size_t(kind) < decoders_.size() && decoders_[std::size_t(kind)])
         decoders_[std::size_t(kind)](received);
@@ -141,6 +143,15 @@ void Cycle::handleReceived(const QByteArray& received) {
         taken_ = true;
     else if (!received.isEmpty())
         log(TrafficEntry::Kind::Stray, received);
+}
+
+bool Cycle::validReply(const QByteArray& received) const {
+    if (begun_ == 0)
+        return false;
+    const modbus::ReplyView v = modbus::parseReply(
+        {reinterpret_cast<const std::uint8_t*>(received.constData()), std::size_t(received.size())},
+        request_);
+    return v.verdict == modbus::ReplyView::Verdict::Ok && v.noise == 0 && v.extra == 0;
 }
 
 std::chrono::milliseconds Cycle::replyTimeout() const {
@@ -167,17 +178,19 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
         awaiting_ = false;
     if (r.cancelled)
         return;
-    // An exception reply is whole at five bytes, which never reach the threshold of a read:
-    // it is taken at once, as the reply handler takes a reply.
-    const modbus::ReplyView& v = r.view;
-    if (latest && v.exception && v.crcOk && v.extra == 0 && !taken_ && comm_.InBufferCount() > 0 &&
-        comm_.InBufferCount() < comm_.RThreshold()) {
+    // Bytes of the reply below the threshold never raise a receive event: an exception reply
+    // (whole at five bytes), or the rest of a reply after the event took its first part
+    // (noise before it, bytes after it). They are taken now, as the reply handler takes a
+    // reply, so that the dump shows every byte that came.
+    if (latest && comm_.InBufferCount() > 0 && comm_.InBufferCount() < comm_.RThreshold() &&
+        (taken_ || (r.view.exception && r.view.crcOk))) {
         if (st_.RecCount < std::numeric_limits<qint32>::max())
             ++st_.RecCount;
         view_.setText(ctl::lblErrCounter, QString::number(st_.RecCount));
-        const QByteArray received = comm_.Input();
+        const QByteArray rest = comm_.Input();
         comm_.setInBufferCount(0);
-        view_.setText(ctl::txtState, replyDump(received));
+        view_.setText(ctl::txtState,
+                      (taken_ ? view_.text(ctl::txtState) : QString()) + replyDump(rest));
     }
 
     Exchange e;

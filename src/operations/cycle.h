@@ -95,6 +95,9 @@ class Cycle : public QObject {
 
     // Whether a request written is still waiting for its reply (within its timeout).
     bool awaiting() const { return awaiting_; }
+    // Whether `received` (what one receive event took) is a valid reply to the last request
+    // written, byte for byte: nothing before it, nothing after it.
+    bool validReply(const QByteArray& received) const;
     // How long the pending request waits for its reply, by the line rate and the length of
     // the reply it asks for (modbus::replyTimeout).
     std::chrono::milliseconds replyTimeout() const;

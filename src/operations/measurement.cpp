@@ -71,6 +71,9 @@ void Measurement::decode(const QByteArray& received) {
     const long long offset = slotOffset();
     if (received.size() < 3)
         return;
+    // Values from bytes that are not a valid reply (line noise, a stray frame) are shown, as
+    // the decoder reads by position, but never as valid ones.
+    const quint32 color = cycle_.validReply(received) ? kBlack : kStale;
     const int pairs = quint8(received[2]) / 2;
     for (int k = 0; k < pairs; ++k) {
         const qsizetype at = 3 + 2 * qsizetype(k);
@@ -83,7 +86,7 @@ void Measurement::decode(const QByteArray& received) {
         else if (slot == 1 || slot == 2)
             view_.setText(ctl::txtValue(int(slot)), QString::number(v));
         if (k <= 3)
-            view_.setForeColor(ctl::txtValue(k), kBlack);
+            view_.setForeColor(ctl::txtValue(k), color);
     }
 }
 

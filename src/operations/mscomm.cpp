@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 namespace phcom {
@@ -103,7 +104,10 @@ void MSComm::onTraffic(bool sent, const QByteArray& bytes) {
     // Bytes for another front end's exchange on the link (the finder's) are not the window's.
     if (link_.busy() && link_.runningOwner() != this)
         return;
-    rx_ += bytes;
+    const qsizetype room = std::max<qsizetype>(0, kInBufferSize - rx_.size());
+    rx_.append(bytes.constData(), std::min(room, bytes.size()));
+    if (bytes.size() > room && !std::exchange(overflowed_, true))
+        post(comEventRxOver);
     if (rThreshold_ > 0)
         schedule();
     emit bytesArrived();
@@ -174,6 +178,7 @@ bool MSComm::setInBufferCount(int count) {
     if (count != 0)
         return false;
     receiveRaised_ = false;
+    overflowed_ = false;
     rx_.clear();
     if (PortOpen() && !link_.busy())
         link_.transport().discardInput();
@@ -231,6 +236,7 @@ QByteArray MSComm::Input() {
     } else {
         bytes = std::exchange(rx_, QByteArray());
     }
+    overflowed_ = false;
     // What is left (or arrives next) may reach the threshold again.
     receiveRaised_ = false;
     if (rThreshold_ > 0)

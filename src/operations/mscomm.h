@@ -47,6 +47,10 @@ class MSComm : public QObject {
     using LineCounts = SerialTransport::LineCounts;
     using LineCounters = SerialTransport::LineCounters;
 
+    // The receive buffer's size: bytes that come while it is full are lost, and
+    // comEventRxOver says so, once until the buffer is emptied.
+    static constexpr qsizetype kInBufferSize = 4096;
+
     explicit MSComm(QObject* parent = nullptr);
     ~MSComm() override;
 
@@ -139,6 +143,7 @@ class MSComm : public QObject {
     int commEvent_ = 0;
     QByteArray rx_;              // received, not taken by Input() yet
     bool receiveRaised_ = false; // comEvReceive given for the bytes now buffered
+    bool overflowed_ = false;    // comEventRxOver given since the buffer was last emptied
     bool deliveryPosted_ = false;
     QList<int> pending_; // events other than receive, waiting for the event loop
 };

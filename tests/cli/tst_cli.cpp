@@ -517,6 +517,57 @@ class tst_cli : public QObject {
         expectRun(cli.run(QStringList{"read"} + extra + line()), code, "^$", err);
     }
 
+    // A sensor slower than the timeout is told apart from a silent one: how late its reply
+    // came, and a --timeout that would wait for it.
+    void lateReplyIsTold() {
+        auto o = sensor();
+        o.turnaroundMs = 150;
+        test::RateGate gate(o);
+        QVERIFY(gate.ok());
+        Cli cli;
+        const Run r = cli.run(QStringList{"read", "--port", "COM1", "--baud", "19200", "--address",
+                                          QString::number(kAddress), "--timeout", "50"});
+        expectRun(r, 2, "^$",
+                  R"(^phcom-cli: no reply from address 35 .* within 50 ms, but one came late: 11 )"
+                  R"(bytes 1[5-9]\d\.\d ms after the request .*try --timeout (250|300)\n$)");
+        QVERIFY(!r.err.contains(QStringLiteral("wiring")));
+    }
+
+    // Functions whose reply length the request does not tell: the reply ends where a valid
+    // CRC closes it, and a wrong length is a length fault, not a CRC fault.
+    void rawUntoldLengths_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("verdict");
+        const auto sealed = [](const char* hex) { return test::sealed(QByteArray::fromHex(hex)); };
+        QTest::newRow("diagnostics echo")
+            << sealed("010800001234") << sealed("010800001234") << 0 << "ok";
+        QTest::newRow("diagnostics, too long")
+            << sealed("010800001234") << sealed("0108000012345678") << 3 << "long";
+        // (The far end takes every request as 8 bytes: these are cut to their first six.)
+        QTest::newRow("server id") << sealed("011100000000") << sealed("0111030AFF01") << 0 << "ok";
+        QTest::newRow("read/write registers")
+            << sealed("011700000001") << sealed("01170200FF") << 0 << "ok";
+        QTest::newRow("mask write")
+            << sealed("0116000400F2") << sealed("0116000400F20025") << 0 << "ok";
+        QTest::newRow("device identification")
+            << sealed("012B0E010000") << sealed("012B0E01010000010003414243") << 0 << "ok";
+    }
+    void rawUntoldLengths() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, code);
+        QFETCH(QString, verdict);
+        const Scripted s =
+            againstScript({reply}, {"raw", "--json", QString::fromLatin1(request.toHex(' '))});
+        QCOMPARE(s.run.code, code);
+        const auto objects = s.run.json();
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects[0]["verdict"].toString(), verdict);
+        QCOMPARE(objects[0]["reply"].toString(), QString::fromLatin1(reply.toHex(' ')).toUpper());
+    }
+
     void addressSetMovesTheSensor() {
         test::RateGate gate(sensor());
         QVERIFY(gate.ok());
@@ -861,7 +912,8 @@ class tst_cli : public QObject {
         QVERIFY(gate.ok());
         Cli cli;
         cli.start(QStringList{"poll", "--interval", "20"} + line());
-        QTRY_VERIFY_WITH_TIMEOUT(gate.sensor().counters().replies >= 3, 10000);
+        // A fourth reply sent: the third has been judged (after the silence that ends it).
+        QTRY_VERIFY_WITH_TIMEOUT(gate.sensor().counters().replies >= 4, 10000);
         ::kill(pid_t(cli.process().processId()), SIGINT);
         const Run r = cli.finish();
         QCOMPARE(r.code, 0);

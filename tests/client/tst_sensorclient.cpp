@@ -5,12 +5,16 @@
 #include "modbus/crc16.h"
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
+#include "sim/pty.h"
 #include "sim/virtualsensor.h"
 #include "tests/client/rategate.h"
 #include "tests/support/portsdir.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace phcom;
 using namespace phcom::client;
@@ -206,6 +210,9 @@ class tst_sensorclient : public QObject {
             << int(Fault::Exception) << 2 << "exception:04" << false << 1;
         QTest::newRow("noise before the reply") << int(Fault::Noise) << 0 << "noise" << true << 1;
         QTest::newRow("split reply") << int(Fault::SplitReply) << 0 << "ok" << true << 1;
+        // Three bytes right behind the reply, within the silence that ends a frame.
+        QTest::newRow("bytes after the reply")
+            << int(Fault::ExtraBytes) << 0 << "long" << true << 1;
     }
     void faults() {
         QFETCH(int, fault);
@@ -222,6 +229,72 @@ class tst_sensorclient : public QObject {
         QCOMPARE(r.usable(), usable);
         QCOMPARE(r.tries, tries);
         QCOMPARE(readingsOf(r).size(), usable ? std::size_t(3) : std::size_t(0));
+        // Every byte the sensor sent for the last try is in the result.
+        const auto log = line.sensor.log();
+        QVERIFY(!log.empty());
+        const sim::Bytes& sent = log.back().reply;
+        QCOMPARE(r.received,
+                 QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
+    }
+
+    // A sensor slower than the timeout: no reply in time, and what came late, and when, is
+    // told while the client is asked to watch for it.
+    void lateReply_data() {
+        QTest::addColumn<int>("lateWatchMs");
+        QTest::newRow("watched") << 400;
+        QTest::newRow("not watched") << 0;
+    }
+    void lateReply() {
+        QFETCH(int, lateWatchMs);
+        auto o = frozenSensor();
+        o.turnaroundMs = 120;
+        Line line(o);
+        QVERIFY(line.ok);
+        line.client.setSettings({0, {}, milliseconds(50), milliseconds(lateWatchMs)});
+        const Result r = line.run([&] { return line.client.readMeasurement(kAddress); });
+        QCOMPARE(r.word(), QStringLiteral("no-reply"));
+        QVERIFY(r.received.isEmpty());
+        if (lateWatchMs == 0) {
+            QVERIFY(r.late.isEmpty());
+            return;
+        }
+        QCOMPARE(r.late.size(), 11);
+        QCOMPARE(quint8(r.late[0]), quint8(kAddress));
+        QVERIFY2(r.lateAt >= milliseconds(115) && r.lateAt < milliseconds(400),
+                 qPrintable(QString::number(r.lateAt.count())));
+    }
+
+    // A flat-out stream of garbage: a try keeps no more than the line can carry in its wait
+    // (100 ms at 19200 baud: 192 characters, beside the 11 of the reply), and counts the rest.
+    void floodIsBounded() {
+        sim::Pty far;
+        QVERIFY(far.open());
+        QVERIFY(::fcntl(far.master, F_SETFL, ::fcntl(far.master, F_GETFL) | O_NONBLOCK) == 0);
+        test::PortsDir ports;
+        QVERIFY(ports.link(1, QString::fromStdString(far.slavePath)));
+        SensorClient client;
+        QVERIFY(client.open(QStringLiteral("COM1"), kBaud));
+        client.setSettings({0, {}, milliseconds(100)});
+        QSignalSpy finished(&client, &SensorClient::finished);
+        QSignalSpy traffic(&client, &SensorClient::traffic);
+        QVERIFY(client.readMeasurement(kAddress));
+        QCOMPARE(traffic.size(), 1); // the request is out
+        const QByteArray block(512, char(0x55));
+        QTimer flood;
+        qsizetype sent = 0;
+        QObject::connect(&flood, &QTimer::timeout, [&] {
+            // As much as the line takes now, never waiting for it.
+            const ssize_t n = ::write(far.master, block.constData(), size_t(block.size()));
+            if (n > 0)
+                sent += n;
+        });
+        flood.start(1);
+        QVERIFY(finished.wait(2000));
+        flood.stop();
+        const Result r = finished.first().first().value<Result>();
+        QVERIFY2(r.received.size() <= 11 + 192 + 1, qPrintable(QString::number(r.received.size())));
+        QVERIFY(r.dropped > 0);
+        QVERIFY(qsizetype(r.dropped) + r.received.size() <= sent);
     }
 
     // Each try waits what the line needs for the request and its reply, or the fixed time.

@@ -161,7 +161,7 @@ void tst_e2e_faults::faultyReply() {
     QTRY_COMPARE(onComm.count(), 2 + raised);
     QCOMPARE(b.text(ctl::txtState), dumpOf(next.reply));
     QCOMPARE(::boxes(b), shown(kAfter, box3));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().RecCount, 2 + events);
     QCOMPARE(b.text(ctl::lblErrCounter), QString::number(2 + events));
     QVERIFY(b.state().CommOK);
@@ -253,7 +253,7 @@ void tst_e2e_faults::hangUpWhilePolling() {
     QCOMPARE(last.disposition, sim::Disposition::Answered);
     QCOMPARE(b.text(ctl::txtState), dumpOf(last.reply));
     QCOMPARE(boxes(b), shown(kAfter));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messages.size(), 1);
 }
 

@@ -69,7 +69,7 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QCOMPARE(boxes(b), (QStringList{"7.00", "500", "13107"}));
     QCOMPARE(b.text(ctl::txtValue(3)), QStringLiteral("0")); // three registers: box 3 untouched
     QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().RecCount, 1);
     QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("1"));
 
@@ -86,7 +86,7 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QCOMPARE(boxes(b), boxesFor(regs));
     QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
     QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("2"));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.messageTexts(), QStringList());
 }
 
@@ -126,7 +126,7 @@ void tst_e2e_measurement::cyclicReading() {
     QCOMPARE(b.text(ctl::txtCommand), echoOf(request));
     QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
     QCOMPARE(boxes(b), (QStringList{"6.86", "508", "13324"}));
-    QCOMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QVERIFY(b.state().CommOK);
     QCOMPARE(b.messageTexts(), QStringList());
     // Stopping leaves the counters as they were.

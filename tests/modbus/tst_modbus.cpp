@@ -282,7 +282,12 @@ void TestModbus::expectedLength_data() {
     QTest::newRow("address query") << addressQuery() << 6;
     QTest::newRow("write coil (5)") << readRequest(1, 5, 0, 0xFF00) << 8;
     QTest::newRow("write registers (16)") << readRequest(1, 0x10, 0, 2) << 8;
-    QTest::newRow("unknown function: an exception") << readRequest(1, 0x2B, 0, 1) << 5;
+    QTest::newRow("diagnostics (8): the echo") << readRequest(1, 0x08, 0, 0x1234) << 8;
+    QTest::newRow("mask write (0x16): the echo") << readRequest(1, 0x16, 4, 0xF2) << 10;
+    // Ends where its byte count says or a valid CRC closes it.
+    QTest::newRow("server id (0x11): not told") << readRequest(1, 0x11, 0, 0) << 0;
+    QTest::newRow("read/write registers (0x17): not told") << readRequest(1, 0x17, 0, 2) << 0;
+    QTest::newRow("device identification (0x2B): not told") << readRequest(1, 0x2B, 0x0E01, 0) << 0;
 }
 
 void TestModbus::expectedLength() {
@@ -363,6 +368,28 @@ void TestModbus::parse_data() {
     row("address change answered by a third device")
         << "01 06 0B 00 00 07" << sealedHex("09 06 01 09")
         << "OtherAddress len=6 a=09 f=06 reported=09";
+    // Functions whose reply length the request does not tell, and replies of a wrong length:
+    // a valid CRC closes the frame, and the length is at fault, not the CRC.
+    row("diagnostics echo") << "01 08 00 00 12 34" << sealedHex("01 08 00 00 12 34")
+                            << "Ok len=8 a=01 f=08";
+    row("diagnostics, a reply too long")
+        << "01 08 00 00 12 34" << sealedHex("01 08 00 00 12 34 56 78")
+        << "UnexpectedLength len=10 a=01 f=08";
+    row("mask write echo") << "01 16 00 04 00 F2" << sealedHex("01 16 00 04 00 F2 00 25")
+                           << "Ok len=10 a=01 f=16";
+    row("server id by its byte count")
+        << "01 11 00 00 00 00" << sealedHex("01 11 03 0A FF 01") << "Ok len=8 a=01 f=11";
+    row("read/write registers by its byte count")
+        << "01 17 00 00 00 02" << sealedHex("01 17 04 00 0A 00 0B") << "Ok len=9 a=01 f=17";
+    row("device identification closed by its CRC")
+        << "01 2B 0E 01 00 00" << sealedHex("01 2B 0E 01 01 00 00 01 00 03 41 42 43")
+        << "Ok len=15 a=01 f=2B";
+    row("device identification still coming") << "01 2B 0E 01 00 00"
+                                              << "01 2B 0E 01 01"
+                                              << "Incomplete len=6 missing=1 a=01 f=2B";
+    row("a byte count that says less than came")
+        << kRead3 << sealedHex("01 03 06 02 BC 01 F4 33 33 27 94")
+        << "UnexpectedLength len=13 a=01 f=03 values=02BC,01F4,3333,2794";
     row("address query, any address answers")
         << "FA 25 02 00 00 01" << sealedHex("0C 25 01 0C") << "Ok len=6 a=0C f=25 reported=0C";
 }

@@ -120,7 +120,8 @@ class tst_address : public QObject {
         QSignalSpy events(&rig.comm, &MSComm::OnComm);
         rig.logic.address().cmdReadAdd_Click();
         QVERIFY(events.wait());
-        QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
+        // Taken once the reply is judged, after the silence that ends it.
+        QTRY_COMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
         rig.logic.measurement().comDoOnce_Click();
         QTRY_COMPARE(rig.far.requests.size(), 2);
         QCOMPARE(rig.far.requests[1], sealed(QByteArray::fromHex("050300000003")));

@@ -60,7 +60,8 @@ class tst_cycle : public QObject {
                  QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8"));
         QCOMPARE(rig.decoded.size(), 1);
         QCOMPARE(rig.decoded[0], qMakePair(1, kReadReply));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        // Judged once the line has been silent for the 3.5 characters that end a frame.
+        QTRY_COMPARE(rig.view.lamp, Lamp::Green);
         QCOMPARE(rig.st.RecCount, 1);
         QCOMPARE(rig.view.texts[ctl::lblErrCounter], QStringLiteral("1"));
         QCOMPARE(rig.comm.InBufferCount(), 0);

@@ -102,7 +102,7 @@ class tst_measurement : public QObject {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("boxes"); // boxes 0..3 afterwards ("-" untouched)
-        QTest::addColumn<int>("black");         // boxes 0..black-1 turned black
+        QTest::addColumn<int>("black");         // boxes 0..black-1 coloured
         const QByteArray reply = test::kReadReply;
         QTest::newRow("start 0") << "0" << reply << QStringList{"7.00", "123", "1234", "-"} << 3;
         QTest::newRow("start 1") << "1" << reply << QStringList{"7.00", "123", "1234", "-"} << 3;
@@ -147,9 +147,10 @@ class tst_measurement : public QObject {
         measurement.decode(reply);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(view.texts[ctl::txtValue(i)], boxes[i]);
+        // No request was written: whatever the bytes, their values are not a valid reading.
         QCOMPARE(view.colors.size(), black);
         for (int k = 0; k < black; ++k)
-            QCOMPARE(view.colors.value(ctl::txtValue(k), 1u), 0u);
+            QCOMPARE(view.colors.value(ctl::txtValue(k), 1u), 0x909090u);
     }
 
     // Start 2 shows the first register plainly in box 2 and the second in the hidden box 3.
@@ -204,7 +205,8 @@ class tst_measurement : public QObject {
                  answered ? QStringList({"7.00", "123", "1234"}) : QStringList({"0", "0", "0"}));
         QCOMPARE(rig.view.texts[ctl::txtState],
                  answered ? QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8") : QString());
-        QCOMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
+        // Green once the reply is judged, after the silence that ends it.
+        QTRY_COMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
     }
 };
 

@@ -260,7 +260,7 @@ class tst_parameters : public QObject {
         rig.logic.parameters().cmdREAD_Click(1);
         QVERIFY(events.wait());
         QCOMPARE(rig.view.texts[ctl::txtsetValue(1)], QStringLiteral("15"));
-        QCOMPARE(rig.view.lamp, Lamp::Green);
+        QTRY_COMPARE(rig.view.lamp, Lamp::Green); // judged after the silence that ends it
     }
 };
 

@@ -141,6 +141,63 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(rig.comm.InBufferCount(), 0);
     }
 
+    // Bytes within the 3.5-character silence after a valid reply belong to it: the reply is
+    // long, and every byte is in the judgement and the traffic log; bytes after the silence
+    // are not the reply's.
+    void bytesAfterTheReply_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("pauseMs"); // -1: in one piece with the reply
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("19200, in one piece") << 19200 << -1 << Outcome::Long;
+        QTest::newRow("4800, 2 ms after (silence 7.3 ms)") << 4800 << 2 << Outcome::Long;
+        QTest::newRow("19200, 60 ms after") << 19200 << 60 << Outcome::Ok;
+    }
+    void bytesAfterTheReply() {
+        QFETCH(int, baud);
+        QFETCH(int, pauseMs);
+        QFETCH(Outcome, outcome);
+        Served rig;
+        QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
+        const QByteArray extra = QByteArray::fromHex("5AA5C3");
+        if (pauseMs < 0)
+            rig.far.reply(test::kReadReply + extra);
+        else
+            rig.far.reply(test::kReadReply, extra, std::chrono::milliseconds(pauseMs));
+        const Exchange e = rig.readOnce();
+        QCOMPARE(e.judgement.outcome, outcome);
+        const QByteArray reply =
+            outcome == Outcome::Long ? test::kReadReply + extra : test::kReadReply;
+        QCOMPARE(e.reply, reply);
+        QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, reply);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), outcome == Outcome::Ok ? kBlack : kStale);
+    }
+
+    // Bytes that come with no request waiting still reach the measurement decoder (the pending
+    // kind stays 1), but garbage is never shown as a valid reading; a valid frame is.
+    void strayBytesNeverShownValid_data() {
+        QTest::addColumn<QByteArray>("stray");
+        QTest::addColumn<QString>("ph");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("garbage") << QByteArray::fromHex("9A0C2424AB37FF02E8C3B1") << "93.87"
+                                 << kStale;
+        QTest::newRow("garbage, a valid reply after it")
+            << QByteArray::fromHex("9A0C24") + test::kReadReply << "2.59" << kStale;
+        QTest::newRow("the reply again") << test::kReadReply << "7.00" << kBlack;
+    }
+    void strayBytesNeverShownValid() {
+        QFETCH(QByteArray, stray);
+        QFETCH(QString, ph);
+        QFETCH(quint32, colour);
+        Served rig;
+        QCOMPARE(rig.readOnce().judgement.outcome, Outcome::Ok);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), kBlack);
+        QSignalSpy events(&rig.comm, &MSComm::OnComm);
+        QVERIFY(rig.far.send(stray));
+        QVERIFY(events.wait(2000));
+        QCOMPARE(rig.view.texts[ctl::txtValue(0)], ph);
+        QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), colour);
+    }
+
     // A read that goes unanswered marks the boxes stale; the next valid one makes them black.
     void staleUntilNextValidReading() {
         Served rig;
@@ -226,6 +283,41 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(e.reply, echo);
         QCOMPARE(rig.view.lamp, Lamp::Green);
         QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
+    }
+
+    // Line noise before a reply, the reply arriving in one piece or in two at any cut: every
+    // byte that came is in the reply dump, the judgement, and the traffic log, whatever the
+    // receive threshold took at its event.
+    void noiseBeforeReplyKeepsEveryByte_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("cut"); // 0: one piece
+        // Garbage that holds neither a frame nor the head of one for address 1.
+        const QByteArray garbage = QByteArray::fromHex("60114C9A77E25D38C40FA916");
+        for (const int baud : {4800, 19200}) {
+            for (int n = 1; n <= garbage.size(); ++n) {
+                const QByteArray sent = garbage.left(n) + test::kReadReply;
+                for (int cut = 0; cut < sent.size(); ++cut)
+                    QTest::addRow("%d baud, %d noise, cut %d", baud, n, cut) << baud << sent << cut;
+            }
+        }
+    }
+    void noiseBeforeReplyKeepsEveryByte() {
+        QFETCH(int, baud);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, cut);
+        Served rig;
+        QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
+        if (cut == 0)
+            rig.far.reply(sent);
+        else
+            rig.far.reply(sent.left(cut), sent.mid(cut), std::chrono::milliseconds(3));
+        const Exchange e = rig.readOnce();
+        QCOMPARE(e.reply, sent);
+        QCOMPARE(e.judgement.outcome, Outcome::Noise);
+        QCOMPARE(rig.view.texts[ctl::txtState], replyDump(sent));
+        QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, sent);
+        QCOMPARE(rig.comm.InBufferCount(), 0);
     }
 
     // A poll tick that falls while a reply is still due is held, not sent over it; the

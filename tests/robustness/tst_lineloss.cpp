@@ -48,8 +48,9 @@ struct Bench : test::LogicRig {
         view.texts[ctl::txtValue(0)] = QString();
         QSignalSpy events(&comm, &MSComm::OnComm);
         logic.measurement().comDoOnce_Click();
+        // The lamp turns green once the reply is judged, after the silence that ends it.
         return events.wait() && view.texts[ctl::txtValue(0)] == QLatin1String("7.00") &&
-               view.lamp == Lamp::Green;
+               QTest::qWaitFor([this] { return view.lamp == Lamp::Green; }, 1000);
     }
 };
 
@@ -228,7 +229,7 @@ class tst_lineloss : public QObject {
             QVERIFY(events.wait());
             QCOMPARE(b.far.requests.value(0).toHex(' '),
                      sealed(QByteArray::fromHex(frame.toLatin1())).toHex(' '));
-            QCOMPARE(b.view.lamp, Lamp::Green);
+            QTRY_COMPARE(b.view.lamp, Lamp::Green);
         }
         if (cyclic)
             QCOMPARE(b.view.texts[ctl::lblCounter], QStringLiteral("3"));
@@ -484,10 +485,13 @@ class tst_lineloss : public QObject {
         QVERIFY(b.view.lampHistory.contains(Lamp::Red));
         // The seventh request is answered: the sensor is back, the traffic view says so.
         QTRY_COMPARE(b.view.colors.value(ctl::txtValue(0)), kBlack);
-        bool back = false;
-        for (const TrafficEntry& e : b.logic.cycle().traffic().entries())
-            back = back || e.verdict == QStringLiteral("传感器恢复应答");
-        QVERIFY(back);
+        // (Said once the reply is judged, after the silence that ends it.)
+        QVERIFY(QTest::qWaitFor([&b] {
+            const auto& entries = b.logic.cycle().traffic().entries();
+            return std::any_of(entries.begin(), entries.end(), [](const TrafficEntry& e) {
+                return e.verdict == QStringLiteral("传感器恢复应答");
+            });
+        }));
         b.logic.polling().cmdStopOnce_Click();
     }
 

@@ -4,6 +4,8 @@
 #include "sim/virtualsensor.h"
 #include "tests/support/simtestutil.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -70,6 +72,7 @@ class TestSimPeers : public QObject {
     void standardMastersWriteTheAddress_data();
     void standardMastersWriteTheAddress();
     void programServesALinkedPty();
+    void programFedGarbageStaysSmall();
     void programOptions_data();
     void programOptions();
 
@@ -229,6 +232,55 @@ void TestSimPeers::programServesALinkedPty() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+// Fed garbage flat out, the program holds no more of it than could still start a frame, and
+// answers again once the line is quiet.
+void TestSimPeers::programFedGarbageStaysSmall() {
+    QProcess p;
+    p.start(QStringLiteral(PHCOM_SIM_EXE), {"--no-pacing", "--turnaround", "0", "--frozen"});
+    QVERIFY(p.waitForStarted());
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(p.readAll())).contains("device: "),
+                             5000);
+    static const QRegularExpression device(QStringLiteral(R"(^device: (\S+)$)"),
+                                           QRegularExpression::MultilineOption);
+    LinePort port(device.match(out).captured(1).toStdString());
+    QVERIFY(port.isOpen());
+    const auto rssKb = [pid = p.processId()] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression rss(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
+        return rss.match(QString::fromLatin1(status.readAll())).captured(1).toInt();
+    };
+    const int before = rssKb();
+    QVERIFY(before > 0);
+    // Garbage that never forms a frame, written as fast as the line takes it, for 2 s.
+    const Bytes block(4096, 0x55);
+    std::size_t fed = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000) {
+        const ssize_t n = ::write(port.fd(), block.data(), block.size());
+        if (n > 0)
+            fed += std::size_t(n);
+        else
+            QTest::qSleep(0);
+    }
+    const int after = rssKb();
+    QVERIFY2(
+        after - before < 16 * 1024,
+        qPrintable(
+            QStringLiteral("%1 kB fed, RSS %2 -> %3 kB").arg(fed / 1024).arg(before).arg(after)));
+    // The sensor catches up with what the line still holds, then answers.
+    QTRY_VERIFY_WITH_TIMEOUT(port.write(frameOf("01 03 00 00 00 03")), 10000);
+    // (A request the full line took only in part was written again: one answer each.)
+    Bytes got = port.readExactly(11, std::chrono::milliseconds(5000));
+    got.resize(std::min<std::size_t>(got.size(), 11));
+    QCOMPARE(hexOf(got), hexOf(frameOf("01 03 06 02 BC 01 F4 33 33")));
+    p.terminate();
+    QVERIFY(p.waitForFinished(5000));
 }
 
 void TestSimPeers::programOptions_data() {

@@ -64,6 +64,7 @@ class TestVirtualSensor : public QObject {
     void staysSilent_data();
     void staysSilent();
     void backToBackRequests();
+    void floodTakenInBoundedPieces();
     void adoptsAPty();
     void servesASerialDevice();
     void survivesThePortBeingReopened();
@@ -145,6 +146,28 @@ void TestVirtualSensor::backToBackRequests() {
     QVERIFY(b.sensor.waitForRequests(2, kWait));
     QCOMPARE(hexOf(b.port.readAvailable()),
              hexOf(frameOf(kReply3)) + " " + hexOf(frameOf("01 03 02 27 10")));
+}
+
+// A flood of garbage is taken in pieces no larger than what could still hold a frame, however
+// much of it waits on the line.
+void TestVirtualSensor::floodTakenInBoundedPieces() {
+    Bench b;
+    QVERIFY(b.started);
+    const Bytes block(4096, 0x55);
+    std::size_t fed = 0;
+    while (fed < 256 * 1024) {
+        const ssize_t n = ::write(b.port.fd(), block.data(), block.size());
+        if (n > 0)
+            fed += std::size_t(n);
+        else
+            QTest::qSleep(1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(b.sensor.counters().requests > 0, 5000);
+    QTest::qWait(100);
+    std::size_t largest = 0;
+    for (const Exchange& e : b.sensor.log())
+        largest = std::max(largest, e.request.size());
+    QVERIFY2(largest <= FrameSplitter::kMaxHeld, qPrintable(QString::number(largest)));
 }
 
 void TestVirtualSensor::adoptsAPty() {

@@ -69,6 +69,10 @@ class FarEnd : public PtyLine {
 
     // The next request unanswered is answered with exactly these bytes (nothing when empty).
     void reply(const QByteArray& bytes) { script_.push_back({bytes, sim::Fault::None}); }
+    // The next request unanswered is answered with `first`, and `rest` follows `pause` later.
+    void reply(const QByteArray& first, const QByteArray& rest, std::chrono::milliseconds pause) {
+        script_.push_back({first, sim::Fault::None, rest, pause});
+    }
     // The next request unanswered gets its answer spoilt by the fault, as the virtual sensor
     // does it (a split reply sends its second half after kSplitPause; a hang-up closes the
     // line from the event loop).
@@ -102,6 +106,8 @@ class FarEnd : public PtyLine {
     struct Step {
         std::optional<QByteArray> bytes;
         sim::Fault fault;
+        QByteArray rest = {};
+        std::chrono::milliseconds pause{0};
     };
 
     static std::span<const std::uint8_t> bytesOf(const QByteArray& b) {
@@ -137,6 +143,8 @@ class FarEnd : public PtyLine {
         }
         if (step.bytes) {
             send(*step.bytes);
+            if (!step.rest.isEmpty())
+                QTimer::singleShot(step.pause, &context_, [this, rest = step.rest] { send(rest); });
             return;
         }
         const QByteArray answered = answer ? answer(request) : sensorAnswer(request);

@@ -109,6 +109,7 @@ class TstMSComm : public QObject {
     void thresholdAtOrBelowBufferedRaisesFromLoop();
     void partialInputRaisesFromLoop();
     void pacedReplyRaisesOneEvent();
+    void receiveBufferOverflows();
     void inBufferCountZeroDiscards_data();
     void inBufferCountZeroDiscards();
     void outputWritesBytesInOrderAtOnce();
@@ -262,6 +263,25 @@ void TstMSComm::pacedReplyRaisesOneEvent() {
     QCOMPARE(reply.size(), 11);
     QCOMPARE(reply.left(3), QByteArray::fromHex("010306"));
     QCOMPARE(events.count(), 1);
+}
+
+// A flood while nothing takes the bytes: the buffer keeps its size, the rest is lost, and the
+// overflow is raised once until the buffer is emptied.
+void TstMSComm::receiveBufferOverflows() {
+    Line line;
+    QVERIFY(line.open());
+    QVERIFY(line.com.setRThreshold(0));
+    const QByteArray flood = bytesOf(int(MSComm::kInBufferSize) * 2);
+    for (int at = 0; at < flood.size(); at += 1024) {
+        QVERIFY(line.send(flood.mid(at, 1024)));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE(line.com.InBufferCount(), int(MSComm::kInBufferSize));
+    QTRY_COMPARE(line.codes, QList<int>{MSComm::comEventRxOver});
+    QCOMPARE(line.com.Input(), flood.left(MSComm::kInBufferSize));
+    QVERIFY(line.send("more"));
+    QTRY_COMPARE(line.com.InBufferCount(), 4);
+    QCOMPARE(line.codes.size(), 1);
 }
 
 void TstMSComm::inBufferCountZeroDiscards_data() {

@@ -54,7 +54,7 @@ class tst_finderdialog : public QObject {
         QSignalSpy judged(&b.window->logic().cycle(), &Cycle::judged);
         QVERIFY(b.click(ctl::comDoOnce));
         QVERIFY(judged.wait(3000));
-        QCOMPARE(b.window->lamp(), Lamp::Green);
+        QTRY_COMPARE(b.window->lamp(), Lamp::Green);
         QCOMPARE(b.text(ctl::txtValue(0)), QStringLiteral("7.00"));
     }
 
