@@ -14,6 +14,20 @@ namespace {
 constexpr int kFirstReadings = 3;
 // An answer to the address query: [address, 25, 01, address, CRC CRC].
 constexpr qsizetype kAnswerLength = 6;
+
+bool isAnswer(const std::uint8_t* p) {
+    return p[1] == 0x25 && p[2] == 1 && p[0] == p[3] &&
+           modbus::crcOk({p, std::size_t(kAnswerLength)});
+}
+
+// The address in a whole answer to the address query at the start of `bytes` (followed by
+// more: a reply judged long), if there is one.
+std::optional<int> firstAnswer(const QByteArray& bytes) {
+    if (bytes.size() <= kAnswerLength)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return isAnswer(p) && sensor::isBusAddress(p[0]) ? std::optional<int>(p[0]) : std::nullopt;
+}
 } // namespace
 
 Finder::Finder(SensorClient* link, QObject* parent)
@@ -213,13 +227,15 @@ void Finder::onResult(const Result& r) {
     }
     const bool exception = r.view.verdict == modbus::ReplyView::Verdict::Exception;
     std::optional<int> address;
+    QString word = r.word();
     if (r.usable())
         address = t.address == 0 ? reportedAddress(r) : std::optional<int>(t.address);
     else if (exception)
         address = int(r.view.address);
+    else if (t.address == 0 && (address = firstAnswer(r.received)))
+        word = QStringLiteral("ok"); // more answers came after it: several devices, see below
     if (address && sensor::isBusAddress(*address)) {
-        Found f{t.rate,   lineOf(t),     *address,        t.address == 0,
-                r.word(), readingsOf(r), clock_.elapsed()};
+        Found f{t.rate, lineOf(t), *address, t.address == 0, word, readingsOf(r), clock_.elapsed()};
         if (f.byQuery) {
             // More answers to the query follow the first one on a line with several sensors:
             // heard out before the first readings are asked for.
@@ -288,13 +304,14 @@ void Finder::checkSeveral(int rate, int first, const QByteArray& more) {
     QList<int> addresses{first};
     for (qsizetype i = 0; i + kAnswerLength <= more.size(); ++i) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(more.constData() + i);
-        if (p[1] == 0x25 && p[2] == 1 && p[0] == p[3] &&
-            modbus::crcOk({p, std::size_t(kAnswerLength)}) && !addresses.contains(p[0])) {
+        if (isAnswer(p) && !addresses.contains(p[0])) {
             addresses.append(p[0]);
             i += kAnswerLength - 1;
         }
     }
-    emit severalAnswered(rate, addresses);
+    // A few bytes of noise after the answer are not another device's answer.
+    if (addresses.size() > 1 || more.size() >= kAnswerLength)
+        emit severalAnswered(rate, addresses);
 }
 
 void Finder::report(const Found& f) {
