@@ -210,16 +210,14 @@ void Gateway::run() {
                 writeAll(asker, buf, std::size_t(n));
             else if (n > 0 && pending) {
                 reply.insert(reply.end(), buf, buf + n);
-                // The reply is the first frame that a valid CRC closes, from the unit's
-                // address on (any address for a request to a unit no device has, as the
-                // address query's); what comes before it is noise on the line.
+                // The reply is the first frame that a valid CRC closes, whatever address it
+                // comes from (the sensor answers an address change from its new address);
+                // what comes before it is noise on the line.
                 std::optional<std::size_t> from;
                 std::size_t to = 0;
-                const std::uint8_t unit = pending->rtu[0];
                 for (std::size_t end = 4; !from && end <= reply.size(); ++end)
                     for (std::size_t i = 0; !from && i + 4 <= end; ++i)
-                        if ((reply[i] == unit || unit > 247) &&
-                            modbus::crcOk(std::span(reply).subspan(i, end - i))) {
+                        if (modbus::crcOk(std::span(reply).subspan(i, end - i))) {
                             from = i;
                             to = end;
                         }

@@ -2641,7 +2641,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>未打开</source>
-        <translation>not opened</translation>
+        <translation>not open</translation>
     </message>
     <message>
         <source>%1，%2 波特</source>

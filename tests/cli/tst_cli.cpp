@@ -1019,10 +1019,10 @@ class tst_cli : public QObject {
                                      R"(--csv takes a file name, such as \1/poll\.csv\n$)";
         QTest::newRow("no such folder") << "DIR/none/poll.csv"
                                         << R"(: the folder .+/none does not exist\n$)";
-        QTest::newRow("a full device")
+        // A device is not a record file, however it would take the bytes (/dev/full: not at all).
+        QTest::newRow("a device")
             << "/dev/full"
-            << R"(^phcom-cli: cannot record into /dev/full: .*/dev/full.*: No )"
-               R"(space left on device\. Recording stopped\.\n$)";
+            << R"(^phcom-cli: cannot record into /dev/full: a device, not a regular file)";
     }
     void pollRecordFaults() {
         QFETCH(QString, csv);
