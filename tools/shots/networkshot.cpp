@@ -1,7 +1,7 @@
 // The screenshots of a window working over a network gateway, for docs/: three virtual sensors
 // on one line (pH 7, 4 and 10 at addresses 1, 5 and 9) behind phcom-sim's own Modbus TCP
-// gateway; the connection dialog connected (network.png), the window reading through it with
-// the gateway in its caption and status line (network-window.png), and the finder having
+// gateway; the connection dialog connected (network.png), the window after reading through it,
+// the gateway named in its status line (network-window.png), and the finder having
 // found all three, the second chosen (finder-bus.png). Run under a virtual display:
 //
 //   cmake --build build-release --target phcom-shot-network
@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
 
     window.logic().polling().cmdOneM_Click();
     phcom::shots::waitMs(2500);
-    window.logic().polling().cmdStopOnce_Click();
+    // Connecting again stops the polling and says in the status line what the window is on;
+    // the readings stay in their boxes. (The caption names the gateway too, but a widget's
+    // picture has no caption.)
+    network.connectGateway();
     phcom::shots::waitMs(300);
     ok = phcom::shots::save(window, out, QStringLiteral("network-window.png")) && ok;
 
