@@ -79,6 +79,13 @@ QByteArray toBytes(const std::vector<std::uint8_t>& v) {
 
 } // namespace
 
+// The view's signals reach handlers of this window: while QDialog's destructor hides the
+// children (after this window's own members are gone), they must not.
+TrafficWindow::~TrafficWindow() {
+    view_->verticalScrollBar()->disconnect(this);
+    view_->disconnect(this);
+}
+
 TrafficWindow::TrafficWindow(Cycle& cycle, QWidget* parent) : QDialog(parent), cycle_(cycle) {
     setObjectName(QStringLiteral("frmTraffic"));
     setWindowTitle(tr("通讯记录与统计"));

@@ -27,6 +27,7 @@ class TrafficWindow : public QDialog {
     Q_OBJECT
   public:
     explicit TrafficWindow(Cycle& cycle, QWidget* parent = nullptr);
+    ~TrafficWindow() override;
 
     // What the view shows: every entry, the faults only, or one class.
     struct Filter {
