@@ -186,7 +186,7 @@ GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* pa
     connect(next_, &QPushButton::clicked, this, [this] { goTo(step_ + 1); });
     connect(skip_, &QPushButton::clicked, this, [this] {
         if (outcomes_[step_] == Outcome::Pending)
-            setResult(step_, Outcome::Skipped, tr("已跳过"));
+            setResult(step_, Outcome::Skipped, [] { return tr("已跳过"); });
         goTo(step_ + 1);
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
@@ -305,19 +305,21 @@ QWidget* GuideDialog::buildElectrode() {
             [this](const ElectrodeCheckRecord& check) {
                 if (recorder_)
                     recorder_->electrodeChecked(check);
-                const QString verdict = check.outcome.result
-                                            ? verdictLabel(check.outcome.result->verdict)
-                                            : refusalLabel(*check.outcome.refusal);
-                setResult(Electrode, check.outcome.result ? Outcome::Done : Outcome::Failed,
-                          tr("已完成：%1").arg(verdict));
+                const auto outcome = check.outcome;
+                setResult(Electrode, outcome.result ? Outcome::Done : Outcome::Failed, [outcome] {
+                    return tr("已完成：%1")
+                        .arg(outcome.result ? verdictLabel(outcome.result->verdict)
+                                            : refusalLabel(*outcome.refusal));
+                });
             });
     connect(electrode_, &ElectrodeDialog::checkEnded, this, [this] {
         const auto& check = electrode_->check();
         if (check.phase() != CheckPhase::Abandoned)
             return;
-        setResult(Electrode, Outcome::Failed,
-                  check.end() == CheckEnd::LinkLost ? tr("未完成：链路中断，没有结果")
-                                                    : tr("未完成：检查已中止，没有结果"));
+        const bool linkLost = check.end() == CheckEnd::LinkLost;
+        setResult(Electrode, Outcome::Failed, [linkLost] {
+            return linkLost ? tr("未完成：链路中断，没有结果") : tr("未完成：检查已中止，没有结果");
+        });
     });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -385,21 +387,17 @@ void GuideDialog::goTo(int step) {
             std::count_if(identity_.begin(), identity_.end(),
                           [](const QLineEdit* e) { return !e->text().trimmed().isEmpty(); });
         if (filled > 0)
-            setResult(Identify, Outcome::Done,
-                      tr("已填写 %1 / %2 项").arg(filled).arg(int(identity_.size())));
+            setResult(Identify, Outcome::Done, [filled, of = int(identity_.size())] {
+                return tr("已填写 %1 / %2 项").arg(filled).arg(of);
+            });
         else if (outcomes_[Identify] == Outcome::Pending)
-            setResult(Identify, Outcome::Skipped, tr("未填写"));
+            setResult(Identify, Outcome::Skipped, [] { return tr("未填写"); });
     }
     step_ = step;
     pages_->setCurrentIndex(step);
     steps_->setCurrentRow(step);
     if (step == Find || step == Address) {
-        const int baud = link_.isOpen() ? link_.baud() : 0;
-        findPort_->setText(tr("串口 COM%1（%2），%3 波特，地址 %4")
-                               .arg(window_.comm().CommPort())
-                               .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
-                               .arg(baud)
-                               .arg(address()));
+        showPort();
         currentAddress_->setText(QString::number(address()));
         newAddressBox_->setValue(address());
     }
@@ -415,7 +413,7 @@ void GuideDialog::goTo(int step) {
     emit stepChanged(step);
 }
 
-void GuideDialog::setResult(int step, Outcome outcome, const QString& text) {
+void GuideDialog::setResult(int step, Outcome outcome, const ResultText& text) {
     outcomes_[step] = outcome;
     results_[step] = text;
     refreshSteps();
@@ -434,7 +432,7 @@ void GuideDialog::refreshSteps() {
     for (int s = 0; s < StepCount; ++s)
         steps_->item(s)->setText(outcomeMark(outcomes_[s]) + QLatin1Char(' ') + stepTitle(s));
     title_->setText(stepTitle(step_));
-    result_->setText(results_[step_]);
+    result_->setText(resultText(step_));
     const char* style = "";
     switch (outcomes_[step_]) {
     case Outcome::Done:
@@ -486,8 +484,9 @@ void GuideDialog::find() {
     connect(&finder->finder(), &client::Finder::finished, this, [this, finder](bool cancelled) {
         const auto found = finder->finder().results();
         if (cancelled || found.isEmpty()) {
-            setResult(Find, Outcome::Failed,
-                      cancelled ? tr("查找已取消") : tr("未找到传感器：请检查接线、电源和串口"));
+            setResult(Find, Outcome::Failed, [cancelled] {
+                return cancelled ? tr("查找已取消") : tr("未找到传感器：请检查接线、电源和串口");
+            });
             findButton_->setEnabled(true);
             return;
         }
@@ -498,22 +497,24 @@ void GuideDialog::find() {
         QString error;
         const bool saved = CommSet::write(CommSet::writePath(), qint16(window_.comm().CommPort()),
                                           qint16(found.first().rate), &error);
-        setResult(Find, saved ? Outcome::Done : Outcome::Failed,
-                  saved ? tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存")
-                              .arg(found.first().rate)
-                              .arg(found.first().address)
-                        : tr("已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3")
-                              .arg(found.first().rate)
-                              .arg(found.first().address)
-                              .arg(error));
+        setResult(
+            Find, saved ? Outcome::Done : Outcome::Failed,
+            [rate = found.first().rate, at = found.first().address, saved, error] {
+                return saved
+                           ? tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存").arg(rate).arg(at)
+                           : tr("已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3")
+                                 .arg(rate)
+                                 .arg(at)
+                                 .arg(error);
+            });
         findButton_->setEnabled(true);
         finder->close();
     });
     findButton_->setEnabled(false);
-    setResult(Find, Outcome::Pending, tr("正在查找……"));
+    setResult(Find, Outcome::Pending, [] { return tr("正在查找……"); });
     finder->show();
     if (!finder->startSearch()) {
-        setResult(Find, Outcome::Failed, finder->resultText());
+        setResult(Find, Outcome::Failed, [text = finder->resultText()] { return text; });
         findButton_->setEnabled(true);
     }
 }
@@ -523,18 +524,19 @@ void GuideDialog::changeAddress() {
     const int from = address();
     newAddress_ = newAddressBox_->value();
     if (newAddress_ == from) {
-        setResult(Address, Outcome::Skipped, tr("地址未改：仍为 %1").arg(from));
+        setResult(Address, Outcome::Skipped, [from] { return tr("地址未改：仍为 %1").arg(from); });
         return;
     }
     if (!addressBefore_)
         addressBefore_ = from;
     if (!send([&](const client::Send& how) { return link_.changeAddress(from, newAddress_, how); },
               TagAddressChange)) {
-        setResult(Address, Outcome::Failed, tr("未发送：%1").arg(link_.errorString()));
+        setResult(Address, Outcome::Failed, notSent());
         return;
     }
     addressButton_->setEnabled(false);
-    setResult(Address, Outcome::Pending, tr("正在写入地址 %1……").arg(newAddress_));
+    setResult(Address, Outcome::Pending,
+              [to = newAddress_] { return tr("正在写入地址 %1……").arg(to); });
 }
 
 void GuideDialog::readCalibration(int step) {
@@ -550,9 +552,10 @@ void GuideDialog::readCalibration(int step) {
     }
     showCalibration(step);
     if (readsPending_ == 0)
-        setResult(step, Outcome::Failed, tr("未能读取：%1").arg(link_.errorString()));
+        setResult(step, Outcome::Failed,
+                  [error = link_.errorString()] { return tr("未能读取：%1").arg(error); });
     else
-        setResult(step, Outcome::Pending, tr("正在读取……"));
+        setResult(step, Outcome::Pending, [] { return tr("正在读取……"); });
 }
 
 void GuideDialog::playBuffer() {
@@ -568,7 +571,7 @@ void GuideDialog::playBuffer() {
 // verified by the echo and a read-back, one after another.
 void GuideDialog::writeCalibration() {
     toWrite_.clear();
-    QStringList refused;
+    std::vector<ResultText> refused;
     for (int row = 0; row < kCalibrationRows; ++row) {
         const QString text = values_[row]->text().trimmed();
         if (text.isEmpty() || text == registerText(row, start_.registers[row]))
@@ -577,39 +580,53 @@ void GuideDialog::writeCalibration() {
         const double value = QLocale::c().toDouble(text, &ok);
         const auto reg = ok ? calibration::registerValue(row, value) : std::nullopt;
         if (!reg) {
-            refused << tr("%1：不是可写入的数值").arg(parameterLabel(static_cast<Parameter>(row)));
+            refused.push_back([row] {
+                return tr("%1：不是可写入的数值").arg(parameterLabel(static_cast<Parameter>(row)));
+            });
             continue;
         }
         if (!calibration::printedRange(row).contains(value) && !outOfRange_->isChecked()) {
-            refused << tr("%1：%2 超出常用范围，请确认后勾选“允许写入超出常用范围的值”")
-                           .arg(parameterLabel(static_cast<Parameter>(row)), text);
+            refused.push_back([row, text] {
+                return tr("%1：%2 超出常用范围，请确认后勾选“允许写入超出常用范围的值”")
+                    .arg(parameterLabel(static_cast<Parameter>(row)), text);
+            });
             continue;
         }
         toWrite_.push_back(row);
     }
-    if (!refused.isEmpty()) {
+    if (!refused.empty()) {
         toWrite_.clear();
-        setResult(Calibrate, Outcome::Failed, refused.join(QStringLiteral("；")));
+        setResult(Calibrate, Outcome::Failed, [refused] {
+            QStringList texts;
+            for (const auto& r : refused)
+                texts << r();
+            return texts.join(QStringLiteral("；"));
+        });
         return;
     }
     if (toWrite_.empty()) {
-        setResult(Calibrate, Outcome::Skipped, tr("没有改动的参数，未写入"));
+        setResult(Calibrate, Outcome::Skipped, [] { return tr("没有改动的参数，未写入"); });
         return;
     }
     writeButton_->setEnabled(false);
-    setResult(Calibrate, Outcome::Pending, tr("正在写入……"));
+    setResult(Calibrate, Outcome::Pending, [] { return tr("正在写入……"); });
     writeNext();
 }
 
 void GuideDialog::writeNext() {
     if (toWrite_.empty()) {
         writeButton_->setEnabled(true);
-        QStringList done;
+        std::vector<Parameter> done;
         for (const WriteEntry& w : writes_) {
             if (w.parameter != Parameter::Address)
-                done << parameterLabel(w.parameter);
+                done.push_back(w.parameter);
         }
-        setResult(Calibrate, Outcome::Done, tr("已写入并回读验证：%1").arg(done.join("、")));
+        setResult(Calibrate, Outcome::Done, [done] {
+            QStringList labels;
+            for (const Parameter p : done)
+                labels << parameterLabel(p);
+            return tr("已写入并回读验证：%1").arg(labels.join(QStringLiteral("、")));
+        });
         return;
     }
     const int row = toWrite_.front();
@@ -619,7 +636,7 @@ void GuideDialog::writeNext() {
               TagWrite + row)) {
         toWrite_.clear();
         writeButton_->setEnabled(true);
-        setResult(Calibrate, Outcome::Failed, tr("未发送：%1").arg(link_.errorString()));
+        setResult(Calibrate, Outcome::Failed, notSent());
     }
 }
 
@@ -631,10 +648,9 @@ void GuideDialog::finished(const client::Result& r) {
         writes_.push_back({QDateTime::currentDateTime(), Parameter::Address, newAddress_, reply});
         if (reply != ReplyVerdict::Confirmed) {
             addressButton_->setEnabled(true);
-            setResult(Address, Outcome::Failed,
-                      tr("地址未改：%1")
-                          .arg(r.writeCheck().cameBack.isEmpty() ? replyLabel(reply)
-                                                                 : r.writeCheck().cameBack));
+            setResult(Address, Outcome::Failed, [reply, cameBack = r.writeCheck().cameBack] {
+                return tr("地址未改：%1").arg(cameBack.isEmpty() ? replyLabel(reply) : cameBack);
+            });
             return;
         }
         const int a = newAddress_;
@@ -645,15 +661,17 @@ void GuideDialog::finished(const client::Result& r) {
     if (r.tag == TagAddressCheck) {
         addressButton_->setEnabled(true);
         if (!r.usable()) {
-            setResult(Address, Outcome::Failed,
-                      tr("写入已确认，但在新地址 %1 上没有读到传感器").arg(newAddress_));
+            setResult(Address, Outcome::Failed, [to = newAddress_] {
+                return tr("写入已确认，但在新地址 %1 上没有读到传感器").arg(to);
+            });
             return;
         }
         writes_.back().readBack = newAddress_;
         addressAfter_ = newAddress_;
         window_.setText(ctl::txtStationID, QString::number(newAddress_));
         currentAddress_->setText(QString::number(newAddress_));
-        setResult(Address, Outcome::Done, tr("地址已改为 %1，并已在新地址上读到").arg(newAddress_));
+        setResult(Address, Outcome::Done,
+                  [to = newAddress_] { return tr("地址已改为 %1，并已在新地址上读到").arg(to); });
         return;
     }
     if (r.tag >= TagRead && r.tag < TagRead + kCalibrationRows) {
@@ -666,10 +684,11 @@ void GuideDialog::finished(const client::Result& r) {
         const int read = int(std::count_if(target.registers.begin(), target.registers.end(),
                                            [](const auto& v) { return v.has_value(); }));
         if (read == kCalibrationRows)
-            setResult(readingFor_, Outcome::Done, tr("三个参数均已读出"));
+            setResult(readingFor_, Outcome::Done, [] { return tr("三个参数均已读出"); });
         else
-            setResult(readingFor_, Outcome::Failed,
-                      tr("只读出 %1 / %2 个参数").arg(read).arg(kCalibrationRows));
+            setResult(readingFor_, Outcome::Failed, [read] {
+                return tr("只读出 %1 / %2 个参数").arg(read).arg(kCalibrationRows);
+            });
         return;
     }
     if (r.tag >= TagWrite && r.tag < TagWrite + kCalibrationRows) {
@@ -682,9 +701,10 @@ void GuideDialog::finished(const client::Result& r) {
         if (reply != ReplyVerdict::Confirmed) {
             toWrite_.clear();
             writeButton_->setEnabled(true);
-            setResult(Calibrate, Outcome::Failed,
-                      tr("%1 未写入：%2")
-                          .arg(parameterLabel(static_cast<Parameter>(row)), replyLabel(reply)));
+            setResult(Calibrate, Outcome::Failed, [row, reply] {
+                return tr("%1 未写入：%2")
+                    .arg(parameterLabel(static_cast<Parameter>(row)), replyLabel(reply));
+            });
             return;
         }
         const int a = address();
@@ -701,12 +721,12 @@ void GuideDialog::finished(const client::Result& r) {
         if (!reg || *reg != entry.registerValue) {
             toWrite_.clear();
             writeButton_->setEnabled(true);
-            setResult(Calibrate, Outcome::Failed,
-                      reg ? tr("%1 回读为 %2，与写入值不同")
-                                .arg(parameterLabel(static_cast<Parameter>(row)),
-                                     parameterText(static_cast<Parameter>(row), *reg))
-                          : tr("%1 写入已确认，但未能回读")
-                                .arg(parameterLabel(static_cast<Parameter>(row))));
+            setResult(Calibrate, Outcome::Failed, [row, reg] {
+                const auto p = static_cast<Parameter>(row);
+                return reg ? tr("%1 回读为 %2，与写入值不同")
+                                 .arg(parameterLabel(p), parameterText(p, *reg))
+                           : tr("%1 写入已确认，但未能回读").arg(parameterLabel(p));
+            });
             return;
         }
         toWrite_.erase(toWrite_.begin());
@@ -782,7 +802,8 @@ void GuideDialog::saveRecord() {
     QString json;
     QString error;
     if (!writeRecord(r, html, &json, &error)) {
-        setResult(MakeRecord, Outcome::Failed, tr("记录未能保存：%1").arg(error));
+        setResult(MakeRecord, Outcome::Failed,
+                  [error] { return tr("记录未能保存：%1").arg(error); });
         return;
     }
     savedHtml_ = html;
@@ -790,7 +811,11 @@ void GuideDialog::saveRecord() {
     openButton_->setEnabled(true);
     savedAt_->setText(QDir::toNativeSeparators(html) + QLatin1Char('\n') +
                       QDir::toNativeSeparators(json));
-    setResult(MakeRecord, Outcome::Done, tr("记录已保存"));
+    setResult(MakeRecord, Outcome::Done, [] { return tr("记录已保存"); });
+}
+
+GuideDialog::ResultText GuideDialog::notSent() const {
+    return [error = link_.errorString()] { return tr("未发送：%1").arg(error); };
 }
 
 void GuideDialog::rememberIdentity() const {
@@ -799,7 +824,17 @@ void GuideDialog::rememberIdentity() const {
         QSettings(settingsFile(), QSettings::IniFormat).setValue(kTechnicianKey, technician);
 }
 
+void GuideDialog::showPort() {
+    const int baud = link_.isOpen() ? link_.baud() : 0;
+    findPort_->setText(tr("串口 COM%1（%2），%3 波特，地址 %4")
+                           .arg(window_.comm().CommPort())
+                           .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
+                           .arg(baud)
+                           .arg(address()));
+}
+
 void GuideDialog::retranslate() {
+    showPort();
     showCalibration(CalibrationStart);
     showCalibration(CalibrationEnd);
     refreshSteps();

@@ -62,7 +62,7 @@ class GuideDialog : public QDialog {
     int step() const { return step_; }
     void goTo(int step);
     Outcome outcome(int step) const { return outcomes_[step]; }
-    QString resultText(int step) const { return results_[step]; }
+    QString resultText(int step) const { return results_[step] ? results_[step]() : QString(); }
     ElectrodeDialog* electrodeCheck() const { return electrode_; }
     // The record as the guide would save it now.
     commissioning::Record record() const;
@@ -87,7 +87,12 @@ class GuideDialog : public QDialog {
     QWidget* buildCalibrate();
     QWidget* buildRecord();
     void retranslate();
-    void setResult(int step, Outcome outcome, const QString& text);
+    void showPort();
+    // A step's result, as the way to build its text, so that it is built again in the other
+    // language when the operator switches.
+    using ResultText = std::function<QString()>;
+    void setResult(int step, Outcome outcome, const ResultText& text);
+    ResultText notSent() const;
     void refreshSteps();
 
     int address() const;
@@ -111,7 +116,7 @@ class GuideDialog : public QDialog {
     client::SensorClient& link_;
     int step_ = Find;
     std::array<Outcome, StepCount> outcomes_{};
-    std::array<QString, StepCount> results_;
+    std::array<ResultText, StepCount> results_;
 
     // What the steps found out.
     std::optional<int> addressBefore_;

@@ -10,14 +10,21 @@
 #include "transport/commset.h"
 #include "ui/electrodedialog.h"
 #include "ui/guidedialog.h"
+#include "ui/language.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace phcom;
@@ -63,6 +70,36 @@ struct Operator {
     }
 };
 
+// The texts the tool wrote into a dialog that still hold Chinese: captions, buttons, lists and
+// tables (what the operator typed, in the line edits, aside).
+QStringList chineseLeft(const QWidget* dialog) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QStringList left;
+    auto check = [&left](const QObject* where, const QString& text) {
+        if (text.contains(han))
+            left << where->objectName() + QLatin1String(": ") + text;
+    };
+    for (const auto* l : dialog->findChildren<QLabel*>())
+        check(l, l->text());
+    for (const auto* b : dialog->findChildren<QAbstractButton*>())
+        check(b, b->text());
+    for (const auto* g : dialog->findChildren<QGroupBox*>())
+        check(g, g->title());
+    for (const auto* list : dialog->findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            check(list, list->item(i)->text());
+    for (const auto* t : dialog->findChildren<QTableWidget*>()) {
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (const auto* h = t->horizontalHeaderItem(c))
+                check(t, h->text());
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (const auto* item = t->item(r, c))
+                    check(t, item->text());
+    }
+    return left;
+}
+
 } // namespace
 
 class TestGuide : public QObject {
@@ -73,6 +110,7 @@ class TestGuide : public QObject {
 };
 
 void TestGuide::scenarioFromUnknownSensorToRecord() {
+    QVERIFY(language::apply(language::Chinese)); // before the first window, as main() does
     QTemporaryDir records;
     GuideDialog::setRecordFolder(records.path());
     Bench b(unknownSensor());
@@ -232,6 +270,21 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     QCOMPARE(record->linkEvents.front().kind, LinkEventKind::Lost);
     QCOMPARE(record->linkEvents.back().kind, LinkEventKind::Back);
     QVERIFY(QFile::exists(guide->savedHtml()));
+
+    // Switched to English at the end, every step's result, the steps and the electrode check
+    // within (its table and its verdict) speak English; back in Chinese, Chinese again.
+    const QString calibrated = guide->resultText(GuideDialog::Calibrate);
+    QVERIFY(language::apply(language::English));
+    QCoreApplication::sendPostedEvents();
+    QStringList left = chineseLeft(guide);
+    for (int step = 0; step < GuideDialog::StepCount; ++step)
+        if (guide->resultText(step).contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+            left << QStringLiteral("result %1: %2").arg(step).arg(guide->resultText(step));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1String("; "))));
+    QVERIFY(guide->resultText(GuideDialog::Calibrate) != calibrated);
+    QVERIFY(language::apply(language::Chinese));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(guide->resultText(GuideDialog::Calibrate), calibrated);
     GuideDialog::setRecordFolder({});
 }
 
