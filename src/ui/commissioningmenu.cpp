@@ -5,6 +5,7 @@
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/guidedialog.h"
+#include "ui/guideoffer.h"
 #include "ui/sessionlist.h"
 #include "ui/sessionrecorder.h"
 
@@ -120,15 +121,16 @@ void installCommissioning(frmMain& window) {
                          dialog->activateWindow();
                      });
 
-    QObject::connect(addEntry(window, QStringLiteral("actGuide"), tr("调试向导...")),
-                     &QAction::triggered, &window, [&window, recorder] {
-                         auto* guide = window.findChild<GuideDialog*>(QStringLiteral("frmGuide"));
-                         if (!guide)
-                             guide = new GuideDialog(window, recorder, &window);
-                         guide->show();
-                         guide->raise();
-                         guide->activateWindow();
-                     });
+    QAction* guideEntry = addEntry(window, QStringLiteral("actGuide"), tr("调试向导..."));
+    offerGuideAtStart(window, guideEntry);
+    QObject::connect(guideEntry, &QAction::triggered, &window, [&window, recorder] {
+        auto* guide = window.findChild<GuideDialog*>(QStringLiteral("frmGuide"));
+        if (!guide)
+            guide = new GuideDialog(window, recorder, &window);
+        guide->show();
+        guide->raise();
+        guide->activateWindow();
+    });
 
     QObject::connect(
         addEntry(window, QStringLiteral("actCommissioningRecord"), tr("生成调试记录...")),

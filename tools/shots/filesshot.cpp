@@ -1,6 +1,7 @@
 // The screenshots of the file states for docs/: the box at start-up when comm.set is damaged
 // (here a rate the tool does not offer), and the window whose session journal cannot be
-// written (its folder a symbolic link), the status line and the tools menu saying so. Run
+// written (its folder a symbolic link), the status line and the tools menu saying so, and a
+// first start with no port saved, the commissioning guide offered beside the window. Run
 // under a virtual display (the box and the menu are windows of their own, so the pictures are
 // taken from the screen):
 //
@@ -76,6 +77,25 @@ int main(int argc, char** argv) {
     const QRect area = window.frameGeometry().united(tools->frameGeometry());
     ok = grabScreen(window, area, out, QStringLiteral("journal-stopped.png")) && ok;
     tools->hide();
+
+    // A first start, no port saved yet: the guide offered beside the window.
+    window.hide();
+    QFile::remove(commSet.fileName());
+    qputenv("XDG_DATA_HOME",
+            QDir(desk.work.path()).filePath(QStringLiteral("data2")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME",
+            QDir(desk.work.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    phcom::frmMain first;
+    first.move(20, 20);
+    first.show();
+    first.load();
+    phcom::shots::waitMs(800);
+    if (auto* offer = first.findChild<QDialog*>(QStringLiteral("frmGuideOffer")))
+        ok = grabScreen(first, first.frameGeometry().united(offer->frameGeometry()), out,
+                        QStringLiteral("guide-offer.png")) &&
+             ok;
+    else
+        ok = false;
     desk.sensor->stop();
     return ok ? 0 : 1;
 }

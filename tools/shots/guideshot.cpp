@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
     sensor.setAddress(23);
     QTemporaryDir records;
     GuideDialog::setRecordFolder(records.path());
+    // As on `phcom --simulate`: the electrode step offers "模拟：放入缓冲液".
+    GuideDialog::setBufferPlayer([&sensor](double ph) {
+        sim::control(sensor, "hold");
+        sim::control(sensor, "ph " + std::to_string(ph));
+    });
 
     // A message box the window opens is read and closed by the operator (and named here).
     QTimer closer;
@@ -136,9 +141,7 @@ int main(int argc, char** argv) {
     type(guide, "txtBufferLot(1)", QStringLiteral("B7-2309"));
     shot(5, "a");
     click(guide, "cmdStart");
-    sim::control(sensor, "hold");
-    sim::control(sensor, "ph 4.01");
-    click(guide, "cmdMeasure");
+    click(guide, "cmdPlayBuffer"); // the first buffer played, and its measurement started
     shots::waitMs(12500);
     shot(5, "b"); // gathering readings
     sim::control(sensor, "fault no-reply 6");
@@ -146,8 +149,7 @@ int main(int argc, char** argv) {
     shot(5, "c"); // the sensor does not answer
     waitUntil([&] { return !check.linkIsDown(); }, 15000);
     waitUntil([&] { return check.taken().size() == 1; }, 90000);
-    sim::control(sensor, "ph 6.86");
-    click(guide, "cmdMeasure");
+    click(guide, "cmdPlayBuffer");
     waitUntil([&] { return check.phase() == commissioning::CheckPhase::Done; }, 90000);
     guide.goTo(GuideDialog::Electrode);
     shot(5, "d");
