@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -224,8 +225,14 @@ QString portText(const Record& record) {
         text += (text.isEmpty() ? QString() : QStringLiteral(" = ")) + record.portDevice;
     if (record.baudRate > 0)
         text += (text.isEmpty() ? QString() : QStringLiteral(", ")) +
-                QStringLiteral("%1 8N1").arg(record.baudRate);
+                QStringLiteral("%1 %2").arg(record.baudRate).arg(record.framing);
     return text;
+}
+
+QString framingOr8N1(const QJsonValue& value) {
+    static const QRegularExpression framing(QStringLiteral("^[5-8][NEOMS](1|1\\.5|2)$"));
+    const QString text = value.toString();
+    return framing.match(text).hasMatch() ? text : QStringLiteral("8N1");
 }
 
 QString parameterLabel(Parameter parameter) {
@@ -401,6 +408,7 @@ QByteArray recordToJson(const Record& record) {
         {"toolVersion", record.toolVersion},
         {"port", record.port},
         {"baudRate", record.baudRate},
+        {"framing", record.framing},
         {"address", address},
         {"calibration", QJsonObject{{"start", toJson(record.calibrationStart)},
                                     {"end", toJson(record.calibrationEnd)}}},
@@ -468,6 +476,7 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
     record.toolVersion = object.value("toolVersion").toString();
     record.port = object.value("port").toString();
     record.baudRate = object.value("baudRate").toInt();
+    record.framing = framingOr8N1(object.value("framing"));
     const QJsonObject address = object.value("address").toObject();
     record.addressBefore = takeOptional<int>(address, "before");
     record.addressAfter = takeOptional<int>(address, "after");

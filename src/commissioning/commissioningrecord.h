@@ -132,6 +132,7 @@ struct Record {
     QString portDevice; // what the port stands for ("/dev/ttyUSB0", "tcp 10.0.0.5:502"); "" when
                         // unknown
     int baudRate = 0;
+    QString framing = QStringLiteral("8N1"); // data bits, parity and stop bits
     Identity identity;
     std::optional<int> addressBefore; // the sensor's address when first known
     std::optional<int> addressAfter;  // after an address change; empty when none was made
@@ -150,6 +151,9 @@ struct Record {
 
 // The port as a person reads it: "COM4 = /dev/ttyUSB0, 9600 8N1" (the parts there are).
 QString portText(const Record& record);
+// A framing read from a file ("8N1", "8E1", "7O2", "8N1.5"); 8N1, which every record before
+// the framing was kept stood for, for anything else.
+QString framingOr8N1(const QJsonValue& value);
 
 // The names and texts shown for the values above (translatable, Chinese by default).
 QString parameterLabel(Parameter parameter);

@@ -43,6 +43,7 @@ bool apply(Record& record, const QJsonObject& line) {
             return false;
         record.port = line.value("port").toString();
         record.baudRate = *baud;
+        record.framing = framingOr8N1(line.value("framing"));
     } else if (event == "address") {
         const auto address = integer(line.value("address"), 0, kMaxAddress);
         if (!address)
@@ -161,8 +162,11 @@ bool SessionJournal::sessionStarted() {
     return append("session", {{"toolVersion", toolVersion_}});
 }
 
-bool SessionJournal::portOpened(const QString& port, int baudRate) {
-    return append("port", {{"port", port}, {"baudRate", baudRate}});
+bool SessionJournal::portOpened(const QString& port, int baudRate, const QString& framing) {
+    QJsonObject fields{{"port", port}, {"baudRate", baudRate}};
+    if (!framing.isEmpty())
+        fields.insert("framing", framing);
+    return append("port", fields);
 }
 
 bool SessionJournal::addressRead(int address) {

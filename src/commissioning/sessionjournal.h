@@ -37,7 +37,8 @@ class SessionJournal : public recording::LineWriter {
     // Each stamps the event with the current time, adds it to record() and appends it to the
     // file. Returns false when the line could not be written.
     bool sessionStarted(); // with the tool version given at construction
-    bool portOpened(const QString& port, int baudRate);
+    // `framing` as "8N1" (data bits, parity, stop bits).
+    bool portOpened(const QString& port, int baudRate, const QString& framing = QString());
     bool addressRead(int address);
     bool addressChanged(int from, int to);
     bool parameterRead(Parameter row, int registerValue); // a calibration row, not the address

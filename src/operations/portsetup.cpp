@@ -3,6 +3,7 @@
 #include "form/controls.h"
 #include "transport/commset.h"
 #include "transport/portmap.h"
+#include "transport/serialtransport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileSystemWatcher>
 
 #include <chrono>
+#include <utility>
 
 namespace phcom {
 
@@ -199,7 +201,28 @@ void PortSetup::selectRate() {
 }
 
 bool PortSetup::applySettings() {
-    return comm_.setSettings(QStringLiteral("%1,N,8,1").arg(st_.CommRate));
+    return comm_.setSettings(QStringLiteral("%1,%2").arg(st_.CommRate).arg(framing_));
+}
+
+bool PortSetup::setFraming(const QString& framing) {
+    const auto line = LineSettings::parse(QStringLiteral("9600,") + framing);
+    if (!line || !QStringLiteral("NEO").contains(line->parity) || line->dataBits != 8 ||
+        line->stopBits == LineSettings::StopBits::OneAndHalf)
+        return false;
+    const QString before = std::exchange(framing_, line->text().section(u',', 1));
+    if (!comm_.PortOpen() || !comm_.network().isEmpty())
+        return true;
+    const int rate = comm_.baudRate();
+    if (comm_.setSettings(QStringLiteral("%1,%2").arg(rate).arg(framing_)))
+        return true;
+    framing_ = before;
+    comm_.setSettings(QStringLiteral("%1,%2").arg(rate).arg(framing_));
+    return false;
+}
+
+QString PortSetup::framingName(const QString& framing) {
+    const QStringList f = framing.split(u',');
+    return f.size() == 3 ? f[1] + f[0] + f[2] : framing;
 }
 
 bool PortSetup::takeSelectedPort() {

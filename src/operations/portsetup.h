@@ -36,6 +36,16 @@ class PortSetup {
     // Arms the receive event for every byte, right after each open.
     void OpenOnComm();
 
+    // The line's parity, data and stop bits ("N,8,1" unless the operator chose otherwise),
+    // used with the rate at every open and rate change. setFraming() refuses a text that is
+    // not parity N, E or O, 8 data bits and 1 or 2 stop bits, and applies a good one to the
+    // open port at once; false when refused or when the port does not take it (the port then
+    // stays at the framing it had).
+    QString framing() const { return framing_; }
+    bool setFraming(const QString& framing);
+    // "8N1", "8E1", "8N2": how a framing is usually written.
+    static QString framingName(const QString& framing);
+
     // Marks the items of the port list whose device is present now, and names the device
     // behind each in its tooltip.
     void refreshPortList();
@@ -62,6 +72,7 @@ class PortSetup {
     MSComm& comm_;
     std::unique_ptr<QFileSystemWatcher> watcher_; // none until watchPorts()
     QTimer settle_; // one refresh for a burst of changes (a device and its links, udev's chmod)
+    QString framing_ = QStringLiteral("N,8,1");
 };
 
 } // namespace phcom

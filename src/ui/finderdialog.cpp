@@ -1,7 +1,9 @@
 #include "ui/finderdialog.h"
 
 #include "form/controls.h"
+#include "operations/portsetup.h"
 #include "ui/frmmain.h"
+#include "ui/linesettings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -44,6 +46,8 @@ FinderDialog::FinderDialog(frmMain& window)
     range->addWidget(new QLabel(tr("至"), this));
     range->addWidget(last_);
     range->addStretch();
+    allFramings_ = new QCheckBox(tr("也试 8E1 和 8N2"), this);
+    allFramings_->setObjectName(QStringLiteral("chkAllFramings"));
     findAll_ = new QCheckBox(tr("查找全部（同一总线上的多个传感器）"), this);
     findAll_->setObjectName(QStringLiteral("chkFindAll"));
     found_ = new QListWidget(this);
@@ -78,6 +82,7 @@ FinderDialog::FinderDialog(frmMain& window)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(allRates_);
+    layout->addWidget(allFramings_);
     layout->addLayout(range);
     layout->addWidget(findAll_);
     layout->addWidget(progress_);
@@ -117,6 +122,12 @@ bool FinderDialog::startSearch() {
     o.allRates = allRates_->isChecked();
     o.sweep = sweep_->isChecked();
     o.findAll = findAll_->isChecked();
+    if (allFramings_->isChecked() && window_.comm().network().isEmpty()) {
+        LineSettings even, twoStops;
+        even.parity = u'E';
+        twoStops.stopBits = LineSettings::StopBits::Two;
+        o.lines = {LineSettings{}, even, twoStops};
+    }
     o.first = first_->value();
     o.last = std::max(first_->value(), last_->value());
     const QString network = window_.comm().network();
@@ -227,12 +238,22 @@ void FinderDialog::applyFound() {
         }
         if (f.rate <= 32767)
             st.CommRate = qint16(f.rate);
-        window_.comm().setSettings(QStringLiteral("%1,N,8,1").arg(f.rate));
+        // The framing it answered at, then the rate with it.
+        const QString framing = f.line.text().section(u',', 1);
+        chooseFraming(window_, framing);
+        window_.comm().setSettings(
+            QStringLiteral("%1,%2").arg(f.rate).arg(window_.logic().ports().framing()));
+        const QString name = PortSetup::framingName(framing);
         window_.setStatus(
-            [rate = f.rate, address = f.address] {
-                return tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
-                    .arg(rate)
-                    .arg(address);
+            [rate = f.rate, address = f.address, name] {
+                return name == QLatin1String("8N1")
+                           ? tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
+                                 .arg(rate)
+                                 .arg(address)
+                           : tr("已应用：%1 波特 %3，地址 %2；按“保存设置”可保存波特率")
+                                 .arg(rate)
+                                 .arg(address)
+                                 .arg(name);
             },
             Tone::Good);
     } else {

@@ -52,6 +52,7 @@ class FinderDialog : public QDialog {
     frmMain& window_;
     client::Finder finder_;
     QCheckBox* allRates_;
+    QCheckBox* allFramings_;
     QCheckBox* sweep_;
     QCheckBox* findAll_;
     QSpinBox* first_; // the addresses the reads go through

@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/framebox.h"
 #include "ui/language.h"
+#include "ui/linesettings.h"
 #include "ui/lineshape.h"
 #include "ui/mqttpublishing.h"
 #include "ui/networkdialog.h"
@@ -641,6 +642,7 @@ void frmMain::installTools() {
         dialog->show();
         dialog->raise();
     });
+    installLineSettings(*this);
     installTrend(*this);
     installCommissioning(*this);
     installMqtt(*this);

@@ -3,6 +3,7 @@
 #include "form/controls.h"
 #include "operations/formlogic.h"
 #include "operations/mscomm.h"
+#include "operations/portsetup.h"
 #include "sensor/calibration.h"
 #include "transport/commset.h"
 #include "ui/electrodedialog.h"
@@ -761,8 +762,10 @@ Record GuideDialog::record() const {
     r.note = notes_->toPlainText().trimmed();
     r.port = QStringLiteral("COM%1").arg(window_.comm().CommPort());
     r.portDevice = window_.comm().devicePath();
-    if (link_.isOpen())
+    if (link_.isOpen() && window_.comm().network().isEmpty()) {
         r.baudRate = link_.baud();
+        r.framing = PortSetup::framingName(window_.logic().ports().framing());
+    }
     // What the guide read itself stands for the calibration before and after.
     for (int row = 0; row < kCalibrationRows; ++row) {
         if (start_.registers[row])

@@ -4,6 +4,8 @@
 
 #include "commissioning/recordhtml.h"
 #include "operations/address.h"
+#include "operations/cycle.h"
+#include "operations/portsetup.h"
 #include "operations/reading.h"
 #include "recording/safefile.h"
 #include "sensor/calibration.h"
@@ -182,7 +184,9 @@ void SessionRecorder::notePort() {
         return;
     port_ = st_.CommNum;
     baud_ = baud;
-    journal_.portOpened(QStringLiteral("COM%1").arg(port_), baud_);
+    journal_.portOpened(QStringLiteral("COM%1").arg(port_), baud_,
+                        cycle_ ? PortSetup::framingName(cycle_->comm().Settings().section(u',', 1))
+                               : QString());
 }
 
 void SessionRecorder::noteAddress(int address) {

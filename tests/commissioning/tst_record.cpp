@@ -104,7 +104,7 @@ void TestRecord::journalSurvivesClosingMidSession() {
     auto journal = std::make_unique<SessionJournal>("1.0");
     QVERIFY2(journal->open(path), qPrintable(journal->errorString()));
     QVERIFY(journal->sessionStarted());
-    QVERIFY(journal->portOpened("COM3", 9600));
+    QVERIFY(journal->portOpened("COM3", 9600, "8N2"));
     QVERIFY(journal->addressRead(1));
     QVERIFY(journal->parameterRead(Parameter::RangeScaling, 10000));
     QVERIFY(journal->parameterRead(Parameter::NeutralOffset, 0));
@@ -138,6 +138,7 @@ void TestRecord::journalSurvivesClosingMidSession() {
     // What the events mean, not only that they come back.
     QCOMPARE(rebuilt->toolVersion, QString("1.0"));
     QCOMPARE(rebuilt->port, QString("COM3"));
+    QCOMPARE(portText(*rebuilt), QString("COM3, 9600 8N2"));
     QCOMPARE(rebuilt->addressBefore, std::optional<int>(1));
     QCOMPARE(rebuilt->addressAfter, std::optional<int>(5));
     QCOMPARE(rebuilt->calibrationStart.registers[0], std::optional<int>(10000));
@@ -283,6 +284,9 @@ void TestRecord::jsonRoundTrip_data() {
     QTest::newRow("short session with gaps") << sparseRecord();
     QTest::newRow("trend and front-end bias") << biasedRecord();
     QTest::newRow("empty") << Record{};
+    Record evenParity = sampleRecord();
+    evenParity.framing = QStringLiteral("8E1");
+    QTest::newRow("even parity") << evenParity;
 }
 
 void TestRecord::jsonRoundTrip() {
