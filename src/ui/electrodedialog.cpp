@@ -212,6 +212,9 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     ph_ = label(QStringLiteral("lblPh"), group);
     stable_ = label(QStringLiteral("lblStability"), group);
     holding_ = label(QStringLiteral("lblHold"), group);
+    // The hold, or why the line is down, which can run long ("链路中断：" and the system's
+    // words): a line of its own under the live values, the whole width, one line high.
+    holding_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const auto fixWidth = [](QLabel* l, const QString& widest) {
         l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         l->setFixedWidth(l->fontMetrics().horizontalAdvance(widest) * 5 / 4 + 8);
@@ -226,7 +229,7 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     live->addWidget(ph_);
     live->addWidget(new QLabel(tr("稳定性"), group));
     live->addWidget(stable_);
-    live->addWidget(holding_, 1);
+    live->addStretch(1);
 
     start_ = button(QStringLiteral("cmdStart"), tr("开始检查"), group);
     measure_ = button(QStringLiteral("cmdMeasure"), tr("开始测量"), group);
@@ -260,6 +263,7 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     layout->addWidget(prompt_);
     layout->addWidget(note_);
     layout->addLayout(live);
+    layout->addWidget(holding_);
     layout->addLayout(buttons);
     layout->addWidget(readings_);
     return group;

@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
     waitUntil([&] { return check.phase() == commissioning::CheckPhase::Done; }, 90000);
     guide.goTo(GuideDialog::Electrode);
     shot(5, "d");
+    if (zh) // the electrode check as the tools menu opens it is the same panel
+        shots::save(*guide.electrodeCheck(), out, QStringLiteral("electrode.png"));
 
     guide.goTo(GuideDialog::Calibrate);
     type(guide, "txtNewValue(1)", QStringLiteral("3"));

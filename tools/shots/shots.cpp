@@ -5,17 +5,23 @@
 #include "ui/finderdialog.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
+#include "ui/linesettings.h"
 #include "ui/trafficwindow.h"
 
 #include "tools/shots/shotdesk.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The line settings chosen here stay out of the user's own settings file.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     phcom::language::apply(phcom::language::Chinese); // before the first window, as main() does
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
@@ -48,6 +54,18 @@ int main(int argc, char** argv) {
     phcom::shots::waitMs(300);
     ok = phcom::shots::save(finder, out, QStringLiteral("finder.png")) && ok;
     finder.hide();
+
+    // Two stop bits chosen and applied.
+    phcom::LineSettingsDialog line(window);
+    line.show();
+    auto* stopBits = line.findChild<QComboBox*>(QStringLiteral("cboStopBits"));
+    stopBits->setCurrentIndex(stopBits->findData(QStringLiteral("2")));
+    line.apply();
+    phcom::shots::waitMs(300);
+    ok = phcom::shots::save(line, out, QStringLiteral("line-settings.png")) && ok;
+    stopBits->setCurrentIndex(stopBits->findData(QStringLiteral("1")));
+    line.apply();
+    line.hide();
 
     phcom::language::apply(phcom::language::English);
     window.logic().measurement().comDoOnce_Click(); // a reading in English, status line too
