@@ -1754,6 +1754,26 @@ Open it now?</translation>
         <source>调试向导...</source>
         <translation>Commissioning guide...</translation>
     </message>
+    <message>
+        <source>调试向导</source>
+        <translation>Commissioning guide</translation>
+    </message>
+    <message>
+        <source>还没有保存的串口设置。调试向导可以一步步完成调试：找到传感器的波特率和地址并保存，读写校准参数，检查电极，最后生成调试记录。</source>
+        <translation>No port settings are saved yet. The commissioning guide takes you through it step by step: find the sensor&apos;s baud rate and address and save them, read and write the calibration, check the electrode, and make the commissioning record.</translation>
+    </message>
+    <message>
+        <source>启动时不再提示</source>
+        <translation>Do not offer this at start-up again</translation>
+    </message>
+    <message>
+        <source>打开调试向导</source>
+        <translation>Open the commissioning guide</translation>
+    </message>
+    <message>
+        <source>以后再说</source>
+        <translation>Not now</translation>
+    </message>
 </context>
 <context>
     <name>phcom-cli</name>
@@ -2125,6 +2145,14 @@ Zero (pH 7) %5 mV</translation>
         <source>至</source>
         <translation>to</translation>
     </message>
+    <message>
+        <source>也试 8E1 和 8N2</source>
+        <translation>Also try 8E1 and 8N2</translation>
+    </message>
+    <message>
+        <source>已应用：%1 波特 %3，地址 %2；按“保存设置”可保存波特率</source>
+        <translation>Applied: %1 baud %3, address %2; press “Save” to keep the baud rate</translation>
+    </message>
 </context>
 <context>
     <name>phcom::GuideDialog</name>
@@ -2415,6 +2443,69 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3</source>
         <translation>Found: %1 baud, address %2; applied to the main window, but not saved: %3</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::LineSettingsDialog</name>
+    <message>
+        <source>串口参数...</source>
+        <translation>Line settings...</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 不接受 %2，仍为 %3</source>
+        <translation>Port COM%1 does not take %2; it stays at %3</translation>
+    </message>
+    <message>
+        <source>串口参数：%1，已保存</source>
+        <translation>Line settings: %1, saved</translation>
+    </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>无 (N)</source>
+        <translation>None (N)</translation>
+    </message>
+    <message>
+        <source>偶 (E)</source>
+        <translation>Even (E)</translation>
+    </message>
+    <message>
+        <source>奇 (O)</source>
+        <translation>Odd (O)</translation>
+    </message>
+    <message>
+        <source>多数传感器为 8N1（无校验，1 个停止位）。只在传感器要求时更改；不知道时，可在“查找传感器”中勾选“也试 8E1 和 8N2”。</source>
+        <translation>Most sensors use 8N1 (no parity, 1 stop bit). Change it only when the sensor asks for it; when you do not know, tick “Also try 8E1 and 8N2” in “Find sensor”.</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>Data bits</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>串口不接受 %1，仍为 %2</source>
+        <translation>The port does not take %1; it stays at %2</translation>
+    </message>
+    <message>
+        <source>当前：%1</source>
+        <translation>Now: %1</translation>
     </message>
 </context>
 <context>
