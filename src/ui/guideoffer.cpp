@@ -42,6 +42,8 @@ void showOffer(frmMain& window, QAction* openGuide) {
     auto* box = new QDialog(&window);
     box->setObjectName(QStringLiteral("frmGuideOffer"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Offered, not imposed: the window keeps the keyboard.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowTitle(tr("调试向导"));
     auto* text =
         new QLabel(tr("还没有保存的串口设置。调试向导可以一步步完成调试：找到传感器的波特率和"

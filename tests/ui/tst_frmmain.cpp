@@ -3,6 +3,7 @@
 #include "tests/support/ptyline.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"
+#include "ui/language.h"
 #include "ui/lineshape.h"
 
 #include <QApplication>
@@ -19,7 +20,9 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -108,6 +111,11 @@ class tst_frmmain : public QObject {
     void initTestCase() {
         noPorts_ = std::make_unique<test::PortsDir>();
         settings_ = std::make_unique<test::SettingsDirGuard>();
+        // Every window here is a first start; the guide's offer beside it (tst_guideoffer)
+        // would take the focus these tests give the window's boxes.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(language::settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("guide/offerAtStart"), false);
     }
     void cleanupTestCase() { settings_.reset(); }
     void init() { w_ = std::make_unique<frmMain>(); }
