@@ -3,8 +3,9 @@
 //   client-bench roundtrip --device PATH [--baud B] [--reads N] [--name NAME]
 //       Single measurement reads (registers 0 to 2 of address 1) through SensorClient and
 //       runBlocking(), as 'phcom-cli read' makes them, each timed from the call to its
-//       result; the figures in bench-modbus's format, so that bench/run can set one
-//       against the other.
+//       result (the reply judged after the frame's silence), and NAME.reply_in from the call
+//       to the reply's last byte taken in; the figures in bench-modbus's format, so that
+//       bench/run can set one against the other.
 //   client-bench finder [--rounds N] [--sweeps N] [--name NAME]
 //       The finder with the rates 4800, 9600, 14400 and 19200 against a sensor at 19200,
 //       address 1, behind a line that minds the rate (the sensor hears nothing at the
@@ -44,19 +45,27 @@ int roundtrip(const Options& o) {
         std::fprintf(stderr, "client-bench: %s\n", qPrintable(c.errorString()));
         return 1;
     }
-    std::vector<double> us;
+    std::vector<double> us, replyIn;
     us.reserve(std::size_t(o.reads));
+    replyIn.reserve(std::size_t(o.reads));
+    std::int64_t lastIn = 0;
+    QObject::connect(&c, &client::SensorClient::traffic, [&lastIn](bool sent, const QByteArray&) {
+        if (!sent)
+            lastIn = bench::nowNs();
+    });
     int failures = 0;
     for (int r = 0; r < o.reads; ++r) {
         const std::int64_t t0 = bench::nowNs();
         const auto result = client::runBlocking(c, [&c] { return c.readMeasurement(1, 0, 3); });
         const std::int64_t t1 = bench::nowNs();
-        if (result && result->usable() && client::readingsOf(*result).size() == 3)
+        if (result && result->usable() && client::readingsOf(*result).size() == 3) {
             us.push_back(double(t1 - t0) / 1e3);
-        else
+            replyIn.push_back(double(lastIn - t0) / 1e3);
+        } else
             ++failures;
     }
     bench::printSummary(o.name, us, "us");
+    bench::printSummary(o.name + ".reply_in", replyIn, "us");
     bench::printValue(o.name + ".failed", failures, "reads");
     return 0;
 }

@@ -401,11 +401,22 @@ void SensorClient::onReceived(const QByteArray& bytes) {
     const auto view = modbus::parseReply(bytesOf(into), result_.request);
     if (!view.complete) {
         silence_.stop();
+        expectRest(view.missing);
         return;
     }
     // A whole frame: judged once the line has fallen silent. Bytes that come before belong to
     // it (a reply too long), or are the real reply after noise that looked like a frame.
     silence_.start(frameEnd(view.verdict == Verdict::Ok || view.verdict == Verdict::Exception));
+}
+
+void SensorClient::expectRest(std::size_t missing) {
+    const int rate = transport_->lineRate();
+    if (rate <= 0 || missing == 0 || !timeout_.isActive())
+        return;
+    // No longer than the try waits: what comes before its end is its own.
+    const auto left = std::chrono::milliseconds(timeout_.remainingTime() - 1);
+    const auto fits = std::max<qint64>(0, left / modbus::characterTime(rate));
+    transport_->expect(qsizetype(std::min<qint64>(qint64(missing), fits)));
 }
 
 void SensorClient::keep(QByteArray& into, const QByteArray& bytes) {
@@ -534,14 +545,13 @@ void SensorClient::onLost(const QString& reason) {
 
 std::optional<Result> runBlocking(SensorClient& client, const std::function<bool()>& start) {
     std::optional<Result> out;
-    QEventLoop loop;
-    const auto c = QObject::connect(&client, &SensorClient::finished, &loop, [&](const Result& r) {
-        out = r;
-        loop.quit();
-    });
+    const auto c = QObject::connect(&client, &SensorClient::finished, &client,
+                                    [&out](const Result& r) { out = r; });
     const bool started = start();
-    if (started && !out)
-        loop.exec();
+    // Turns of the loop until the result is in, rather than a loop of its own: quitting one
+    // would wake the loop once more for every exchange.
+    while (started && !out)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(c);
     return started ? out : std::nullopt;
 }

@@ -180,6 +180,9 @@ class SensorClient : public QObject {
     void begin(Queued q);
     void beginTry();
     void onReceived(const QByteArray& bytes);
+    // Tells the transport that `missing` bytes of a reply are still due (as many as can come
+    // before the try's wait is over), so that it may take them in one piece.
+    void expectRest(std::size_t missing);
     // Adds `bytes` to `into`, up to what the line can carry in the try's wait.
     void keep(QByteArray& into, const QByteArray& bytes);
     // How long the line must stay silent after a whole frame before it is judged.

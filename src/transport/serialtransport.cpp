@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -245,26 +247,44 @@ SerialTransport::LineCounts driverLineCounts(int fd) {
     return c;
 }
 
-// Whether the line behind an open port has gone away (hang-up, unplugged device).
-bool lineGone(const QSerialPort& port) {
+// Whether the line behind an open descriptor has gone away (hang-up, unplugged device).
+bool lineGone(int fd) {
 #ifdef Q_OS_UNIX
-    pollfd p{int(port.handle()), POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     int r;
     do {
         r = ::poll(&p, 1, 0);
     } while (r < 0 && errno == EINTR);
     return r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 #else
-    Q_UNUSED(port);
+    Q_UNUSED(fd);
     return true;
 #endif
+}
+
+// Why the line behind `fd` went away, as far as it can be told; `otherwise` when it cannot.
+QString lossReason(const QString& device, int fd, const QString& otherwise) {
+    return !QFileInfo::exists(device) ? QStringLiteral("device removed")
+           : lineGone(fd)             ? QStringLiteral("line hung up")
+                                      : otherwise;
 }
 
 } // namespace
 
 SerialTransport::SerialTransport(QObject* parent)
     : Transport(parent), port_(new QSerialPort(this)), lineCounters_(driverLineCounts) {
-    connect(port_, &QSerialPort::readyRead, this, &SerialTransport::onReadyRead);
+    quiet_.setSingleShot(true);
+    quiet_.setTimerType(Qt::PreciseTimer);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        listen();
+        readInput(false);
+    });
+#ifndef Q_OS_UNIX
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        if (const QByteArray read = port_->readAll(); !read.isEmpty())
+            deliver(QByteArray(read.constData(), read.size()));
+    });
+#endif
     connect(port_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { onError(int(error)); });
     connect(port_, &QSerialPort::bytesWritten, this, [this] {
@@ -335,7 +355,14 @@ bool SerialTransport::open() {
     if (!lockDevice(device))
         return false;
     port_->setPortName(device);
-    if (!port_->open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+    // Reading is ours (the lock's descriptor): QSerialPort only sets the line up and takes
+    // what a write leaves over.
+    constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly;
+#else
+    constexpr QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#endif
+    if (!port_->open(mode)) {
         unlockDevice();
         // The device itself opened for the lock above, so a permission error here is
         // QSerialPort's lock file, held by another program (on Windows, a port in use).
@@ -360,11 +387,21 @@ bool SerialTransport::open() {
         stableName_ = byIdName(device);
     openError_ = {};
     quietReadErrors_ = 0;
+#ifdef Q_OS_UNIX
+    readable_ = new QSocketNotifier(lockFd_, QSocketNotifier::Read, this);
+    connect(readable_, &QSocketNotifier::activated, this, [this] { readInput(true); });
+#endif
     readLineCounts(true);
     return true;
 }
 
 void SerialTransport::close() {
+    quiet_.stop();
+    // Possibly from inside its own signal (a read that found the line gone).
+    if (QSocketNotifier* n = std::exchange(readable_, nullptr)) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
     if (port_->isOpen())
         port_->close();
     unlockDevice();
@@ -375,18 +412,49 @@ bool SerialTransport::isOpen() const {
     return port_->isOpen();
 }
 
+int SerialTransport::ioHandle() const {
+#ifdef Q_OS_UNIX
+    return lockFd_;
+#else
+    return int(port_->handle());
+#endif
+}
+
 bool SerialTransport::write(const QByteArray& bytes) {
     if (!isOpen())
         return false;
+    listen();
     if (bytes.isEmpty())
         return true;
-    if (port_->write(bytes) != bytes.size())
+    qsizetype done = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver, unless earlier bytes still wait in QSerialPort's buffer.
+    while (port_->bytesToWrite() == 0 && done < bytes.size()) {
+        const ssize_t n = ::write(lockFd_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break; // the driver is full: QSerialPort takes the rest below
+        const int error = n < 0 ? errno : EIO;
+        if (lineGone(lockFd_) || error == EIO || error == ENXIO || error == ENODEV)
+            lineLost(lossReason(device_, lockFd_, QString::fromLocal8Bit(std::strerror(error))));
         return false;
-    // Hand the bytes to the driver now rather than on the next turn of the event loop.
-    if (!port_->flush())
-        return false;
-    if (isOpen() && port_->bytesToWrite() > 0)
-        port_->waitForBytesWritten(kWriteWaitMs);
+    }
+#endif
+    if (done < bytes.size()) {
+        const QByteArray rest = bytes.mid(done);
+        if (port_->write(rest) != rest.size())
+            return false;
+        // Hand the bytes to the driver now rather than on the next turn of the event loop.
+        if (!port_->flush())
+            return false;
+        if (isOpen() && port_->bytesToWrite() > 0)
+            port_->waitForBytesWritten(kWriteWaitMs);
+    }
     readLineCounts(false);
     return isOpen();
 }
@@ -396,8 +464,35 @@ bool SerialTransport::allWritten() const {
 }
 
 void SerialTransport::discardInput() {
-    if (isOpen())
-        port_->clear(QSerialPort::Input); // QSerialPort's buffer and the driver's (tcflush)
+    if (!isOpen())
+        return;
+    listen();
+#ifdef Q_OS_UNIX
+    // Most of the time nothing waits: asking costs less than flushing.
+    int waiting = 0;
+    if (::ioctl(lockFd_, FIONREAD, &waiting) == 0 && waiting == 0)
+        return;
+    ::tcflush(lockFd_, TCIFLUSH);
+#else
+    port_->clear(QSerialPort::Input); // QSerialPort's buffer and the driver's
+#endif
+}
+
+void SerialTransport::expect(qsizetype bytes) {
+    if (!readable_ || bytes <= 0 || settings_.rate <= 0)
+        return;
+    // Until the last of them can have come, and not a moment less: reading early would
+    // wake the loop once more for the remainder.
+    const auto due = std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(bytes * settings_.characterNs()));
+    readable_->setEnabled(false);
+    quiet_.start(due);
+}
+
+void SerialTransport::listen() {
+    quiet_.stop();
+    if (readable_ && !readable_->isEnabled())
+        readable_->setEnabled(true);
 }
 
 void SerialTransport::discardOutput() {
@@ -405,13 +500,47 @@ void SerialTransport::discardOutput() {
         port_->clear(QSerialPort::Output);
 }
 
-void SerialTransport::onReadyRead() {
-    // A copy of its own: what QSerialPort hands over is the 32 kB block it read into, which
-    // every reply kept in a log would otherwise hold on to.
-    const QByteArray read = port_->readAll();
-    if (read.isEmpty())
+void SerialTransport::readInput(bool woken) {
+#ifdef Q_OS_UNIX
+    if (!isOpen())
         return;
-    const QByteArray bytes(read.constData(), read.size());
+    // A reply fits in one read; the buffer is sized to what came, so that a reply kept in a
+    // log holds its own bytes and no more.
+    char buf[512];
+    QByteArray bytes;
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(lockFd_, buf, sizeof buf);
+        if (n > 0) {
+            bytes.append(buf, n);
+            if (size_t(n) < sizeof buf)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A terminal read without VMIN gives 0 when nothing waits, and a hung-up one gives 0
+        // for ever: the poll below tells them apart.
+        error = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : 0;
+        break;
+    }
+    if (!bytes.isEmpty()) {
+        deliver(bytes);
+        return;
+    }
+    // Readable with nothing to read: emptied meanwhile (tcflush), or the line went away. Only
+    // a line that polls as hung up, or such wake-ups without end, count as lost.
+    if (!lineGone(lockFd_) && (!woken || ++quietReadErrors_ < kMaxQuietReadErrors))
+        return;
+    lineLost(lossReason(device_, lockFd_,
+                        error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                   : QStringLiteral("no data from a readable line")));
+#else
+    Q_UNUSED(woken);
+#endif
+}
+
+void SerialTransport::deliver(const QByteArray& bytes) {
     quietReadErrors_ = 0;
     readLineCounts(false);
     emit received(bytes);
@@ -427,17 +556,14 @@ void SerialTransport::onError(int code) {
     // A read can also fail harmlessly: when the driver's queue was emptied (tcflush) between
     // the event loop seeing the line readable and QSerialPort reading it, Qt reports a
     // ReadError although the line is fine. Only a line that polls as hung up is lost.
-    if (error != QSerialPort::ResourceError && !lineGone(*port_) &&
+    if (error != QSerialPort::ResourceError && !lineGone(ioHandle()) &&
         ++quietReadErrors_ < kMaxQuietReadErrors) {
         port_->clearError();
         return;
     }
     // QSerialPort's own words can be those of an earlier harmless failure (a modem-line query
     // a pseudo-terminal refuses): say what happened where it can be told.
-    const QString reason = !QFileInfo::exists(device_) ? QStringLiteral("device removed")
-                           : lineGone(*port_)          ? QStringLiteral("line hung up")
-                                                       : port_->errorString();
-    lineLost(reason);
+    lineLost(lossReason(device_, ioHandle(), port_->errorString()));
 }
 
 // The line went away: close at once, so that the port stops signalling and the next write
@@ -462,7 +588,7 @@ void SerialTransport::readLineCounts(bool first) {
     // has nothing to tell later either.
     if (!first && !counts_.hasErrors && !counts_.hasModem)
         return;
-    const LineCounts now = lineCounters_(int(port_->handle()));
+    const LineCounts now = lineCounters_(ioHandle());
     const LineCounts before = std::exchange(counts_, now);
     if (first)
         return;

@@ -3,11 +3,13 @@
 #include "transport/transport.h"
 
 #include <QChar>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QSerialPort;
+class QSocketNotifier;
 
 namespace phcom {
 
@@ -29,10 +31,16 @@ struct LineSettings {
     qint64 characterNs() const;
 };
 
-// A serial port on QSerialPort (public API only), as a transport.
+// A serial port as a transport: QSerialPort (public API only) sets the line up and keeps its
+// lock file, and the bytes go through a descriptor of our own.
 //
 // Before QSerialPort touches the device, an exclusive advisory lock (flock) is taken on it, so
 // that a device another program holds is reported busy without its settings being changed.
+// That descriptor is also the one read and written: QSerialPort opens the device for writing
+// only, so that its private read notifier, which wakes the event loop once for every byte of
+// a reply coming at the pace of the line, never runs. Requests go to the driver with one
+// write() (QSerialPort takes what the driver has no room for); what arrives is read when our
+// own notifier fires, and it stays quiet while the rest of a reply is due (expect()).
 // Opening applies the settings and reads the terminal back, so that settings a driver drops
 // silently (a pseudo-terminal takes no parity) fail the open; a rate that QSerialPort does
 // not set (14400 on Linux) is set through termios2. A line that hangs up or a device that goes
@@ -80,6 +88,7 @@ class SerialTransport : public Transport {
     bool write(const QByteArray& bytes) override;
     bool allWritten() const override;
     void discardInput() override;
+    void expect(qsizetype bytes) override;
     // Drops unsent bytes.
     void discardOutput();
     int lineRate() const override { return settings_.rate; }
@@ -92,7 +101,13 @@ class SerialTransport : public Transport {
     void setLineCounters(LineCounters counters);
 
   private:
-    void onReadyRead();
+    // Reads what the driver holds and delivers it; notices a line that went away. `woken`:
+    // the notifier said the line is readable (and not a quiet spell that ended).
+    void readInput(bool woken);
+    void deliver(const QByteArray& bytes);
+    // Ends a quiet spell: the notifier listens again.
+    void listen();
+    int ioHandle() const;
     void onError(int error);
     void readLineCounts(bool first);
     void lineLost(const QString& reason);
@@ -107,7 +122,9 @@ class SerialTransport : public Transport {
     // The adapter's name under /dev/serial/by-id, found at the first open: when the adapter
     // comes back on another node (ttyUSB1 in place of ttyUSB0), it is found by that name.
     QString stableName_;
-    int lockFd_ = -1;
+    int lockFd_ = -1; // locked, and (on Unix) read and written
+    QSocketNotifier* readable_ = nullptr;
+    QTimer quiet_; // runs while the rest of a reply is due and the notifier is off
     int quietReadErrors_ = 0;
     OpenError openError_;
     LineCounters lineCounters_;

@@ -53,6 +53,12 @@ class Transport : public QObject {
     virtual bool allWritten() const = 0;
     // Drops what has arrived and not been delivered yet, the driver's queue included.
     virtual void discardInput() = 0;
+    // Says that `bytes` more are due, following what was just delivered at the pace of the
+    // line (the rest of a reply). A transport on a line may then stay quiet until they can all
+    // have come and deliver them in one piece: fewer wake-ups, the same bytes in the same
+    // order. Anything it takes in meanwhile is delivered then; a loss meanwhile is reported
+    // then. Forgotten at the next write or discardInput(). Ignored by a medium without a rate.
+    virtual void expect(qsizetype bytes) { Q_UNUSED(bytes); }
 
     // The line rate when the medium has one (a serial line), for the wire time of a reply;
     // 0 when it has none (a network).

@@ -575,10 +575,9 @@ void TstMSComm::sendEvent() {
     Line line;
     QVERIFY(line.open());
     QVERIFY(line.com.setSThreshold(threshold));
-    QSignalSpy written(line.port(), &QSerialPort::bytesWritten);
     QVERIFY(line.com.Output(kFrame));
     QCOMPARE(line.events.count(), 0);
-    QVERIFY(written.count() > 0 || written.wait());
+    QCOMPARE(line.receive(kFrame.size()), kFrame); // out on the line
     QCoreApplication::sendPostedEvents();
     QCOMPARE(line.codes, expected);
 }
@@ -598,12 +597,13 @@ void TstMSComm::flushWhileBytesArriveKeepsPortOpen() {
         line.com.setInBufferCount(0);
     });
     bool injected = false;
-    QObject::connect(line.port(), &QSerialPort::readyRead, &line.com, [&] {
-        if (!std::exchange(injected, true)) {
-            line.send("B");
-            line.inDriver();
-        }
-    });
+    QObject::connect(line.com.findChild<phcom::SerialTransport*>(), &phcom::Transport::received,
+                     &line.com, [&] {
+                         if (!std::exchange(injected, true)) {
+                             line.send("B");
+                             line.inDriver();
+                         }
+                     });
 
     line.send("A");
     QVERIFY(line.events.wait());
