@@ -47,9 +47,9 @@ void Polling::Timer2_Timer() {
         tick();
     }
     // A tick that wrote no request (the link is down, the fields are wrong) is judged by
-    // nothing: what it changed is a state of its own.
+    // nothing and is no reading: what it changed is painted as it comes.
     if (pace && !cycle_.awaiting())
-        pace->settle();
+        pace->flush();
 }
 
 void Polling::tick() {

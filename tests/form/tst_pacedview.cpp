@@ -1,25 +1,14 @@
 #include "form/controls.h"
 #include "form/pacedview.h"
-#include "tests/support/mapview.h"
+#include "tests/support/timedview.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace phcom;
 
 namespace {
 
-// The screen: a map view that notes when each change reached it.
-struct Screen : test::MapView {
-    QElapsedTimer clock;
-    QHash<QString, QList<qint64>> textSetAt; // ms on `clock`, by control
-
-    Screen() { clock.start(); }
-    void setText(const QString& c, const QString& t) override {
-        textSetAt[c] << clock.elapsed();
-        MapView::setText(c, t);
-    }
-};
+using Screen = test::TimedView;
 
 const QString value0 = ctl::txtValue(0);
 

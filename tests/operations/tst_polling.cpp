@@ -2,9 +2,9 @@
 #include "sensor/calibration.h"
 #include "tests/support/logicrig.h"
 #include "tests/support/sealed.h"
+#include "tests/support/timedview.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,18 +34,7 @@ struct Polled : LogicRig {
     QString events() { return view.texts[ctl::lblErrCounter]; }
 };
 
-// The screen behind the window's paced view: a map view that notes when each value box text
-// reached it.
-struct Screen : test::MapView {
-    QElapsedTimer clock;
-    QHash<QString, QList<qint64>> textSetAt; // ms on `clock`, by control
-
-    Screen() { clock.start(); }
-    void setText(const QString& c, const QString& t) override {
-        textSetAt[c] << clock.elapsed();
-        MapView::setText(c, t);
-    }
-};
+using Screen = test::TimedView;
 
 // The logic on a Screen, on an open port whose sensor answers each read with a pH one
 // hundredth higher than the last, noting every judgement.
