@@ -297,12 +297,16 @@ class tst_polling : public QObject {
         QVERIFY2(painted.last() - lastValidAt <= PacedView::kPaintMs + 30,
                  qPrintable(QStringLiteral("%1 ms").arg(painted.last() - lastValidAt)));
         if (interval < PacedView::kPaintMs) {
-            QVERIFY2(painted.size() <= polling / PacedView::kPaintMs + 2 &&
-                         painted.size() <= valid / 2 + 1,
+            // Ten paints a second at most (about one for two replies here): never two within
+            // kPaintMs of each other.
+            QVERIFY2(painted.size() <= polling / PacedView::kPaintMs + 2,
                      qPrintable(QStringLiteral("%1 paints, %2 replies in %3 ms")
                                     .arg(painted.size())
                                     .arg(valid)
                                     .arg(polling)));
+            for (qsizetype i = 1; i < painted.size(); ++i)
+                QVERIFY2(painted[i] - painted[i - 1] >= PacedView::kPaintMs - 2,
+                         qPrintable(QStringLiteral("%1 ms").arg(painted[i] - painted[i - 1])));
         } else {
             QCOMPARE(painted.size(), valid);
         }
