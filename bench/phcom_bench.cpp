@@ -9,10 +9,11 @@
 //       is written to the moment txtValue(0) shows the new value
 //   phcom-bench poll --interval MS (--polls N | --seconds S) [--regs K] [--baud B]
 //       [--ports DIR | --turnaround MS|auto --no-pacing --adapter MS --fault-rate P --seed S]
-//       [--rss-every S] [--mem-at N] [--name NAME]
+//       [--rss-every S] [--mem-at N] [--paint-every] [--name NAME]
 //       cyclic reading; with --ports against an outside sensor, otherwise against the
 //       virtual sensor in this process (whose log and counters are compared with the
-//       window's counters)
+//       window's counters); --paint-every paints every reading as it comes, also when
+//       polling faster than the paint pace (as the window did before it had one)
 //   phcom-bench startup [--ports DIR]
 //       start-up as main() does it; prints "SHOWN <ns>" at the window's first paint
 //   phcom-bench idle --ports DIR [--no-blink] [--inactive]
@@ -80,12 +81,12 @@ struct Args {
 Args parseArgs(int argc, char** argv) {
     enum Kind { Flag, Text, Number };
     static const std::pair<const char*, Kind> options[] = {
-        {"ports", Text},        {"name", Text},       {"turnaround", Text},   {"reads", Number},
-        {"idle-ms", Number},    {"interval", Number}, {"polls", Number},      {"seconds", Number},
-        {"regs", Number},       {"baud", Number},     {"rss-every", Number},  {"mem-at", Number},
-        {"adapter", Number},    {"seed", Number},     {"fault-rate", Number}, {"no-show", Flag},
-        {"count-paints", Flag}, {"no-samples", Flag}, {"no-pacing", Flag},    {"no-blink", Flag},
-        {"inactive", Flag},
+        {"ports", Text},        {"name", Text},        {"turnaround", Text},   {"reads", Number},
+        {"idle-ms", Number},    {"interval", Number},  {"polls", Number},      {"seconds", Number},
+        {"regs", Number},       {"baud", Number},      {"rss-every", Number},  {"mem-at", Number},
+        {"adapter", Number},    {"seed", Number},      {"fault-rate", Number}, {"no-show", Flag},
+        {"count-paints", Flag}, {"no-samples", Flag},  {"no-pacing", Flag},    {"no-blink", Flag},
+        {"inactive", Flag},     {"paint-every", Flag},
     };
     QCommandLineParser parser;
     for (const auto& [name, kind] : options)
@@ -182,7 +183,8 @@ QByteArray parseDump(const QString& dump) {
 }
 
 // Whether `bytes` are a well-formed reply of address 1 to a read of `regs` registers from
-// register 0, and the boxes show its values.
+// register 0, and the boxes hold its values (as the operations set them: polling faster than
+// the paint pace, they reach the screen up to PacedView::kPaintMs later).
 bool decodedCorrectly(const Window& win, const QByteArray& bytes, int regs) {
     // Bytes after a complete reply (taken in the same read) do not change what is shown.
     const qsizetype len = 5 + 2 * regs;
@@ -196,11 +198,13 @@ bool decodedCorrectly(const Window& win, const QByteArray& bytes, int regs) {
     auto reg = [&](int r) {
         return quint16(quint8(bytes[3 + 2 * r]) * 256 + quint8(bytes[4 + 2 * r]));
     };
-    if (win.w->text(QStringLiteral("txtValue(0)")) != phcom::fixedPoint(reg(0), 2))
+    if (win.w->logic().view().text(QStringLiteral("txtValue(0)")) != phcom::fixedPoint(reg(0), 2))
         return false;
-    if (regs >= 2 && win.w->text(QStringLiteral("txtValue(1)")) != QString::number(reg(1)))
+    if (regs >= 2 &&
+        win.w->logic().view().text(QStringLiteral("txtValue(1)")) != QString::number(reg(1)))
         return false;
-    if (regs >= 3 && win.w->text(QStringLiteral("txtValue(2)")) != QString::number(reg(2)))
+    if (regs >= 3 &&
+        win.w->logic().view().text(QStringLiteral("txtValue(2)")) != QString::number(reg(2)))
         return false;
     return true;
 }
@@ -463,7 +467,8 @@ struct PollOptions {
     std::string name;
     bool outsideSensor = false; // a sensor already linked at ports/COM1, not one of ours
     std::string ports;
-    bool show = true; // false: the window hidden, nothing painted
+    bool show = true;        // false: the window hidden, nothing painted
+    bool paintEvery = false; // every reading painted as it comes, whatever the interval
     double rssEvery = 0;
     int memAt = 0;
     bool keepSamples = true;
@@ -485,6 +490,7 @@ struct PollOptions {
         o.outsideSensor = a.has("ports");
         o.ports = a.get("ports");
         o.show = !a.has("no-show");
+        o.paintEvery = a.has("paint-every");
         o.rssEvery = a.real("rss-every", 0);
         o.memAt = a.num("mem-at", 0);
         o.keepSamples = !a.has("no-samples");
@@ -587,6 +593,7 @@ struct PollRecord {
     std::deque<ToolPoll> toolPending; // polls sent, not matched with the sensor's reply yet
     Ledger ledger;
     std::uint64_t sent = 0, unsent = 0, receives = 0, goodTotal = 0;
+    std::uint64_t paints = 0; // held readings brought to the screen (PacedView::paints)
     std::uint64_t noReplyBeforeNextTick = 0, noReplyLateTick = 0, noReplyEarlyTick = 0;
     std::int64_t lateTicks = 0; // ticks that came more than 10 ms after their time
     int recoveries = 0;
@@ -681,6 +688,8 @@ class PollMeter : public QObject {
             r_.cost.begin();
             r_.rss.emplace_back(0.0, bench::statusKb("VmRSS"));
             w_.logic().polling().cmdOneM_Click();
+            if (o_.paintEvery)
+                w_.logic().view().setPaced(false);
         });
         QApplication::exec();
         r_.cost.end();
@@ -696,14 +705,16 @@ class PollMeter : public QObject {
     }
 
   private:
-    // After the window's handler of the tick: was a poll counted, and was it sent?
+    // After the window's handler of the tick: was a poll counted, and was it sent? Read from
+    // what the operations set, not from the screen, which polling faster than the paint pace
+    // shows later.
     void ticked() {
-        const QString counter = w_.text(QStringLiteral("lblCounter"));
+        const QString counter = w_.logic().view().text(QStringLiteral("lblCounter"));
         if (counter == lastCounter_ || finishing_)
             return;
         lastCounter_ = counter;
         timeTick();
-        if (w_.lamp() == phcom::Lamp::Yellow) {
+        if (w_.logic().cycle().awaiting()) {
             ++r_.sent;
             countUnansweredBefore();
             r_.toolPending.push_back({tickAt_, 0, false});
@@ -752,7 +763,8 @@ class PollMeter : public QObject {
         ToolPoll& p = r_.toolPending.back();
         ++p.receives;
         if (!p.good &&
-            decodedCorrectly(win_, parseDump(w_.text(QStringLiteral("txtState"))), o_.regs)) {
+            decodedCorrectly(win_, parseDump(w_.logic().view().text(QStringLiteral("txtState"))),
+                             o_.regs)) {
             p.good = true;
             p.decodedAt = bench::nowNs();
             ++r_.goodTotal;
@@ -796,6 +808,7 @@ class PollMeter : public QObject {
 void collectFigures(const PollOptions& o, const Window& win, PollLine& line, PollRecord& r) {
     r.match(line, true);
     r.pollCounter = win.w->text(QStringLiteral("lblCounter")).toLong();
+    r.paints = win.w->logic().view().paints();
     r.eventCounter = win.w->text(QStringLiteral("lblErrCounter")).toLong();
     r.messages = win.messages;
     r.peakRssKb = bench::statusKb("VmHWM");
@@ -813,6 +826,10 @@ void printPollCounts(const std::string& name, const PollRecord& r) {
     bench::printValue(name + ".answered_fraction", polls ? double(r.goodTotal) / double(polls) : 0,
                       "");
     bench::printValue(name + ".receive_events", double(r.receives), "events");
+    // Paints of the readings held while polling fast, a poll (none when every reading is
+    // painted as it comes).
+    bench::printValue(name + ".held_paints_per_poll", polls ? double(r.paints) / double(polls) : 0,
+                      "paints");
     bench::printValue(name + ".lblCounter", double(r.pollCounter), "");
     bench::printValue(name + ".lblErrCounter", double(r.eventCounter), "");
     bench::printValue(name + ".messages", r.messages, "boxes");

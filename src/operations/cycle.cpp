@@ -110,6 +110,7 @@ void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
 }
 
 void Cycle::MSComm1_OnComm() {
+    const PacedView::Batch batch(pace_, awaiting_ && pollPending_);
     if (st_.RecCount < std::numeric_limits<qint32>::max())
         ++st_.RecCount;
     view_.setText(ctl::lblErrCounter, QString::number(st_.RecCount));
@@ -174,10 +175,15 @@ void Cycle::begin(const Frame& frame) {
 }
 
 void Cycle::onJudged(const client::Result& r, bool latest) {
+    const bool poll = latest && pollPending_;
+    const PacedView::Batch batch(pace_, poll);
     if (latest)
         awaiting_ = false;
-    if (r.cancelled)
+    if (r.cancelled) {
+        if (pace_ && poll)
+            pace_->settle();
         return;
+    }
     // Bytes of the reply below the threshold never raise a receive event: an exception reply
     // (whole at five bytes), or the rest of a reply after the event took its first part
     // (noise before it, bytes after it). They are taken now, as the reply handler takes a
@@ -200,7 +206,7 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
     e.view = r.view;
     e.judgement = r.judgement;
     e.time = QDateTime::currentDateTimeUtc();
-    e.poll = latest && pollPending_;
+    e.poll = poll;
 
     const Judgement& j = e.judgement;
     stats_.count(j);
@@ -228,6 +234,8 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
         view_.bringToFront(j.ok() ? Lamp::Green : Lamp::Red);
     showStats(false);
     emit judged(e);
+    if (pace_ && e.poll)
+        pace_->settle(); // the poll's changes, from its tick to its verdict, are one state
 }
 
 void Cycle::showResult(const FormView::StatusText& text, Tone tone) {

@@ -3,6 +3,7 @@
 #include "client/judgement.h"
 #include "form/formstate.h"
 #include "form/formview.h"
+#include "form/pacedview.h"
 #include "operations/frame.h"
 #include "operations/mscomm.h"
 #include "operations/traffic.h"
@@ -71,6 +72,12 @@ class Cycle : public QObject {
     // While on, the requests written are polls of cyclic reading.
     void markPoll(bool on) { pollNext_ = on; }
 
+    // The view's pace, when the view paints the readings of fast polling at the eye's pace:
+    // what a poll's reply and judgement change is then held as one batch, settled when the
+    // poll is judged. Everything else is painted as it comes.
+    void setPace(PacedView* pace) { pace_ = pace; }
+    PacedView* pace() const { return pace_; }
+
     // The status line. A result of what the operator asked for (a read, a write, the address)
     // stays in sight for kResultHoldMs even while polling goes on, and goes to the traffic view;
     // the state of polling and of the link is shown when no result is held, else once the
@@ -137,6 +144,7 @@ class Cycle : public QObject {
     FormState& st_;
     FormView& view_;
     MSComm& comm_;
+    PacedView* pace_ = nullptr;
     std::array<Decoder, 6> decoders_;
 
     bool awaiting_ = false;

@@ -30,6 +30,9 @@ class FormLogic : public QObject {
   public:
     FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* parent = nullptr);
 
+    // The view the operations work on: the window's, painting fast polling's readings at
+    // the eye's pace.
+    PacedView& view() { return view_; }
     Cycle& cycle() { return cycle_; }
     PortSetup& ports() { return ports_; }
     Measurement& measurement() { return measurement_; }
@@ -38,6 +41,7 @@ class FormLogic : public QObject {
     DeviceAddress& address() { return address_; }
 
   private:
+    PacedView view_;
     Cycle cycle_;
     PortSetup ports_;
     Measurement measurement_;

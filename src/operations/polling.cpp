@@ -36,9 +36,23 @@ void Polling::cmdOneM_Click() {
         return;
     }
     timer_.start(int(roundHalfEven(*interval)));
+    if (PacedView* pace = cycle_.pace())
+        pace->setPaced(timer_.interval() < PacedView::kPaintMs);
 }
 
 void Polling::Timer2_Timer() {
+    PacedView* pace = cycle_.pace();
+    {
+        const PacedView::Batch batch(pace, true);
+        tick();
+    }
+    // A tick that wrote no request (the link is down, the fields are wrong) is judged by
+    // nothing and is no reading: what it changed is painted as it comes.
+    if (pace && !cycle_.awaiting())
+        pace->flush();
+}
+
+void Polling::tick() {
     // Polling goes on while a message box is open. Only a box that a poll opened itself
     // (the tick runs on inside it) holds the ticks back, so that polls do not pile boxes up.
     if (inPoll_)
@@ -89,6 +103,8 @@ void Polling::holdTick() {
 void Polling::cmdStopOnce_Click() {
     view_.showMeasurementPanel();
     timer_.stop();
+    if (PacedView* pace = cycle_.pace())
+        pace->setPaced(false);
 }
 
 } // namespace phcom

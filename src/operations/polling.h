@@ -11,7 +11,9 @@ namespace phcom {
 // Cyclic reading: start (cmdOneM), the poll tick (Timer2) and stop (cmdStopOnce), with the
 // poll counter in lblCounter and the event counter RecCount in lblErrCounter. A tick that
 // falls while the last request's reply is still due within its timeout is held, so that no
-// reply is cut off; the link statistics count it.
+// reply is cut off; the link statistics count it. Polling faster than the view's paint pace
+// (PacedView::kPaintMs) has the readings painted at that pace; every reply is still taken,
+// judged and counted.
 class Polling : public QObject {
     Q_OBJECT
   public:
@@ -26,6 +28,7 @@ class Polling : public QObject {
     QTimer& Timer2() { return timer_; }
 
   private:
+    void tick();
     void holdTick();
 
     FormState& st_;

@@ -1,4 +1,8 @@
+#include "operations/statustext.h"
+#include "sensor/calibration.h"
 #include "tests/support/logicrig.h"
+#include "tests/support/sealed.h"
+#include "tests/support/timedview.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -28,6 +32,43 @@ struct Polled : LogicRig {
         return !logic.cycle().awaiting();
     }
     QString events() { return view.texts[ctl::lblErrCounter]; }
+};
+
+using Screen = test::TimedView;
+
+// The logic on a Screen, on an open port whose sensor answers each read with a pH one
+// hundredth higher than the last, noting every judgement.
+struct PaintRig {
+    test::SettingsDirGuard settings;
+    FormState st;
+    Screen screen;
+    MSComm comm;
+    test::FarEnd far;
+    FormLogic logic{st, screen, comm};
+    quint16 ph = 700;        // the last pH answered, in hundredths
+    int valid = 0;           // valid replies judged
+    qint64 lastValidAt = -1; // when the last of them was judged, ms on screen.clock
+    quint16 lastValid = 0;   // its pH
+
+    PaintRig() {
+        far.link(1);
+        screen.texts[ctl::txtStationID] = QStringLiteral("1");
+        far.answer = [this](const QByteArray&) {
+            ++ph;
+            return test::sealed(QByteArray::fromHex("010306") + char(ph >> 8) + char(ph & 0xFF) +
+                                QByteArray::fromHex("007B04D2"));
+        };
+        far.serve();
+        screen.setListIndex(ctl::Combo1, 0);
+        logic.ports().Combo1_Click();
+        QObject::connect(&logic.cycle(), &Cycle::judged, &logic, [this](const Exchange& e) {
+            if (!e.judgement.ok())
+                return;
+            ++valid;
+            lastValidAt = screen.clock.elapsed();
+            lastValid = e.view.values.at(0);
+        });
+    }
 };
 } // namespace
 
@@ -221,6 +262,86 @@ class tst_polling : public QObject {
         QCOMPARE(rig.polls(), QStringLiteral("1"));
         QTRY_VERIFY(rig.view.messageTexts().size() >= 2);
         QVERIFY(rig.polls().toInt() >= 2);
+        rig.logic.polling().cmdStopOnce_Click();
+    }
+
+    // Polling faster than the paint pace: every reply is taken, decoded, judged and counted,
+    // but a value box is painted at most once a PacedView::kPaintMs, and the last reading
+    // within kPaintMs of its reply. At the pace or slower every reading is painted.
+    void readingsPaintedAtEyesPace_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("replies");
+        QTest::newRow("50 ms") << 50 << 20;
+        QTest::newRow("100 ms") << 100 << 8;
+        QTest::newRow("200 ms") << 200 << 6;
+    }
+    void readingsPaintedAtEyesPace() {
+        QFETCH(int, interval);
+        QFETCH(int, replies);
+        PaintRig rig;
+        const QString box = ctl::txtValue(0);
+        rig.screen.texts[ctl::txtTimerSet] = QString::number(interval);
+        rig.logic.polling().cmdOneM_Click();
+        const qint64 start = rig.screen.clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.valid >= replies, 20 * replies * interval);
+        // The sensor falls silent: the last reading answered must come to the screen.
+        rig.far.answer = test::FarEnd::noReply;
+        QTest::qWait(3 * PacedView::kPaintMs);
+        const qint64 lastValidAt = rig.lastValidAt;
+        const int valid = rig.valid;
+        const qint64 polling = lastValidAt - start;
+        rig.logic.polling().cmdStopOnce_Click();
+
+        QCOMPARE(rig.screen.texts[box], fixedPoint(rig.lastValid, 2));
+        const QList<qint64>& painted = rig.screen.textSetAt[box];
+        QVERIFY2(painted.last() - lastValidAt <= PacedView::kPaintMs + 30,
+                 qPrintable(QStringLiteral("%1 ms").arg(painted.last() - lastValidAt)));
+        if (interval < PacedView::kPaintMs) {
+            // Ten paints a second at most (about one for two replies here): never two within
+            // kPaintMs of each other.
+            QVERIFY2(painted.size() <= polling / PacedView::kPaintMs + 2,
+                     qPrintable(QStringLiteral("%1 paints, %2 replies in %3 ms")
+                                    .arg(painted.size())
+                                    .arg(valid)
+                                    .arg(polling)));
+            for (qsizetype i = 1; i < painted.size(); ++i)
+                QVERIFY2(painted[i] - painted[i - 1] >= PacedView::kPaintMs - 2,
+                         qPrintable(QStringLiteral("%1 ms").arg(painted[i] - painted[i - 1])));
+        } else {
+            QCOMPARE(painted.size(), valid);
+        }
+        // Counted and judged, every one.
+        QCOMPARE(rig.logic.cycle().stats().valid, quint64(valid));
+        QCOMPARE(rig.screen.texts[ctl::lblErrCounter], QString::number(rig.st.RecCount));
+        QCOMPARE(rig.screen.texts[ctl::lblCounter], rig.logic.view().text(ctl::lblCounter));
+    }
+
+    // The operator's own read while polling fast is painted at once: its values, dump, lamp
+    // and verdict are on the screen when it is judged.
+    void singleReadDuringFastPollingPaintedAtOnce() {
+        PaintRig rig;
+        rig.screen.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        rig.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.valid >= 4, 5000);
+        int reads = 0;
+        QObject::connect(&rig.logic.cycle(), &Cycle::judged, &rig.logic, [&](const Exchange& e) {
+            // Not a poll, nor one that the read cut short (judged while the read awaits).
+            if (e.poll || !e.judgement.ok() || rig.logic.cycle().awaiting())
+                return;
+            ++reads;
+            QCOMPARE(rig.screen.texts[ctl::txtValue(0)], fixedPoint(e.view.values.at(0), 2));
+            QCOMPARE(rig.screen.texts[ctl::txtState], rig.logic.view().text(ctl::txtState));
+            QCOMPARE(rig.screen.lamp, Lamp::Green);
+            QVERIFY2(rig.screen.status.startsWith(statusText(e.judgement)),
+                     qPrintable(rig.screen.status));
+        });
+        for (int tries = 0; reads < 3 && tries < 20; ++tries) {
+            rig.logic.measurement().comDoOnce_Click();
+            const int before = reads;
+            QTRY_VERIFY_WITH_TIMEOUT(reads > before || !rig.logic.cycle().awaiting(), 2000);
+            QTest::qWait(20);
+        }
+        QVERIFY(reads >= 3);
         rig.logic.polling().cmdStopOnce_Click();
     }
 
