@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 
@@ -24,7 +25,13 @@ QStringList moduleFolders() {
 MakeTrendChart load(QString* error) {
     QStringList reasons;
     for (const QString& folder : moduleFolders()) {
-        QLibrary library(QDir(folder).filePath(QStringLiteral("phcom_trendchart")));
+        const QString file = QDir(folder).filePath(QStringLiteral(PHCOM_TREND_MODULE_FILE));
+        if (!QFileInfo::exists(file)) {
+            reasons << QCoreApplication::translate("Trend", "%1：文件不存在")
+                           .arg(QDir::toNativeSeparators(file));
+            continue;
+        }
+        QLibrary library(file);
         if (!library.load()) {
             reasons << library.errorString();
             continue;

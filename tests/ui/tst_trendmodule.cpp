@@ -67,9 +67,10 @@ class tst_trendmodule : public QObject {
     void missingLibrary_data() {
         QTest::addColumn<QByteArray>("content"); // of phcom_trendchart.so; none when empty
         QTest::addColumn<QString>("reason");
-        QTest::newRow("empty folder") << QByteArray() << QStringLiteral("No such file");
+        QTest::newRow("empty folder")
+            << QByteArray() << QStringLiteral("phcom_trendchart.so：文件不存在");
         QTest::newRow("not a library")
-            << QByteArray("not an ELF file\n") << QStringLiteral("phcom_trendchart");
+            << QByteArray(512, 'x') << QStringLiteral("phcom_trendchart.so: invalid ELF header");
     }
     void missingLibrary() {
         QFETCH(QByteArray, content);
