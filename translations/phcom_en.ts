@@ -1691,6 +1691,18 @@ Response time: median %10 ms, longest %11 ms</translation>
         <source>%1：%2（%3）</source>
         <translation>%1: %2 (%3)</translation>
     </message>
+    <message>
+        <source>%1：文件不存在</source>
+        <translation>%1: no such file</translation>
+    </message>
+    <message>
+        <source>曲线图库未能加载，趋势窗口不画曲线；统计、稳定判定与记录照常可用。
+
+%1</source>
+        <translation>The chart library could not be loaded: the trend window draws no chart; figures, stability verdicts and recording work as ever.
+
+%1</translation>
+    </message>
 </context>
 <context>
     <name>phcom</name>
@@ -2899,6 +2911,10 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>开始记录...</source>
         <translation>Start recording...</translation>
+    </message>
+    <message>
+        <source>趋势与稳定性（无曲线图）...</source>
+        <translation>Trend and stability (no chart)...</translation>
     </message>
 </context>
 <context>

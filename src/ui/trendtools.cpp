@@ -57,10 +57,15 @@ TrendTools::TrendTools(frmMain& window)
         Qt::QueuedConnection);
 
     QMenu* menu = window.toolsMenu();
-    QAction* trendAction = menu->addAction(tr("趋势与稳定性..."));
-    trendAction->setObjectName(QStringLiteral("actTrend"));
-    connect(trendAction, &QAction::triggered, this, [this] {
+    trendAction_ = menu->addAction(tr("趋势与稳定性..."));
+    trendAction_->setObjectName(QStringLiteral("actTrend"));
+    connect(trendAction_, &QAction::triggered, this, [this] {
+        const bool first = !trendWindow_;
         TrendWindow& w = trendWindow();
+        // The chart library is loaded with the first window: the menu says once if it failed.
+        if (first && !w.hasChart())
+            window_.messageBox(chartMissingText(w.chartError()), w.windowTitle(),
+                               MsgIcon::Exclamation);
         w.show();
         w.raise();
         w.activateWindow();
@@ -108,6 +113,9 @@ TrendTools::~TrendTools() = default;
 TrendWindow& TrendTools::trendWindow() {
     if (!trendWindow_) {
         trendWindow_ = new TrendWindow(*trend_, *recording_, &window_);
+        if (!trendWindow_->hasChart()) {
+            trendAction_->setText(tr("趋势与稳定性（无曲线图）..."));
+        }
         trendWindow_->setLogTraffic(logTraffic_);
         connect(trendWindow_, &TrendWindow::startRecordingRequested, this,
                 [this] { startRecording(trendWindow_); });

@@ -35,7 +35,8 @@ class TrendTools : public QObject {
 
     SessionTrend& trend() { return *trend_; }
     ReplyRecording& recording() { return *recording_; }
-    // The trend window, made on first use.
+    // The trend window, made on first use; it loads the chart library. Without the library
+    // the tools menu's entry says so.
     TrendWindow& trendWindow();
     QLabel& stabilityMark() { return *mark_; }
 
@@ -65,6 +66,7 @@ class TrendTools : public QObject {
     ReplyRecording* recording_;
     TrendWindow* trendWindow_ = nullptr;
     QLabel* mark_;
+    QAction* trendAction_;
     QAction* recordAction_;
     QAction* trafficAction_;
     PathChooser chooser_;

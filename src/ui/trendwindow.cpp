@@ -3,25 +3,19 @@
 #include "operations/clock.h"
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
+#include "ui/trendchart.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -41,14 +35,6 @@ constexpr int kAd = 2;
 
 // The stretch shown when the session has no points yet.
 constexpr qint64 kEmptySpanMs = 60'000;
-
-const QColor kColours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
-
-// A series that carries on a channel's line after a gap: its name is the first series'.
-void hideFromLegend(QChart* chart, QLineSeries* series) {
-    for (QLegendMarker* marker : chart->legend()->markers(series))
-        marker->setVisible(false);
-}
 
 QString unitOf(Channel channel) {
     return channel == Channel::Ph ? QStringLiteral("pH") : QStringLiteral("mV");
@@ -98,6 +84,13 @@ QString verdictText(Channel channel, const Stability& s, const client::LinkStatu
              QString::number(s.spread, 'f', decimals));
 }
 
+QString chartMissingText(const QString& reason) {
+    return QCoreApplication::translate(
+               "Trend", "曲线图库未能加载，趋势窗口不画曲线；统计、稳定判定与记录照常可用。"
+                        "\n\n%1")
+        .arg(reason);
+}
+
 TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget* parent)
     : QDialog(parent), trend_(trend), recording_(recording) {
     setObjectName(QStringLiteral("frmTrend"));
@@ -133,7 +126,7 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     top->addStretch();
     top->addWidget(clear);
 
-    buildChart();
+    QWidget* chart = buildChart();
 
     stats_ = new QLabel;
     stats_->setObjectName(QStringLiteral("lblSpanStats"));
@@ -164,7 +157,7 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(view_, 1);
+    layout->addWidget(chart, 1);
     layout->addWidget(stats_);
     layout->addLayout(verdicts);
     layout->addWidget(buildLimits());
@@ -202,69 +195,33 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     showRecording();
 }
 
-void TrendWindow::buildChart() {
-    chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignTop);
-    chart_->setMargins(QMargins(4, 4, 4, 4));
-
-    timeAxis_ = new QDateTimeAxis;
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis_->setTickCount(7);
-    chart_->addAxis(timeAxis_, Qt::AlignBottom);
-
-    const Qt::Alignment sides[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
-    const char* formats[] = {"%.2f", "%.0f", "%.0f"};
-    for (int i : {kPh, kMv, kAd}) {
-        valueAxis_[i] = new QValueAxis;
-        valueAxis_[i]->setLabelFormat(QLatin1String(formats[i]));
-        valueAxis_[i]->setLinePenColor(kColours[i]);
-        valueAxis_[i]->setLabelsColor(kColours[i]);
-        valueAxis_[i]->setTitleBrush(kColours[i]);
-        chart_->addAxis(valueAxis_[i], sides[i]);
-        addSeries(i);
+// The chart, or in its place why there is none.
+QWidget* TrendWindow::buildChart() {
+    chart_ = makeTrendChart(this, &chartError_);
+    if (!chart_) {
+        auto* missing = new QLabel(this);
+        missing->setObjectName(QStringLiteral("lblChartMissing"));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        missing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        missing->setFrameShape(QFrame::StyledPanel);
+        missing->setText(chartMissingText(chartError_));
+        return missing;
     }
     nameChart();
-    series_[kAd].front()->setVisible(false);
-    valueAxis_[kAd]->setVisible(false);
-    valueAxis_[kPh]->setRange(6, 8);
-    valueAxis_[kMv]->setRange(-100, 100);
-
-    view_ = new QChartView(chart_);
-    view_->setObjectName(QStringLiteral("chartTrend"));
-    view_->setRenderHint(QPainter::Antialiasing);
-    view_->setRubberBand(QChartView::HorizontalRubberBand);
-    view_->setToolTip(tr("拖动选择一段时间以放大，右键缩小；“复位缩放”回到所选时间范围"));
-    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TrendWindow::onAxisChanged);
+    chart_->setZoomHandler(
+        [this](const QDateTime& from, const QDateTime& to) { zoomTo(from, to); });
+    return chart_->widget();
 }
 
 // The legend and the axis titles, in the language in use. The time axis is local time, its
 // offset from UTC named, as every time a person reads.
 void TrendWindow::nameChart() {
-    const QString names[] = {tr("pH"), tr("电压 (mV)"), tr("AD 值")};
-    for (int i : {kPh, kMv, kAd}) {
-        valueAxis_[i]->setTitleText(names[i]);
-        series_[i].front()->setName(names[i]);
-    }
-    timeAxis_->setTitleText(
-        tr("本地时间（UTC%1）").arg(clock::offsetText(QDateTime::currentDateTime())));
-}
-
-// A series for the next segment of a channel, drawn as its first one; only the first is named
-// in the legend.
-QLineSeries* TrendWindow::addSeries(int channel) {
-    auto* series = new QLineSeries;
-    QPen pen(kColours[channel]);
-    pen.setWidthF(1.2);
-    series->setPen(pen);
-    chart_->addSeries(series);
-    series->attachAxis(timeAxis_);
-    series->attachAxis(valueAxis_[channel]);
-    if (!series_[channel].empty()) {
-        series->setVisible(series_[channel].front()->isVisible());
-        hideFromLegend(chart_, series);
-    }
-    series_[channel].push_back(series);
-    return series;
+    if (!chart_)
+        return;
+    chart_->setNames(tr("pH"), tr("电压 (mV)"), tr("AD 值"),
+                     tr("本地时间（UTC%1）").arg(clock::offsetText(QDateTime::currentDateTime())),
+                     tr("拖动选择一段时间以放大，右键缩小；“复位缩放”回到所选时间范围"));
 }
 
 QWidget* TrendWindow::buildLimits() {
@@ -328,21 +285,18 @@ void TrendWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LanguageChange)
         return;
     nameChart();
+    if (auto* missing = findChild<QLabel*>(QStringLiteral("lblChartMissing")))
+        missing->setText(chartMissingText(chartError_));
     if (isVisible())
         redraw();
 }
 
 const QLineSeries* TrendWindow::series(Channel channel) const {
-    return series_[int(channel)].front();
+    return chart_ ? chart_->series(int(channel)) : nullptr;
 }
 
 QList<QList<QPointF>> TrendWindow::segments(Channel channel) const {
-    QList<QList<QPointF>> out;
-    for (const QLineSeries* s : series_[int(channel)]) {
-        if (s->count() > 0)
-            out.append(s->points());
-    }
-    return out;
+    return chart_ ? chart_->segments(int(channel)) : QList<QList<QPointF>>();
 }
 
 QDateTime TrendWindow::shownFrom() const {
@@ -379,12 +333,6 @@ void TrendWindow::zoomTo(const QDateTime& from, const QDateTime& to) {
     redraw();
 }
 
-// A drag across the chart (or a right click, zooming out) has set the time axis.
-void TrendWindow::onAxisChanged(const QDateTime& from, const QDateTime& to) {
-    if (!settingAxis_)
-        zoomTo(from, to);
-}
-
 // The newest span: up to now, or the whole session.
 void TrendWindow::followSpan() {
     const QDateTime origin = trend_.origin();
@@ -414,11 +362,10 @@ void TrendWindow::redraw() {
     const bool before = store.empty() || to < trend_.origin();
     const IndexRange range = before ? IndexRange{} : store.between(toStoreMs(from), toStoreMs(to));
 
-    {
-        const QScopedValueRollback setting(settingAxis_, true);
-        timeAxis_->setRange(from.toLocalTime(), to.toLocalTime());
+    if (chart_) {
+        chart_->setTimeRange(from.toLocalTime(), to.toLocalTime());
+        drawSeries(range);
     }
-    drawSeries(range);
     showStats(range);
     showVerdicts();
     showRecording();
@@ -430,15 +377,9 @@ void TrendWindow::redraw() {
 // it neither jumps nor is laid out again at every redraw; it is set before the points, which
 // are then mapped once. Series left over from a redraw with more segments are emptied.
 void TrendWindow::drawSeries(const IndexRange& range) {
-    const int columns = std::max(1, int(chart_->plotArea().width()));
+    const int columns = chart_->columns();
     const bool ad = showAd_->isChecked();
-    if (series_[kAd].front()->isVisible() != ad) {
-        for (QLineSeries* s : series_[kAd])
-            s->setVisible(ad);
-        for (std::size_t k = 1; k < series_[kAd].size(); ++k)
-            hideFromLegend(chart_, series_[kAd][k]);
-    }
-    valueAxis_[kAd]->setVisible(ad);
+    chart_->setAdShown(ad);
     const double minimumSpan[] = {0.1, 5.0, 20.0};
     const qint64 origin = toEpochMs(0);
     // Paused, or polling stopped and zoomed: the same points again need no drawing.
@@ -466,26 +407,11 @@ void TrendWindow::drawSeries(const IndexRange& range) {
             if (!line.isEmpty())
                 lines[i].append(std::move(line));
         }
-        if (lines[i].isEmpty())
-            continue;
-        const double span = std::max(high - low, minimumSpan[i]);
-        QValueAxis* axis = valueAxis_[i];
-        if (low < axis->min() || high > axis->max() || axis->max() - axis->min() > 4 * span) {
-            const double mid = (low + high) / 2;
-            axis->setRange(mid - 0.6 * span, mid + 0.6 * span);
-            axis->applyNiceNumbers();
-        }
+        if (!lines[i].isEmpty())
+            chart_->fitAxis(i, low, high, minimumSpan[i]);
     }
-    for (int i : {kPh, kMv, kAd}) {
-        while (series_[i].size() < std::size_t(lines[i].size()))
-            addSeries(i);
-        for (std::size_t k = 0; k < series_[i].size(); ++k) {
-            if (k < std::size_t(lines[i].size()))
-                series_[i][k]->replace(lines[i][qsizetype(k)]);
-            else if (series_[i][k]->count() > 0)
-                series_[i][k]->clear();
-        }
-    }
+    for (int i : {kPh, kMv, kAd})
+        chart_->setLines(i, lines[i]);
 }
 
 void TrendWindow::showStats(const IndexRange& range) {

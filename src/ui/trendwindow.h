@@ -7,23 +7,19 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QTimer>
-#include <vector>
 
 class QCheckBox;
-class QChart;
-class QChartView;
 class QComboBox;
-class QDateTimeAxis;
 class QDoubleSpinBox;
 class QLabel;
 class QLineSeries;
 class QPushButton;
-class QValueAxis;
 
 namespace phcom {
 
 class ReplyRecording;
 class SessionTrend;
+class TrendChart;
 
 // A channel's verdict as the trend window shows it, e.g. "pH：稳定（斜率 +0.003 pH/min，
 // 峰峰值 0.010 pH）", or "pH：数据不足（12 点，覆盖 40%）"; while `link` stops the readings,
@@ -33,6 +29,9 @@ QString verdictText(analysis::Channel channel, const analysis::Stability& stabil
 // The look of a verdict's badge: green when settled, orange when drifting, grey without
 // enough data, red while the data is missing.
 QString verdictStyleSheet(analysis::Verdict verdict, bool missing = false);
+// What the trend window and the tools menu say when the chart library cannot be loaded, with
+// the loader's reason.
+QString chartMissingText(const QString& reason);
 
 // The trend of the session: pH and mV on two axes against the time of day, the AD value on a
 // third on demand, over the last 1, 5 or 30 minutes or the whole session. It follows the
@@ -46,6 +45,10 @@ QString verdictStyleSheet(analysis::Verdict verdict, bool missing = false);
 // a timer every kRedrawMs while the window is shown, never per reply. Where the readings
 // stopped (the link went down, cyclic reading stopped) the line breaks: each segment of a
 // channel is a series of its own, the first one named in the legend.
+//
+// The chart comes from the chart library (TrendChart), loaded when the first trend window is
+// made. Without it the window shows why in place of the chart; figures, verdicts, limits and
+// recording work as ever.
 class TrendWindow : public QDialog {
     Q_OBJECT
   public:
@@ -58,8 +61,11 @@ class TrendWindow : public QDialog {
     // The stretch of time shown.
     QDateTime shownFrom() const;
     QDateTime shownTo() const;
+    // Whether the chart library was loaded; if not, why (chartError()).
+    bool hasChart() const { return chart_ != nullptr; }
+    const QString& chartError() const { return chartError_; }
     // The series drawn for a channel: the one named in the legend, which holds its first
-    // segment.
+    // segment (null without the chart).
     const QLineSeries* series(analysis::Channel channel) const;
     // The points drawn for a channel, segment by segment, oldest first.
     QList<QList<QPointF>> segments(analysis::Channel channel) const;
@@ -87,13 +93,11 @@ class TrendWindow : public QDialog {
     void changeEvent(QEvent* event) override;
 
   private:
-    void buildChart();
+    QWidget* buildChart();
     void nameChart();
-    QLineSeries* addSeries(int channel);
     QWidget* buildLimits();
     void setFollowing(bool on);
     void followSpan();
-    void onAxisChanged(const QDateTime& from, const QDateTime& to);
     void drawSeries(const analysis::IndexRange& range);
     void showStats(const analysis::IndexRange& range);
     void showVerdicts();
@@ -109,12 +113,8 @@ class TrendWindow : public QDialog {
     QComboBox* span_;
     QPushButton* pause_;
     QCheckBox* showAd_;
-    QChart* chart_;
-    QChartView* view_;
-    // Each channel's series, one a segment; the pool grows to the most segments shown.
-    std::vector<QLineSeries*> series_[3];
-    QDateTimeAxis* timeAxis_;
-    QValueAxis* valueAxis_[3];
+    TrendChart* chart_ = nullptr; // owned by its widget, a child of this window
+    QString chartError_;
     QLabel* stats_;
     QLabel* verdict_[2];
     QDoubleSpinBox* window_;
@@ -134,7 +134,6 @@ class TrendWindow : public QDialog {
     };
     DrawnKey drawn_;
     bool following_ = true;
-    bool settingAxis_ = false; // the axis range is being set here, not by a zoom
     // The stretch shown, in ms of the store's origin (while paused or zoomed).
     qint64 fromMs_ = 0;
     qint64 toMs_ = 0;
