@@ -4,6 +4,7 @@
 #include "ui/replyrecording.h"
 #include "ui/sessiontrend.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -45,7 +46,7 @@ constexpr qint64 kEmptySpanMs = 60'000;
 const QColor kColours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
 
 // A series that carries on a channel's line after a gap: its name is the first series'.
-void hideFromLegend(QChart* chart, QLineSeries* series) {
+void hideFromLegend(QChart* chart, QAbstractSeries* series) {
     for (QLegendMarker* marker : chart->legend()->markers(series))
         marker->setVisible(false);
 }
@@ -267,6 +268,36 @@ QLineSeries* TrendWindow::addSeries(int channel) {
     return series;
 }
 
+// The spread of the folded readings (older than a day) of a channel behind its mean line,
+// one area a segment; areas left over from a redraw with more segments are emptied.
+void TrendWindow::drawBands(int channel, const analysis::Bands& bands, qint64 origin) {
+    while (bands_[channel].size() < bands.size()) {
+        auto* area = new QAreaSeries(new QLineSeries, new QLineSeries);
+        QColor pale = kColours[channel];
+        pale.setAlpha(60);
+        area->setBrush(pale);
+        area->setPen(Qt::NoPen);
+        chart_->addSeries(area);
+        area->attachAxis(timeAxis_);
+        area->attachAxis(valueAxis_[channel]);
+        hideFromLegend(chart_, area);
+        bands_[channel].push_back(area);
+    }
+    for (std::size_t k = 0; k < bands_[channel].size(); ++k) {
+        QList<QPointF> upper;
+        QList<QPointF> lower;
+        if (k < bands.size()) {
+            for (const analysis::BandPoint& b : bands[k]) {
+                const double x = double(origin) + b.t * 1000.0;
+                upper.append(QPointF(x, b.high));
+                lower.append(QPointF(x, b.low));
+            }
+        }
+        bands_[channel][k]->upperSeries()->replace(upper);
+        bands_[channel][k]->lowerSeries()->replace(lower);
+    }
+}
+
 QWidget* TrendWindow::buildLimits() {
     auto* box = new QGroupBox(tr("稳定判据（斜率与峰峰值都不超过限值为稳定）"));
     window_ = limitBox(QStringLiteral("spnWindow"), 3600, 0, 5, tr(" s"));
@@ -452,6 +483,14 @@ void TrendWindow::drawSeries(const IndexRange& range) {
             continue;
         double low = INFINITY;
         double high = -INFINITY;
+        const analysis::Bands bands = trend_.store().bands(kChannels[i], range, columns);
+        for (const std::vector<analysis::BandPoint>& band : bands) {
+            for (const analysis::BandPoint& b : band) {
+                low = std::min(low, b.low);
+                high = std::max(high, b.high);
+            }
+        }
+        drawBands(i, bands, origin);
         for (const std::vector<analysis::Sample>& segment :
              trend_.store().decimated(kChannels[i], range, columns)) {
             QList<QPointF> line;
@@ -476,6 +515,8 @@ void TrendWindow::drawSeries(const IndexRange& range) {
             axis->applyNiceNumbers();
         }
     }
+    if (!ad)
+        drawBands(kAd, {}, origin);
     for (int i : {kPh, kMv, kAd}) {
         while (series_[i].size() < std::size_t(lines[i].size()))
             addSeries(i);

@@ -16,6 +16,7 @@ class QComboBox;
 class QDateTimeAxis;
 class QDoubleSpinBox;
 class QLabel;
+class QAreaSeries;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
@@ -90,6 +91,7 @@ class TrendWindow : public QDialog {
     void buildChart();
     void nameChart();
     QLineSeries* addSeries(int channel);
+    void drawBands(int channel, const analysis::Bands& bands, qint64 origin);
     QWidget* buildLimits();
     void setFollowing(bool on);
     void followSpan();
@@ -113,6 +115,8 @@ class TrendWindow : public QDialog {
     QChartView* view_;
     // Each channel's series, one a segment; the pool grows to the most segments shown.
     std::vector<QLineSeries*> series_[3];
+    // Each channel's spread where the older readings are folded, a pale band a segment.
+    std::vector<QAreaSeries*> bands_[3];
     QDateTimeAxis* timeAxis_;
     QValueAxis* valueAxis_[3];
     QLabel* stats_;
