@@ -4,9 +4,10 @@
 # the traffic window, the finder (phcom-shots), the trend window (phcom-shot-trend), the open
 # port list (phcom-shot-ports), a link lost and back by itself (phcom-shot-link), the window
 # over a network gateway with three sensors on its line (phcom-shot-network), publishing to
-# MQTT with the broker there and away (phcom-shot-mqtt, Debian's mosquitto), the tool windows
-# of the user guide (phcom-shot-tools) and every step of the commissioning guide in both
-# languages with the record it saves (phcom-shot-guide). The
+# MQTT with the broker there and away (phcom-shot-mqtt, Debian's mosquitto), three days of
+# readings with the first two folded (phcom-shot-week), the tool windows of the user guide
+# (phcom-shot-tools) and every step of the commissioning guide in both languages with the
+# record it saves (phcom-shot-guide). The
 # electrode dialog and the printed record (docs/electrode.png, docs/record.png) were taken by
 # hand from a session against phcom --simulate; tools/render-record.sh renders a sample record.
 set -euo pipefail
@@ -14,13 +15,15 @@ cd "$(dirname "$0")/.."
 tools/setup-debian.sh headless test
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j2 --target phcom-shots phcom-shot-trend phcom-shot-ports \
-    phcom-shot-link phcom-shot-network phcom-shot-mqtt phcom-shot-tools phcom-shot-guide
+    phcom-shot-link phcom-shot-network phcom-shot-mqtt phcom-shot-tools phcom-shot-guide \
+    phcom-shot-week
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shots docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-trend docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-ports docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-link docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-network docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-mqtt docs
+xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-week docs
 # After phcom-shots: its traffic.png is retaken with faults in it.
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-tools docs
 for lang in zh en; do
