@@ -241,12 +241,24 @@ void tst_sessionrecorder::trendPictureBandsFoldedReadings() {
     const QColor band = QColor::fromRgbF(1 - pale.alphaF() * (1 - pale.redF()),
                                          1 - pale.alphaF() * (1 - pale.greenF()),
                                          1 - pale.alphaF() * (1 - pale.blueF()));
-    QVERIFY(pixelsOf(image, band, area(0.1, 0.9)) > 5000);
+    // The band's colour exactly (the grid's grey is near it).
+    const auto bandPixels = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += qAbs(c.red() - band.red()) <= 3 && qAbs(c.green() - band.green()) <= 3 &&
+                     qAbs(c.blue() - band.blue()) <= 3;
+            }
+        }
+        return n;
+    };
+    QVERIFY(bandPixels(area(0.1, 0.9)) > 5000);
     QVERIFY(pixelsOf(image, kPhLine, area(0.1, 0.9)) > 100);
-    QVERIFY(pixelsOf(image, band, area(2.1, 2.9)) > 5000);
-    QCOMPARE(pixelsOf(image, band, area(1.1, 1.9)), 0);
+    QVERIFY(bandPixels(area(2.1, 2.9)) > 5000);
+    QCOMPARE(bandPixels(area(1.1, 1.9)), 0);
     QCOMPARE(pixelsOf(image, kPhLine, area(1.1, 1.9)), 0);
-    QCOMPARE(pixelsOf(image, band, area(3.1, 3.9)), 0);
+    QCOMPARE(bandPixels(area(3.1, 3.9)), 0);
     QVERIFY(pixelsOf(image, kPhLine, area(3.1, 3.9)) > 100);
     QVERIFY(!trendPng(spans, {}).isEmpty());
 }
