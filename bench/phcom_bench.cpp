@@ -9,7 +9,7 @@
 //       is written to the moment txtValue(0) shows the new value
 //   phcom-bench poll --interval MS (--polls N | --seconds S) [--regs K] [--baud B]
 //       [--ports DIR | --turnaround MS|auto --no-pacing --adapter MS --fault-rate P --seed S]
-//       [--rss-every S] [--mem-at N] [--paint-every] [--name NAME]
+//       [--faults KIND:P,...] [--rss-every S] [--mem-at N] [--paint-every] [--name NAME]
 //       cyclic reading; with --ports against an outside sensor, otherwise against the
 //       virtual sensor in this process (whose log and counters are compared with the
 //       window's counters); --paint-every paints every reading as it comes, also when
@@ -22,6 +22,8 @@
 
 #include "bench/benchutil.h"
 
+#include "analysis/trendstore.h"
+#include "commissioning/commissioningrecord.h"
 #include "operations/frame.h"
 #include "operations/measurement.h"
 #include "sim/pty.h"
@@ -86,7 +88,7 @@ Args parseArgs(int argc, char** argv) {
         {"regs", Number},       {"baud", Number},      {"rss-every", Number},  {"mem-at", Number},
         {"adapter", Number},    {"seed", Number},      {"fault-rate", Number}, {"no-show", Flag},
         {"count-paints", Flag}, {"no-samples", Flag},  {"no-pacing", Flag},    {"no-blink", Flag},
-        {"inactive", Flag},     {"paint-every", Flag},
+        {"inactive", Flag},     {"paint-every", Flag}, {"faults", Text},
     };
     QCommandLineParser parser;
     for (const auto& [name, kind] : options)
@@ -478,6 +480,9 @@ struct PollOptions {
     std::string turnaround; // milliseconds, or "auto"
     std::uint64_t seed = 1;
     double faultRate = 0;
+    // --faults KIND:P,KIND:P...: each reply gets at most one of these faults, KIND with the
+    // chance P (in place of --fault-rate's one random kind of all).
+    std::vector<std::pair<sim::Fault, double>> faultMix;
 
     static PollOptions parse(const Args& a) {
         PollOptions o;
@@ -499,6 +504,24 @@ struct PollOptions {
         o.turnaround = a.get("turnaround", "auto");
         o.seed = std::uint64_t(a.num("seed", 1));
         o.faultRate = a.real("fault-rate", 0);
+        for (const QString& item :
+             QString::fromStdString(a.get("faults")).split(u',', Qt::SkipEmptyParts)) {
+            const QStringList kv = item.split(u':');
+            const auto kind = sim::faultFromName(kv.value(0).toStdString());
+            bool ok = false;
+            const double p = kv.value(1).toDouble(&ok);
+            if (kv.size() != 2 || !kind || !ok || p <= 0 || p > 1) {
+                std::fprintf(stderr, "phcom-bench: --faults: '%s' is not KIND:CHANCE\n",
+                             qPrintable(item));
+                std::exit(2);
+            }
+            o.faultMix.emplace_back(*kind, p);
+            o.faultRate += p;
+        }
+        if (o.faultRate > 1) {
+            std::fprintf(stderr, "phcom-bench: --faults: the chances add up to more than 1\n");
+            std::exit(2);
+        }
         return o;
     }
     // Room for the samples of a run, so that keeping them does not reallocate on the way.
@@ -538,19 +561,35 @@ struct PollLine {
         so.linkPath = QDir(ports.path()).filePath(QStringLiteral("COM1")).toStdString();
         sensor = std::make_unique<sim::VirtualSensor>(so);
         rng.seed(std::mt19937::result_type(so.seed));
-        if (o.faultRate > 0)
-            sensor->setFault(sim::FaultPlan::withProbability(kAllFaults[0], o.faultRate));
-        sensor->setExchangeCallback([this, faultRate = o.faultRate](const sim::Exchange& ex) {
-            {
-                std::lock_guard lock(exMutex);
-                exchanges.push_back({ex.index, ex.fault, bench::nowNs()});
-            }
-            // The next fault, when one comes, is of a kind drawn at random.
-            if (faultRate > 0) {
+        // With a mix, the fault of the next reply (or none) is drawn after each exchange;
+        // otherwise the next fault, when one comes, is of a kind drawn at random.
+        const auto planNext = [this, faultRate = o.faultRate, mix = o.faultMix] {
+            if (mix.empty()) {
                 const auto kind = kAllFaults[rng() % std::size(kAllFaults)];
                 sensor->setFault(sim::FaultPlan::withProbability(kind, faultRate));
+                return;
             }
-        });
+            double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+            for (const auto& [kind, chance] : mix) {
+                if (u < chance) {
+                    sensor->setFault(sim::FaultPlan::once(kind));
+                    return;
+                }
+                u -= chance;
+            }
+            sensor->setFault(sim::FaultPlan{});
+        };
+        if (o.faultRate > 0)
+            planNext();
+        sensor->setExchangeCallback(
+            [this, planNext, faultRate = o.faultRate](const sim::Exchange& ex) {
+                {
+                    std::lock_guard lock(exMutex);
+                    exchanges.push_back({ex.index, ex.fault, bench::nowNs()});
+                }
+                if (faultRate > 0)
+                    planNext();
+            });
         if (!sensor->start()) {
             std::fprintf(stderr, "phcom-bench: sensor: %s\n", sensor->lastError().c_str());
             return false;
@@ -917,6 +956,42 @@ void printRssGrowth(const std::string& name, const PollRecord& r) {
     bench::printValue(name + ".rss_at_from", double(base), "kB");
     bench::printValue(name + ".rss_end", double(r.rss.back().second), "kB");
     bench::printValue(name + ".rss_growth", double(r.rss.back().second - base), "kB");
+
+    // The slope from there (least squares), and a week projected from the rates measured:
+    // the slope for the first day, then the slope less what the session trend and the
+    // record's readings stop keeping at full resolution, plus what their folded points take.
+    double n = 0, st = 0, sk = 0, stt = 0, stk = 0;
+    for (const auto& [t, kb] : r.rss) {
+        if (t < from)
+            continue;
+        const double h = t / 3600;
+        n += 1;
+        st += h;
+        sk += double(kb);
+        stt += h * h;
+        stk += h * double(kb);
+    }
+    const double slope =
+        n > 1 && n * stt - st * st > 0 ? (n * stk - st * sk) / (n * stt - st * st) : 0;
+    const double readings = r.cost.elapsed > 0 ? double(r.goodTotal) / r.cost.elapsed : 0;
+    const double trendFirst = readings * 3600 * sizeof(phcom::analysis::TrendPoint) / 1024;
+    const double trendAfter = 3600.0 * 1000 / phcom::analysis::TrendStore::kReducedStepMs *
+                              sizeof(phcom::analysis::ReducedPoint) / 1024;
+    const double recordFirst =
+        std::min(1.0, readings) * 3600 * sizeof(phcom::commissioning::TrendPoint) / 1024;
+    const double recordAfter = 3600.0 * 1000 / phcom::commissioning::kTrendSpanMs *
+                               sizeof(phcom::commissioning::TrendSpan) / 1024;
+    const double other = std::max(0.0, slope - trendFirst - recordFirst);
+    const double firstDay = 24.0 - from / 3600;
+    const double week = double(base) + slope * firstDay + (other + trendAfter + recordAfter) * 144;
+    bench::printValue(name + ".rss_slope", slope, "kB/h");
+    bench::printValue(name + ".readings_per_second", readings, "readings/s");
+    bench::printValue(name + ".trend_kb_per_hour_first_day", trendFirst, "kB/h");
+    bench::printValue(name + ".trend_kb_per_hour_after", trendAfter, "kB/h");
+    bench::printValue(name + ".record_kb_per_hour_first_day", recordFirst, "kB/h");
+    bench::printValue(name + ".record_kb_per_hour_after", recordAfter, "kB/h");
+    bench::printValue(name + ".other_kb_per_hour", other, "kB/h");
+    bench::printValue(name + ".projected_rss_7d", week, "kB");
 }
 
 // Every poll accounted for: answered, lost to a named fault (in its own reply or in one of the

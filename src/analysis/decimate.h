@@ -3,7 +3,9 @@
 #include "analysis/sample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -63,9 +65,8 @@ std::vector<std::size_t> decimateIndices(std::size_t count, int columns, TimeOf 
                 high = end;
         }
         std::size_t picks[] = {begin, low, high, end - 1};
-        std::ranges::sort(picks);
-        const auto unique = std::ranges::unique(picks);
-        kept.insert(kept.end(), std::ranges::begin(picks), unique.begin());
+        std::sort(std::begin(picks), std::end(picks));
+        kept.insert(kept.end(), std::begin(picks), std::unique(std::begin(picks), std::end(picks)));
         begin = end;
     }
     return kept;
@@ -88,6 +89,59 @@ Segments segmentsOf(const std::vector<std::size_t>& kept, SampleOf sampleOf,
         if (out.empty() || startsSegment(i))
             out.emplace_back();
         out.back().push_back(sampleOf(i));
+    }
+    return out;
+}
+
+// The spread of a stretch of points, as a band to fill between low and high behind the line:
+// per pixel column the lowest low and the highest high, at the time of the column's first
+// point.
+struct BandPoint {
+    double t = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    friend bool operator==(const BandPoint&, const BandPoint&) = default;
+};
+using Bands = std::vector<std::vector<BandPoint>>;
+
+// The band of points [from, to) of a series of `count` points drawn across `columns` pixel
+// columns, the columns being those decimateIndices cuts for the whole series: at most one
+// band point per column, cut into segments where startsSegment(i) says (and at `from`).
+// secondsOf(i) gives point i's time, ascending; lowOf(i) and highOf(i) its spread; a point
+// whose low is NaN (a channel it lacks) is left out. None when columns <= 0 or the stretch
+// is empty.
+template <class SecondsOf, class LowOf, class HighOf, class StartsSegment>
+Bands bandsOf(std::size_t count, std::size_t from, std::size_t to, int columns, SecondsOf secondsOf,
+              LowOf lowOf, HighOf highOf, StartsSegment startsSegment) {
+    Bands out;
+    to = std::min(to, count);
+    if (columns <= 0 || from >= to)
+        return out;
+    const auto width = std::size_t(columns);
+    const double t0 = double(secondsOf(0));
+    const double range = double(secondsOf(count - 1)) - t0;
+    const double scale = range > 0.0 ? double(width) / range : 0.0;
+    std::size_t column = 0;
+    bool cut = true;
+    for (std::size_t i = from; i < to; ++i) {
+        cut = cut || startsSegment(i);
+        const double low = double(lowOf(i));
+        if (std::isnan(low))
+            continue;
+        const double high = double(highOf(i));
+        const double t = double(secondsOf(i));
+        const std::size_t at = std::min(width - 1, std::size_t((t - t0) * scale));
+        if (!cut && at == column) {
+            BandPoint& b = out.back().back();
+            b.low = std::min(b.low, low);
+            b.high = std::max(b.high, high);
+            continue;
+        }
+        if (cut)
+            out.emplace_back();
+        cut = false;
+        column = at;
+        out.back().push_back({t, low, high});
     }
     return out;
 }

@@ -386,6 +386,95 @@ std::optional<TrendPoint> trendPointFromJson(const QJsonObject& object) {
     return point;
 }
 
+namespace {
+
+QJsonObject toJson(const TrendSpread& spread) {
+    return {
+        {"min", spread.min}, {"max", spread.max}, {"mean", spread.mean}, {"count", spread.count}};
+}
+
+// An absent channel reads as no readings; a present one must be whole and in order.
+std::optional<TrendSpread> spreadFromJson(const QJsonValue& value) {
+    if (value.isUndefined())
+        return TrendSpread{};
+    const QJsonObject object = value.toObject();
+    const auto min = takeOptional<double>(object, "min");
+    const auto max = takeOptional<double>(object, "max");
+    const auto mean = takeOptional<double>(object, "mean");
+    const auto count = takeOptional<int>(object, "count");
+    if (!min || !max || !mean || !count || *min > *max)
+        return std::nullopt;
+    return TrendSpread{*min, *max, *mean, *count};
+}
+
+void addToSpread(TrendSpread& spread, std::optional<double> value) {
+    if (!value)
+        return;
+    const double v = *value;
+    if (spread.count == 0) {
+        spread.min = spread.max = v;
+    } else {
+        spread.min = std::min(spread.min, v);
+        spread.max = std::max(spread.max, v);
+    }
+    ++spread.count;
+    spread.mean += (v - spread.mean) / spread.count;
+}
+
+} // namespace
+
+QJsonObject toJson(const TrendSpan& span) {
+    QJsonObject object{
+        {"from", timeToJson(span.from)}, {"to", timeToJson(span.to)}, {"count", span.count}};
+    if (span.ph.count > 0)
+        object.insert("ph", toJson(span.ph));
+    if (span.mv.count > 0)
+        object.insert("mv", toJson(span.mv));
+    return object;
+}
+
+std::optional<TrendSpan> trendSpanFromJson(const QJsonObject& object) {
+    const auto ph = spreadFromJson(object.value("ph"));
+    const auto mv = spreadFromJson(object.value("mv"));
+    const auto count = takeOptional<int>(object, "count");
+    TrendSpan span{timeFromJson(object.value("from")), timeFromJson(object.value("to")),
+                   count.value_or(0), ph.value_or(TrendSpread{}), mv.value_or(TrendSpread{})};
+    if (!ph || !mv || !count || *count == 0 || !span.from.isValid() || !span.to.isValid() ||
+        span.to < span.from || span.ph.count > *count || span.mv.count > *count)
+        return std::nullopt;
+    return span;
+}
+
+void addTrendPoint(Record& record, const TrendPoint& point) {
+    std::vector<TrendPoint>& trend = record.trend;
+    trend.push_back(point);
+    const qint64 latest = point.time.toMSecsSinceEpoch();
+    // A few minutes' worth at a time, so that the readings kept move down seldom.
+    constexpr qint64 kBatchMs = 10 * 60 * 1000;
+    if (trend.front().time.toMSecsSinceEpoch() >= latest - kTrendFullResolutionMs - kBatchMs)
+        return;
+    const qint64 before = (latest - kTrendFullResolutionMs) / kTrendSpanMs * kTrendSpanMs;
+    std::size_t folded = 0;
+    for (; folded < trend.size(); ++folded) {
+        const TrendPoint& p = trend[folded];
+        const qint64 ms = p.time.toMSecsSinceEpoch();
+        if (ms >= before)
+            break;
+        TrendSpan* span = record.trendSpans.empty() ? nullptr : &record.trendSpans.back();
+        if (!span || ms / kTrendSpanMs != span->from.toMSecsSinceEpoch() / kTrendSpanMs ||
+            ms < span->to.toMSecsSinceEpoch() ||
+            ms - span->to.toMSecsSinceEpoch() > kTrendSpanPauseMs) {
+            record.trendSpans.push_back({p.time, p.time, 0, {}, {}});
+            span = &record.trendSpans.back();
+        }
+        span->to = p.time;
+        ++span->count;
+        addToSpread(span->ph, p.ph);
+        addToSpread(span->mv, p.mv);
+    }
+    trend.erase(trend.begin(), trend.begin() + std::ptrdiff_t(folded));
+}
+
 static constexpr auto kFormat = "phcom-commissioning-record";
 static constexpr int kFormatVersion = 1;
 
@@ -432,6 +521,12 @@ QByteArray recordToJson(const Record& record) {
     }
     if (record.statistics)
         object.insert("statistics", toJson(*record.statistics));
+    if (!record.trendSpans.empty()) {
+        QJsonArray spans;
+        for (const TrendSpan& span : record.trendSpans)
+            spans.append(toJson(span));
+        object.insert("trendSpans", spans);
+    }
     if (!record.trend.empty()) {
         QJsonArray trend;
         for (const TrendPoint& p : record.trend)
@@ -499,6 +594,12 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
         record.statistics = statisticsFromJson(object.value("statistics").toObject());
         if (!record.statistics)
             return fail(QStringLiteral("unreadable link statistics"));
+    }
+    for (const QJsonValue& v : object.value("trendSpans").toArray()) {
+        const auto span = trendSpanFromJson(v.toObject());
+        if (!span)
+            return fail(QStringLiteral("unreadable trend span"));
+        record.trendSpans.push_back(*span);
     }
     for (const QJsonValue& v : object.value("trend").toArray()) {
         const auto point = trendPointFromJson(v.toObject());

@@ -82,6 +82,34 @@ struct TrendPoint {
     bool operator==(const TrendPoint&) const = default;
 };
 
+// Readings older than a day before the latest are kept folded, one span for each 10 s of the
+// clock (a span never bridges a pause of more than kTrendSpanPauseMs, so the picture still
+// shows where the readings stopped): a session polled for a week keeps its first days at a
+// tenth of the readings.
+constexpr qint64 kTrendFullResolutionMs = qint64(24) * 3600 * 1000;
+constexpr qint64 kTrendSpanMs = 10 * 1000;
+constexpr qint64 kTrendSpanPauseMs = 5 * 1000;
+
+// One channel over a span: smallest, largest and mean value, and of how many readings (0: none
+// had the channel).
+struct TrendSpread {
+    double min = 0;
+    double max = 0;
+    double mean = 0;
+    int count = 0;
+    bool operator==(const TrendSpread&) const = default;
+};
+
+// The readings of one span, folded.
+struct TrendSpan {
+    QDateTime from; // the first reading's time
+    QDateTime to;   // the last one's
+    int count = 0;  // readings
+    TrendSpread ph;
+    TrendSpread mv;
+    bool operator==(const TrendSpan&) const = default;
+};
+
 struct LinkStatistics {
     qint64 requests = 0;
     qint64 validReplies = 0;
@@ -141,13 +169,19 @@ struct Record {
     std::vector<WriteEntry> writes;
     std::vector<ElectrodeCheckRecord> electrodeChecks;
     std::optional<LinkStatistics> statistics;
-    std::vector<TrendPoint> trend; // the measurements of the session, oldest first
-    QByteArray trendPng;           // empty when no picture was taken
+    std::vector<TrendSpan> trendSpans; // the older measurements folded, oldest first
+    std::vector<TrendPoint> trend;     // the measurements since, oldest first
+    QByteArray trendPng;               // empty when no picture was taken
     QString note;
     std::optional<JournalSource> journal; // for a record rebuilt from a journal
     std::vector<LinkEvent> linkEvents;    // oldest first
     bool operator==(const Record&) const = default;
 };
+
+// Appends a measurement to the record's trend. The readings that have become older than
+// kTrendFullResolutionMs before it are folded into trendSpans, a few minutes' worth at a time
+// (whole spans of the clock, so a span is never folded in two goes).
+void addTrendPoint(Record& record, const TrendPoint& point);
 
 // The port as a person reads it: "COM4 = /dev/ttyUSB0, 9600 8N1" (the parts there are).
 QString portText(const Record& record);
@@ -175,11 +209,13 @@ QJsonObject toJson(const WriteEntry& entry);
 QJsonObject toJson(const ElectrodeCheckRecord& check);
 QJsonObject toJson(const LinkStatistics& statistics);
 QJsonObject toJson(const TrendPoint& point);
+QJsonObject toJson(const TrendSpan& span);
 // Each returns nothing when the object lacks a field the part needs or names an unknown value.
 std::optional<WriteEntry> writeEntryFromJson(const QJsonObject& object);
 std::optional<ElectrodeCheckRecord> electrodeCheckFromJson(const QJsonObject& object);
 std::optional<LinkStatistics> statisticsFromJson(const QJsonObject& object);
 std::optional<TrendPoint> trendPointFromJson(const QJsonObject& object);
+std::optional<TrendSpan> trendSpanFromJson(const QJsonObject& object);
 
 // Times travel as UTC with milliseconds ("2025-03-14T01:30:05.000Z"); invalid as "".
 QString timeToJson(const QDateTime& time);

@@ -85,7 +85,7 @@ bool apply(Record& record, const QJsonObject& line) {
         const auto point = trendPointFromJson(line);
         if (!point)
             return false;
-        record.trend.push_back(*point);
+        addTrendPoint(record, *point);
     } else if (event == "trend") {
         record.trendPng = QByteArray::fromBase64(line.value("png").toString().toLatin1());
     } else if (event == "note") {

@@ -262,8 +262,8 @@ Record SessionRecorder::record() {
     journalStatistics();
     Record r = journal_.record();
     r.endedAt = QDateTime::currentDateTime();
-    if (!r.trend.empty())
-        r.trendPng = trendPng(r.trend);
+    if (!r.trend.empty() || !r.trendSpans.empty())
+        r.trendPng = trendPng(r.trendSpans, r.trend);
     return r;
 }
 
@@ -314,8 +314,8 @@ std::optional<Record> recordFromJournal(const QString& path, QString* error) {
                      .arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
-    if (record->trendPng.isEmpty() && !record->trend.empty())
-        record->trendPng = trendPng(record->trend);
+    if (record->trendPng.isEmpty() && (!record->trend.empty() || !record->trendSpans.empty()))
+        record->trendPng = trendPng(record->trendSpans, record->trend);
     return record;
 }
 

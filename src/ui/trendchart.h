@@ -39,6 +39,13 @@ class TrendChart {
     virtual void fitAxis(int channel, double low, double high, double minimumSpan) = 0;
     // A channel's points, segment by segment; segments left over from before are emptied.
     virtual void setLines(int channel, const QList<QList<QPointF>>& lines) = 0;
+    // A channel's spread where older readings are folded (min and max at each time), a pale
+    // band behind its line, segment by segment; bands left over from before are emptied.
+    struct Band {
+        QList<QPointF> low;
+        QList<QPointF> high;
+    };
+    virtual void setBands(int channel, const QList<Band>& bands) = 0;
 
     // The series named in the legend for a channel, which holds its first segment.
     virtual const QLineSeries* series(int channel) const = 0;
@@ -53,7 +60,7 @@ class TrendChart {
 // The entry point of the chart library, looked up by name: makes a chart whose widget has
 // `parent`. Its name carries the version of this interface.
 using MakeTrendChart = TrendChart* (*)(QWidget* parent);
-inline constexpr char kMakeTrendChartSymbol[] = "phcom_make_trend_chart_1";
+inline constexpr char kMakeTrendChartSymbol[] = "phcom_make_trend_chart_2";
 
 // A new chart from the chart library, loaded on the first call that finds it; or null with
 // the reason in `error` when the library cannot be loaded. It is looked for in the folder

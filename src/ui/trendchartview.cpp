@@ -4,6 +4,7 @@
 
 #include "ui/trendchart.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -25,7 +26,7 @@ constexpr int kAd = 2;
 const QColor kColours[] = {QColor(0x1565c0), QColor(0xc62828), QColor(0x6d4c41)};
 
 // A series that carries on a channel's line after a gap: its name is the first series'.
-void hideFromLegend(QChart* chart, QLineSeries* series) {
+void hideFromLegend(QChart* chart, QAbstractSeries* series) {
     for (QLegendMarker* marker : chart->legend()->markers(series))
         marker->setVisible(false);
 }
@@ -121,6 +122,27 @@ class ChartView final : public QChartView, public TrendChart {
         }
     }
 
+    void setBands(int channel, const QList<Band>& bands) override {
+        std::vector<QAreaSeries*>& pool = bands_[channel];
+        while (pool.size() < std::size_t(bands.size())) {
+            auto* area = new QAreaSeries(new QLineSeries, new QLineSeries);
+            QColor pale = kColours[channel];
+            pale.setAlpha(60);
+            area->setBrush(pale);
+            area->setPen(Qt::NoPen);
+            chart_->addSeries(area);
+            area->attachAxis(timeAxis_);
+            area->attachAxis(valueAxis_[channel]);
+            hideFromLegend(chart_, area);
+            pool.push_back(area);
+        }
+        for (std::size_t k = 0; k < pool.size(); ++k) {
+            const bool drawn = k < std::size_t(bands.size());
+            pool[k]->upperSeries()->replace(drawn ? bands[qsizetype(k)].high : QList<QPointF>());
+            pool[k]->lowerSeries()->replace(drawn ? bands[qsizetype(k)].low : QList<QPointF>());
+        }
+    }
+
     const QLineSeries* series(int channel) const override { return series_[channel].front(); }
 
     QList<QList<QPointF>> segments(int channel) const override {
@@ -157,6 +179,8 @@ class ChartView final : public QChartView, public TrendChart {
     QValueAxis* valueAxis_[3];
     // Each channel's series, one a segment; the pool grows to the most segments shown.
     std::vector<QLineSeries*> series_[3];
+    // Each channel's spread where the older readings are folded, a pale band a segment.
+    std::vector<QAreaSeries*> bands_[3];
     ZoomHandler zoomed_;
     bool settingAxis_ = false; // the axis range is being set here, not by a zoom
 };
@@ -164,8 +188,8 @@ class ChartView final : public QChartView, public TrendChart {
 } // namespace
 } // namespace phcom
 
-extern "C" Q_DECL_EXPORT phcom::TrendChart* phcom_make_trend_chart_1(QWidget* parent) {
+extern "C" Q_DECL_EXPORT phcom::TrendChart* phcom_make_trend_chart_2(QWidget* parent) {
     return new phcom::ChartView(parent);
 }
 
-static_assert(std::is_same_v<decltype(&phcom_make_trend_chart_1), phcom::MakeTrendChart>);
+static_assert(std::is_same_v<decltype(&phcom_make_trend_chart_2), phcom::MakeTrendChart>);

@@ -16,6 +16,7 @@ namespace {
 
 using commissioning::TrendPoint;
 using Value = std::optional<double> TrendPoint::*;
+using Spread = commissioning::TrendSpread commissioning::TrendSpan::*;
 
 const QColor kPhColour(0x2a, 0x5d, 0x8f);
 const QColor kMvColour(0xc0, 0x6a, 0x1a);
@@ -57,13 +58,38 @@ Scale scaleFor(double low, double high, double minSpan) {
     return s;
 }
 
-// One channel's points as (seconds since `origin`, value), the points without it left out.
-std::vector<analysis::Sample> series(std::span<const TrendPoint> points, Value value,
-                                     const QDateTime& origin) {
-    std::vector<analysis::Sample> out;
+// One channel as drawn: the folded spans (their mean at their middle time, their spread) and
+// then the readings, those without the channel left out; times in seconds since `origin`.
+struct Item {
+    double t = 0;    // drawn at
+    double from = 0; // first and last reading
+    double to = 0;
+    double value = 0; // the reading, or the span's mean
+    double low = NAN; // a span's spread; NaN for a reading
+    double high = NAN;
+};
+
+std::vector<Item> series(std::span<const commissioning::TrendSpan> spans,
+                         std::span<const TrendPoint> points, Value value, Spread spread,
+                         const QDateTime& origin) {
+    const auto seconds = [&](const QDateTime& time) {
+        return double(origin.msecsTo(time)) / 1000.0;
+    };
+    std::vector<Item> out;
+    out.reserve(spans.size() + points.size());
+    for (const commissioning::TrendSpan& s : spans) {
+        const commissioning::TrendSpread& c = s.*spread;
+        if (c.count == 0)
+            continue;
+        const double from = seconds(s.from);
+        const double to = seconds(s.to);
+        out.push_back({(from + to) / 2, from, to, c.mean, c.min, c.max});
+    }
     for (const TrendPoint& p : points) {
-        if (p.*value)
-            out.push_back({double(origin.msecsTo(p.time)) / 1000.0, *(p.*value)});
+        if (p.*value) {
+            const double t = seconds(p.time);
+            out.push_back({t, t, t, *(p.*value)});
+        }
     }
     return out;
 }
@@ -86,13 +112,19 @@ double gapLimit(std::span<const TrendPoint> points) {
 } // namespace
 
 QImage trendImage(std::span<const TrendPoint> points, QSize size) {
+    return trendImage({}, points, size);
+}
+
+QImage trendImage(std::span<const commissioning::TrendSpan> spans,
+                  std::span<const TrendPoint> points, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    if (points.empty())
+    if (points.empty() && spans.empty())
         return image;
 
-    const QDateTime origin = points.front().time;
-    const double seconds = std::max(1.0, double(origin.msecsTo(points.back().time)) / 1000.0);
+    const QDateTime origin = spans.empty() ? points.front().time : spans.front().from;
+    const QDateTime end = points.empty() ? spans.back().to : points.back().time;
+    const double seconds = std::max(1.0, double(origin.msecsTo(end)) / 1000.0);
     const QRectF plot(52, 26, size.width() - 112, size.height() - 56);
     const double gap = gapLimit(points);
 
@@ -125,21 +157,27 @@ QImage trendImage(std::span<const TrendPoint> points, QSize size) {
 
     struct Channel {
         Value value;
+        Spread spread;
         QColor colour;
         double minSpan;
         bool left;
         const char* name;
     };
-    const Channel channels[] = {{&TrendPoint::ph, kPhColour, 0.2, true, "pH"},
-                                {&TrendPoint::mv, kMvColour, 10, false, "mV"}};
+    const Channel channels[] = {
+        {&TrendPoint::ph, &commissioning::TrendSpan::ph, kPhColour, 0.2, true, "pH"},
+        {&TrendPoint::mv, &commissioning::TrendSpan::mv, kMvColour, 10, false, "mV"}};
     for (const Channel& c : channels) {
-        const auto all = series(points, c.value, origin);
+        const auto all = series(spans, points, c.value, c.spread, origin);
         if (all.empty())
             continue;
-        const auto [lowIt, highIt] = std::ranges::minmax_element(
-            all,
-            [](const analysis::Sample& a, const analysis::Sample& b) { return a.value < b.value; });
-        const Scale scale = scaleFor(lowIt->value, highIt->value, c.minSpan);
+        double lowest = INFINITY;
+        double highest = -INFINITY;
+        for (const Item& item : all) {
+            lowest = std::min({lowest, item.value, std::isnan(item.low) ? item.value : item.low});
+            highest =
+                std::max({highest, item.value, std::isnan(item.high) ? item.value : item.high});
+        }
+        const Scale scale = scaleFor(lowest, highest, c.minSpan);
         const auto y = [&](double v) {
             return plot.bottom() - plot.height() * (v - scale.low) / (scale.high - scale.low);
         };
@@ -159,11 +197,40 @@ QImage trendImage(std::span<const TrendPoint> points, QSize size) {
                    QString::fromLatin1(c.name));
 
         // The gaps are found among all the readings, before thinning: thinning leaves points
-        // of a wide column further apart than the readings were.
+        // of a wide column further apart than the readings were. A span reaches from its
+        // first reading to its last.
+        const auto startsSegment = [&](std::size_t i) {
+            return i > 0 && all[i].from - all[i - 1].to > gap;
+        };
+        const int columns = int(plot.width());
+        // The spread of the folded spans, a pale band behind their mean.
+        QColor pale = c.colour;
+        pale.setAlpha(70);
+        for (const std::vector<analysis::BandPoint>& band : analysis::bandsOf(
+                 all.size(), 0, all.size(), columns, [&](std::size_t i) { return all[i].t; },
+                 [&](std::size_t i) { return all[i].low; },
+                 [&](std::size_t i) { return all[i].high; }, startsSegment)) {
+            QPolygonF outline;
+            for (const analysis::BandPoint& b : band)
+                outline << QPointF(x(b.t), y(b.high));
+            for (auto b = band.rbegin(); b != band.rend(); ++b)
+                outline << QPointF(x(b->t), y(b->low));
+            p.setPen(QPen(pale, 1));
+            p.setBrush(pale);
+            p.drawPolygon(outline);
+        }
+        p.setBrush(Qt::NoBrush);
         QPainterPath path;
         p.setPen(QPen(c.colour, 1.6));
-        for (const std::vector<analysis::Sample>& segment :
-             analysis::decimate(all, int(plot.width()), gap)) {
+        const auto kept = analysis::decimateIndices(
+            all.size(), columns, [&](std::size_t i) { return all[i].t; },
+            [&](std::size_t i) { return all[i].value; }, startsSegment);
+        for (const std::vector<analysis::Sample>& segment : analysis::segmentsOf(
+                 kept,
+                 [&](std::size_t i) {
+                     return analysis::Sample{all[i].t, all[i].value};
+                 },
+                 startsSegment)) {
             const QPointF first(x(segment.front().t), y(segment.front().value));
             path.moveTo(first);
             for (std::size_t i = 1; i < segment.size(); ++i)
@@ -178,12 +245,17 @@ QImage trendImage(std::span<const TrendPoint> points, QSize size) {
 }
 
 QByteArray trendPng(std::span<const TrendPoint> points) {
-    if (points.empty())
+    return trendPng({}, points);
+}
+
+QByteArray trendPng(std::span<const commissioning::TrendSpan> spans,
+                    std::span<const TrendPoint> points) {
+    if (points.empty() && spans.empty())
         return {};
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    trendImage(points).save(&buffer, "PNG");
+    trendImage(spans, points).save(&buffer, "PNG");
     return png;
 }
 

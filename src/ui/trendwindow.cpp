@@ -388,11 +388,24 @@ void TrendWindow::drawSeries(const IndexRange& range) {
         return;
     drawn_ = key;
     QList<QList<QPointF>> lines[3];
+    QList<TrendChart::Band> bands[3];
     for (int i : {kPh, kMv, kAd}) {
         if (i == kAd && !ad)
             continue;
         double low = INFINITY;
         double high = -INFINITY;
+        for (const std::vector<analysis::BandPoint>& band :
+             trend_.store().bands(kChannels[i], range, columns)) {
+            TrendChart::Band drawn;
+            for (const analysis::BandPoint& b : band) {
+                const double x = double(origin) + b.t * 1000.0;
+                drawn.low.append(QPointF(x, b.low));
+                drawn.high.append(QPointF(x, b.high));
+                low = std::min(low, b.low);
+                high = std::max(high, b.high);
+            }
+            bands[i].append(std::move(drawn));
+        }
         for (const std::vector<analysis::Sample>& segment :
              trend_.store().decimated(kChannels[i], range, columns)) {
             QList<QPointF> line;
@@ -410,8 +423,10 @@ void TrendWindow::drawSeries(const IndexRange& range) {
         if (!lines[i].isEmpty())
             chart_->fitAxis(i, low, high, minimumSpan[i]);
     }
-    for (int i : {kPh, kMv, kAd})
+    for (int i : {kPh, kMv, kAd}) {
+        chart_->setBands(i, bands[i]);
         chart_->setLines(i, lines[i]);
+    }
 }
 
 void TrendWindow::showStats(const IndexRange& range) {

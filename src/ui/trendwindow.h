@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QAreaSeries;
 class QLineSeries;
 class QPushButton;
 

@@ -9,8 +9,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace phcom::commissioning;
 
@@ -51,6 +54,30 @@ Record biasedRecord() {
     return r;
 }
 
+// Readings every `intervalMs` from `start` for `hours`, with no readings for `pauseMs` from
+// `pauseAtMs` on, the pH running through 0..9 over ten readings and the voltage falling with
+// time; each taken into the record as the journal takes it.
+std::vector<TrendPoint> readings(const QDateTime& start, qint64 intervalMs, double hours,
+                                 qint64 pauseAtMs = -1, qint64 pauseMs = 0) {
+    std::vector<TrendPoint> out;
+    int i = 0;
+    for (qint64 ms = 0; ms <= qint64(hours * 3600 * 1000); ms += intervalMs, ++i) {
+        if (pauseAtMs >= 0 && ms >= pauseAtMs && ms < pauseAtMs + pauseMs)
+            continue;
+        out.push_back({start.addMSecs(ms), double(i % 10),
+                       i % 3 ? std::optional<double>(-0.001 * double(i)) : std::nullopt});
+    }
+    return out;
+}
+
+Record foldedRecord() {
+    Record r = biasedRecord();
+    r.trend.clear();
+    for (const TrendPoint& p : readings(r.startedAt, 10000, 25, 3600 * 1000, 60 * 1000))
+        addTrendPoint(r, p);
+    return r;
+}
+
 Record withoutSource(Record r) {
     r.journal.reset();
     return r;
@@ -75,6 +102,8 @@ class TestRecord : public QObject {
     void checkTakesReadingsFromZero();
     void jsonRoundTrip_data();
     void jsonRoundTrip();
+    void readingsFoldAfterADay_data();
+    void readingsFoldAfterADay();
     void jsonRefusesOtherText_data();
     void jsonRefusesOtherText();
     void htmlEscapesOutsideText();
@@ -287,6 +316,7 @@ void TestRecord::jsonRoundTrip_data() {
     Record evenParity = sampleRecord();
     evenParity.framing = QStringLiteral("8E1");
     QTest::newRow("even parity") << evenParity;
+    QTest::newRow("readings older than a day folded") << foldedRecord();
 }
 
 void TestRecord::jsonRoundTrip() {
@@ -296,6 +326,92 @@ void TestRecord::jsonRoundTrip() {
     const auto back = recordFromJson(json, &error);
     QVERIFY2(back, qPrintable(error));
     QVERIFY(*back == record);
+}
+
+void TestRecord::readingsFoldAfterADay_data() {
+    QTest::addColumn<qint64>("intervalMs");
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<qint64>("pauseAtMs");
+    QTest::addColumn<qint64>("pauseMs");
+    QTest::newRow("1 s for two days") << qint64(1000) << 48.0 << qint64(-1) << qint64(0);
+    QTest::newRow("1 s, a pause of 7 s inside a span")
+        << qint64(1000) << 30.0 << qint64(3 * 3600 * 1000 + 4000) << qint64(7000);
+    QTest::newRow("1 s, a pause of 3 s bridged")
+        << qint64(1000) << 30.0 << qint64(3 * 3600 * 1000 + 4000) << qint64(3000);
+    QTest::newRow("every 30 s for a week") << qint64(30000) << 168.0 << qint64(-1) << qint64(0);
+    QTest::newRow("every 250 ms for 25 h") << qint64(250) << 25.0 << qint64(-1) << qint64(0);
+}
+
+// A session longer than a day, its readings taken one by one as the journal takes them: the
+// last day as it came, everything before folded into spans of the clock's 10 s whose count,
+// smallest, largest and mean are those of the readings they stand for; a pause the picture
+// breaks at (more than 5 s) is never bridged by a span.
+void TestRecord::readingsFoldAfterADay() {
+    QFETCH(qint64, intervalMs);
+    QFETCH(double, hours);
+    QFETCH(qint64, pauseAtMs);
+    QFETCH(qint64, pauseMs);
+    const QDateTime start(QDate(2025, 6, 1), QTime(9, 59, 57), Qt::UTC);
+    const std::vector<TrendPoint> all = readings(start, intervalMs, hours, pauseAtMs, pauseMs);
+    Record r;
+    for (const TrendPoint& p : all)
+        addTrendPoint(r, p);
+
+    const QDateTime last = all.back().time;
+    QCOMPARE(r.trend.back(), all.back());
+    // Every reading of the last day kept; folding waits for ten minutes' worth.
+    QVERIFY(r.trend.front().time <= last.addMSecs(-kTrendFullResolutionMs));
+    QVERIFY(r.trend.front().time > last.addMSecs(-kTrendFullResolutionMs - 11 * 60 * 1000));
+    QVERIFY(!r.trendSpans.empty());
+    QVERIFY(r.trendSpans.back().to < r.trend.front().time);
+
+    std::size_t next = 0; // the first reading not accounted for yet
+    for (const TrendSpan& span : r.trendSpans) {
+        QCOMPARE(span.from.toMSecsSinceEpoch() / kTrendSpanMs,
+                 span.to.toMSecsSinceEpoch() / kTrendSpanMs);
+        QCOMPARE(all[next].time, span.from);
+        TrendSpread ph, mv;
+        double phSum = 0, mvSum = 0;
+        int count = 0;
+        for (; next < all.size() && all[next].time <= span.to; ++next, ++count) {
+            const TrendPoint& p = all[next];
+            if (next > 0 && count > 0)
+                QVERIFY(all[next - 1].time.msecsTo(p.time) <= kTrendSpanPauseMs);
+            for (auto [value, spread, sum] : {std::tuple{p.ph, &ph, &phSum}, {p.mv, &mv, &mvSum}}) {
+                if (!value)
+                    continue;
+                spread->min = spread->count ? std::min(spread->min, *value) : *value;
+                spread->max = spread->count ? std::max(spread->max, *value) : *value;
+                *sum += *value;
+                ++spread->count;
+            }
+        }
+        QCOMPARE(span.count, count);
+        for (auto [got, want, sum] : {std::tuple{span.ph, ph, phSum}, {span.mv, mv, mvSum}}) {
+            QCOMPARE(got.count, want.count);
+            if (want.count == 0)
+                continue;
+            QCOMPARE(got.min, want.min);
+            QCOMPARE(got.max, want.max);
+            QVERIFY(qAbs(got.mean - sum / want.count) < 1e-9);
+        }
+    }
+    QCOMPARE(next + r.trend.size(), all.size());
+
+    // Without a pause, one span for each step of the clock the folded readings fall in.
+    if (pauseMs == 0) {
+        std::set<qint64> steps;
+        for (std::size_t i = 0; i < next; ++i)
+            steps.insert(all[i].time.toMSecsSinceEpoch() / kTrendSpanMs);
+        QCOMPARE(r.trendSpans.size(), steps.size());
+    }
+    if (pauseMs > 0 && pauseAtMs + pauseMs < qint64(hours * 3600 * 1000) - kTrendFullResolutionMs) {
+        const auto across = std::ranges::find_if(
+            r.trendSpans, [&](const TrendSpan& s) { return s.from > start.addMSecs(pauseAtMs); });
+        QVERIFY(across != r.trendSpans.begin() && across != r.trendSpans.end());
+        QCOMPARE((across - 1)->to.msecsTo(across->from) > kTrendSpanPauseMs,
+                 pauseMs + intervalMs > kTrendSpanPauseMs);
+    }
 }
 
 void TestRecord::jsonRefusesOtherText_data() {
@@ -314,6 +430,17 @@ void TestRecord::jsonRefusesOtherText_data() {
         QJsonArray{QJsonObject{{"parameter", "address"}, {"register", 5}, {"reply", "maybe"}}});
     QTest::newRow("a trend point without its time")
         << variant("trend", QJsonArray{QJsonObject{{"ph", 7.0}}});
+    QTest::newRow("a trend span smallest above largest")
+        << variant("trendSpans",
+                   QJsonArray{QJsonObject{
+                       {"from", "2025-06-01T10:00:00.000Z"},
+                       {"to", "2025-06-01T10:00:09.000Z"},
+                       {"count", 10},
+                       {"ph", QJsonObject{{"min", 8}, {"max", 7}, {"mean", 7.5}, {"count", 10}}}}});
+    QTest::newRow("a trend span ending before it starts")
+        << variant("trendSpans", QJsonArray{QJsonObject{{"from", "2025-06-01T10:00:09.000Z"},
+                                                        {"to", "2025-06-01T10:00:00.000Z"},
+                                                        {"count", 2}}});
     QTest::newRow("a check without its figures")
         << variant("electrodeChecks", QJsonArray{QJsonObject{{"temperatureC", 25}}});
 }

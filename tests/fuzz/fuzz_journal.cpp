@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(r.statistics->requests >= 0 && r.statistics->noReply >= 0);
     for (const TrendPoint& p : r.trend)
         fuzzCheck((!p.ph || std::isfinite(*p.ph)) && (!p.mv || std::isfinite(*p.mv)));
+    for (const TrendSpan& s : r.trendSpans) {
+        fuzzCheck(s.count > 0 && s.from <= s.to);
+        for (const TrendSpread* c : {&s.ph, &s.mv})
+            fuzzCheck(c->count <= s.count && (c->count == 0 || c->min <= c->max));
+    }
     // Skipped lines are numbered within the file, in order.
     if (r.journal) {
         int last = 0;

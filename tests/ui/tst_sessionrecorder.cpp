@@ -79,6 +79,7 @@ class tst_sessionrecorder : public QObject {
     void writeVerdict();
     void trendPictureDrawsEachChannel();
     void trendPictureBreaksAtPauses();
+    void trendPictureBandsFoldedReadings();
     void recordSavedWholeOrNotAtAll();
 };
 
@@ -210,6 +211,56 @@ void tst_sessionrecorder::trendPictureBreaksAtPauses() {
     QVERIFY(pixelsOf(image, kMvLine, before) > 20);
     QCOMPARE(pixelsOf(image, kPhLine, pause), 0);
     QCOMPARE(pixelsOf(image, kMvLine, pause), 0);
+}
+
+// A session of four hours whose first three are folded into spans of 10 s (pH 6.5 to 7.5
+// about 7.0), the second of them without readings, then an hour of readings at 8.0 as they
+// came: a pale band behind the mean line where the spans are, nothing across the pause.
+void tst_sessionrecorder::trendPictureBandsFoldedReadings() {
+    const QDateTime start(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+    std::vector<commissioning::TrendSpan> spans;
+    for (int s = 0; s < 3 * 3600; s += 10) {
+        if (s >= 3600 && s < 2 * 3600)
+            continue;
+        spans.push_back({start.addSecs(s), start.addSecs(s + 9), 10, {6.5, 7.5, 7.0, 10}, {}});
+    }
+    std::vector<TrendPoint> points;
+    for (int s = 3 * 3600; s <= 4 * 3600; ++s)
+        points.push_back({start.addSecs(s), 8.0, std::nullopt});
+    const QSize size(760, 280);
+    const QImage image = trendImage(spans, points, size);
+    const int plotLeft = 52;
+    const double plotWidth = size.width() - 112;
+    const auto columnAt = [&](double hours) { return plotLeft + int(plotWidth * hours / 4); };
+    const auto area = [&](double fromHours, double toHours) {
+        return QRect(columnAt(fromHours), 27, columnAt(toHours) - columnAt(fromHours),
+                     size.height() - 58);
+    };
+    QColor pale = kPhLine;
+    pale.setAlpha(70);
+    const QColor band = QColor::fromRgbF(1 - pale.alphaF() * (1 - pale.redF()),
+                                         1 - pale.alphaF() * (1 - pale.greenF()),
+                                         1 - pale.alphaF() * (1 - pale.blueF()));
+    // The band's colour exactly (the grid's grey is near it).
+    const auto bandPixels = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += qAbs(c.red() - band.red()) <= 3 && qAbs(c.green() - band.green()) <= 3 &&
+                     qAbs(c.blue() - band.blue()) <= 3;
+            }
+        }
+        return n;
+    };
+    QVERIFY(bandPixels(area(0.1, 0.9)) > 5000);
+    QVERIFY(pixelsOf(image, kPhLine, area(0.1, 0.9)) > 100);
+    QVERIFY(bandPixels(area(2.1, 2.9)) > 5000);
+    QCOMPARE(bandPixels(area(1.1, 1.9)), 0);
+    QCOMPARE(pixelsOf(image, kPhLine, area(1.1, 1.9)), 0);
+    QCOMPARE(bandPixels(area(3.1, 3.9)), 0);
+    QVERIFY(pixelsOf(image, kPhLine, area(3.1, 3.9)) > 100);
+    QVERIFY(!trendPng(spans, {}).isEmpty());
 }
 
 QTEST_MAIN(tst_sessionrecorder)
