@@ -537,10 +537,20 @@ void SensorClient::onLost(const QString& reason) {
         result_.error = error_;
         finishLater();
     }
-    setState(LinkState::Gone, reason);
-    if (reconnect_)
-        lookFor_.start();
-    emit lost(reason);
+    // Told after what is already on its way: a reply judged just before the line went has its
+    // judgement queued to the window, which would otherwise show it after the loss, looking
+    // alive.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (transport_->isOpen())
+                return; // reopened meanwhile
+            setState(LinkState::Gone, reason);
+            if (reconnect_)
+                lookFor_.start();
+            emit lost(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<Result> runBlocking(SensorClient& client, const std::function<bool()>& start) {

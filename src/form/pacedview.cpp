@@ -52,6 +52,8 @@ void PacedView::settle() {
     pendingSince_.invalidate();
     if (settled_.empty())
         return;
+    if (!settledSince_.isValid())
+        settledSince_.start();
     if (!painted_.isValid() || painted_.elapsed() >= kPaintMs)
         paint(settled_);
     arm();
@@ -77,15 +79,24 @@ void PacedView::paint(Changes& changes) {
     if (c.status)
         shown_.setStatus(c.status->first, c.status->second);
     painted_.start();
+    settledSince_.invalidate();
     ++paints_;
 }
 
-// The timer stands for the earliest of: the settled changes' paint (kPaintMs after the last),
-// and the paint of changes that nothing has settled (2 x kPaintMs after the first of them).
+// The timer stands for the earliest of: the settled changes' paint, and the paint of changes
+// that nothing has settled (2 x kPaintMs after the first of them). Settled changes are
+// painted kPaintMs after they settled, the latest the pace allows, not kPaintMs after the
+// last paint, the earliest: while polling goes on, the next poll's verdict comes before that
+// and paints them, and the timer does not wake the loop at every other poll.
 void PacedView::arm() {
     qint64 due = -1;
-    if (!settled_.empty())
-        due = painted_.isValid() ? std::max<qint64>(0, kPaintMs - painted_.elapsed()) : 0;
+    if (!settled_.empty()) {
+        const qint64 fromPaint =
+            painted_.isValid() ? std::max<qint64>(0, kPaintMs - painted_.elapsed()) : 0;
+        const qint64 fromSettle =
+            settledSince_.isValid() ? std::max<qint64>(0, kPaintMs - settledSince_.elapsed()) : 0;
+        due = std::max(fromPaint, fromSettle);
+    }
     if (pendingSince_.isValid()) {
         const qint64 stale = std::max<qint64>(0, 2 * kPaintMs - pendingSince_.elapsed());
         due = due < 0 ? stale : std::min(due, stale);

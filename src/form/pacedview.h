@@ -103,6 +103,7 @@ class PacedView : public QObject, public FormView {
     Changes settled_;            // settled, waiting for their paint
     QElapsedTimer painted_;      // since the last paint of held changes
     QElapsedTimer pendingSince_; // since the first change in pending_
+    QElapsedTimer settledSince_; // since settled_ took its oldest changes still held
     QTimer timer_;
     quint64 paints_ = 0;
 };

@@ -380,8 +380,8 @@ void ElectrodeDialog::tick() {
 
 void ElectrodeDialog::judged(const Exchange& exchange) {
     const auto reading = readingOf(exchange);
-    if (!reading)
-        return;
+    if (!reading || linkDown())
+        return; // a reading judged after the line went is not a live value
     ph_->setText(reading->ph ? phText(*reading->ph) : tr("—"));
     noVoltage_ = !reading->mv;
     mv_->setText(reading->mv ? QStringLiteral("%1 mV").arg(*reading->mv, 0, 'f', 0) : tr("—"));

@@ -324,9 +324,11 @@ class tst_sensorclient : public QObject {
         QVERIFY(r.judgement.elapsed >= milliseconds(expectedMs - 1));
     }
 
-    // From the request's last byte to the reply's last: at least the sensor's turnaround
-    // and the reply's time on the line (from its first byte to its last of 11 at 4800
-    // baud, 20.8 ms).
+    // From the request's last byte to the reply's last: the sensor's turnaround (20 ms) and
+    // the reply's time on the line (from its first byte to its last of 11 at 4800 baud,
+    // 20.8 ms), 40.8 ms. Timed to the reply's first byte it would be about 20 ms. The mark
+    // between the two leaves room for the request's time stamp to come a few milliseconds
+    // after the write on a loaded machine (seen under the sanitizers: 36.8 ms).
     void responseTimeSpansTheReply() {
         auto o = frozenSensor();
         o.baud = 4800;
@@ -335,7 +337,7 @@ class tst_sensorclient : public QObject {
         QVERIFY(line.ok);
         const Result r = line.run([&] { return line.client.readMeasurement(kAddress); });
         QVERIFY(r.usable());
-        QVERIFY2(*r.responseMs() >= 40.0, qPrintable(QString::number(*r.responseMs())));
+        QVERIFY2(*r.responseMs() >= 30.0, qPrintable(QString::number(*r.responseMs())));
         QVERIFY(*r.responseMs() < double(r.timeout.count()));
     }
 
