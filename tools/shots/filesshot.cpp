@@ -21,19 +21,6 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-
-// The screen around `w` and whatever lies over it, saved as `name`.
-bool grabScreen(QWidget& w, const QRect& area, const QDir& dir, const QString& name) {
-    const QPixmap shot = w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = dir.filePath(name);
-    const bool ok = shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("phcom"));
@@ -63,7 +50,9 @@ int main(int argc, char** argv) {
             if (!box || !box->isVisible())
                 continue;
             const QRect area = window.frameGeometry().united(box->frameGeometry());
-            ok = grabScreen(window, area, out, QStringLiteral("comm-set-damaged.png")) && ok;
+            ok = phcom::shots::grabScreen(window, area, out,
+                                          QStringLiteral("comm-set-damaged.png")) &&
+                 ok;
             box->accept();
         }
     });
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
     tools->popup(window.mapToGlobal(QPoint(120, 250)));
     phcom::shots::waitMs(500);
     const QRect area = window.frameGeometry().united(tools->frameGeometry());
-    ok = grabScreen(window, area, out, QStringLiteral("journal-stopped.png")) && ok;
+    ok = phcom::shots::grabScreen(window, area, out, QStringLiteral("journal-stopped.png")) && ok;
     tools->hide();
 
     // A first start, no port saved yet: the guide offered beside the window.
@@ -91,8 +80,8 @@ int main(int argc, char** argv) {
     first.load();
     phcom::shots::waitMs(800);
     if (auto* offer = first.findChild<QDialog*>(QStringLiteral("frmGuideOffer")))
-        ok = grabScreen(first, first.frameGeometry().united(offer->frameGeometry()), out,
-                        QStringLiteral("guide-offer.png")) &&
+        ok = phcom::shots::grabScreen(first, first.frameGeometry().united(offer->frameGeometry()),
+                                      out, QStringLiteral("guide-offer.png")) &&
              ok;
     else
         ok = false;

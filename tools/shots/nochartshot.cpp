@@ -21,19 +21,6 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-
-// The screen over `area`, saved as `name`.
-bool grabScreen(QWidget& w, const QRect& area, const QDir& dir, const QString& name) {
-    const QPixmap shot = w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = dir.filePath(name);
-    const bool ok = shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("phcom"));
@@ -61,7 +48,9 @@ int main(int argc, char** argv) {
                 continue;
             told = true;
             const QRect area = window.frameGeometry().united(box->frameGeometry());
-            ok = grabScreen(window, area, out, QStringLiteral("trend-no-chart-message.png")) && ok;
+            ok = phcom::shots::grabScreen(window, area, out,
+                                          QStringLiteral("trend-no-chart-message.png")) &&
+                 ok;
             box->accept();
         }
     });
@@ -80,8 +69,8 @@ int main(int argc, char** argv) {
     QMenu* tools = window.toolsMenu();
     tools->popup(window.mapToGlobal(QPoint(120, 250)));
     phcom::shots::waitMs(500);
-    ok = grabScreen(window, window.frameGeometry().united(tools->frameGeometry()), out,
-                    QStringLiteral("trend-no-chart-menu.png")) &&
+    ok = phcom::shots::grabScreen(window, window.frameGeometry().united(tools->frameGeometry()),
+                                  out, QStringLiteral("trend-no-chart-menu.png")) &&
          ok;
     tools->hide();
     desk.sensor->stop();

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +29,16 @@ inline void waitMs(int ms) {
 inline bool save(QWidget& w, const QDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     const bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The screen over `area` of `w`'s screen, with whatever lies there (boxes and menus are windows
+// of their own), saved as `name` in `dir`, and said so on stdout.
+inline bool grabScreen(QWidget& w, const QRect& area, const QDir& dir, const QString& name) {
+    const QPixmap shot = w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = dir.filePath(name);
+    const bool ok = shot.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
