@@ -23,7 +23,9 @@
 #include "bench/benchutil.h"
 
 #include "analysis/trendstore.h"
+#include "client/judgement.h"
 #include "commissioning/commissioningrecord.h"
+#include "operations/cycle.h"
 #include "operations/frame.h"
 #include "operations/measurement.h"
 #include "sim/pty.h"
@@ -53,8 +55,13 @@
 #include <thread>
 #include <unistd.h>
 
+using phcom::Cycle;
+using phcom::Exchange;
 using phcom::frmMain;
+using phcom::Judgement;
 using phcom::MSComm;
+using phcom::Outcome;
+using phcom::outcomeWord;
 namespace sim = phcom::sim;
 
 namespace {
@@ -426,7 +433,44 @@ struct ToolPoll {
     int receives = 0;
     bool good = false;
     std::int64_t decodedAt = 0;
+    int outcome = -1; // the window's verdict (Outcome), -1 while none came
 };
+
+constexpr int kOutcomes = int(Outcome::NoReply) + 1;
+
+// The verdict a reply with this fault must get: the fault named for what it did to the bytes.
+// A reply cut in two is still whole within the wait; a line that hangs up answers nothing.
+Outcome expectedOutcome(sim::Fault f) {
+    switch (f) {
+    case sim::Fault::None:
+    case sim::Fault::SplitReply:
+        return Outcome::Ok;
+    case sim::Fault::BadCrc:
+        return Outcome::BadCrc;
+    case sim::Fault::WrongAddress:
+        return Outcome::OtherAddress;
+    case sim::Fault::Exception:
+        return Outcome::Exception;
+    case sim::Fault::Truncated:
+        return Outcome::Short;
+    case sim::Fault::ExtraBytes:
+        return Outcome::Long;
+    case sim::Fault::Noise:
+        return Outcome::Noise;
+    case sim::Fault::NoReply:
+    case sim::Fault::HangUp:
+        return Outcome::NoReply;
+    }
+    return Outcome::NoReply;
+}
+
+std::string outcomeName(int outcome) {
+    if (outcome < 0)
+        return "none";
+    Judgement j;
+    j.outcome = Outcome(outcome);
+    return outcomeWord(j).section(u':', 0, 0).toStdString(); // "exception", not "exception:00"
+}
 
 struct SensorEx {
     std::uint64_t index = 0;
@@ -443,8 +487,15 @@ struct Ledger {
     std::uint64_t unexplained = 0;      // no fault and no recent fault, not decoded
     std::uint64_t lastFaultIndex = 0;
     sim::Fault lastFault = sim::Fault::None;
+    // The window's verdicts by the fault the sensor put in the reply (None: no fault), the
+    // column kOutcomes for polls that got none; and those that are not the fault's own.
+    std::uint64_t verdicts[sim::kFaultKinds][kOutcomes + 1] = {};
+    std::uint64_t judgedWrongly = 0;
 
     void take(const ToolPoll& t, const SensorEx& s) {
+        verdicts[int(s.fault)][t.outcome < 0 ? kOutcomes : t.outcome]++;
+        if (t.outcome != int(expectedOutcome(s.fault)))
+            ++judgedWrongly;
         if (s.fault != sim::Fault::None) {
             lastFaultIndex = s.index;
             lastFault = s.fault;
@@ -709,6 +760,10 @@ class PollMeter : public QObject {
         // Both after the window's own handlers, connected when it was made.
         connect(&w_.logic().polling().Timer2(), &QTimer::timeout, this, [this] { ticked(); });
         connect(&w_.comm(), &MSComm::OnComm, this, [this] { received(); });
+        connect(&w_.logic().cycle(), &Cycle::judged, this, [this](const Exchange& ex) {
+            if (ex.poll && !r_.toolPending.empty() && r_.toolPending.back().outcome < 0)
+                r_.toolPending.back().outcome = int(ex.judgement.outcome);
+        });
         if (o_.rssEvery > 0) {
             connect(&rssTimer_, &QTimer::timeout, this, [this] { sampleRss(); });
             rssTimer_.start(int(o_.rssEvery * 1000));
@@ -1023,6 +1078,17 @@ void printFaultLedger(const std::string& name, const PollLine& line, const PollR
     bench::printValue(name + ".ledger_decoded_despite_fault", double(despite), "polls");
     bench::printValue(name + ".ledger_collateral", double(collateral), "polls");
     bench::printValue(name + ".ledger_unexplained", double(ledger.unexplained), "polls");
+    // The verdicts, by the fault in the reply: FAULT.OUTCOME, only those that came.
+    for (int f = 0; f < sim::kFaultKinds; ++f) {
+        for (int v = 0; v <= kOutcomes; ++v) {
+            if (ledger.verdicts[f][v] == 0)
+                continue;
+            const std::string k = name + ".verdict." + sim::faultName(sim::Fault(f)) + "." +
+                                  outcomeName(v == kOutcomes ? -1 : v);
+            bench::printValue(k, double(ledger.verdicts[f][v]), "polls");
+        }
+    }
+    bench::printValue(name + ".judged_wrongly", double(ledger.judgedWrongly), "polls");
     bench::printValue(name + ".unsent_port_closed", double(r.unsent), "polls");
     bench::printValue(name + ".sent_not_seen_by_sensor", double(r.toolPending.size()), "polls");
     bench::printValue(name + ".seen_by_sensor_not_sent", double(line.exchanges.size()), "frames");

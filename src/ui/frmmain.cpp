@@ -10,6 +10,7 @@
 #include "ui/lineshape.h"
 #include "ui/mqttpublishing.h"
 #include "ui/networkdialog.h"
+#include "ui/panelcache.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendtools.h"
 
@@ -26,9 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -269,46 +268,6 @@ class TextArea : public QPlainTextEdit {
     }
 
     bool cursorAway_ = false; // the text was replaced while the box had no focus
-};
-
-// A style draws the rounded, shaded panel of a line edit afresh at every repaint, which
-// costs a value box more than its text. The panel follows from its size, state and palette
-// alone, so this draws it once into a pixmap and copies it from there. Each value box owns
-// its instance (a style must outlive the widgets that use it).
-class PanelCache : public QProxyStyle {
-  public:
-    explicit PanelCache(QWidget* owner) { setParent(owner); }
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-        if (element != PE_PanelLineEdit || !frame ||
-            painter->transform().type() > QTransform::TxTranslate) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const qreal dpr = painter->device()->devicePixelRatio();
-        const QString key = QStringLiteral("phcom-panel:%1x%2:%3:%4:%5:%6")
-                                .arg(option->rect.width())
-                                .arg(option->rect.height())
-                                .arg(int(option->state))
-                                .arg(option->palette.cacheKey())
-                                .arg(frame->lineWidth)
-                                .arg(dpr);
-        QPixmap panel;
-        if (!QPixmapCache::find(key, &panel)) {
-            panel = QPixmap((QSizeF(option->rect.size()) * dpr).toSize());
-            panel.setDevicePixelRatio(dpr);
-            panel.fill(Qt::transparent);
-            QStyleOptionFrame at(*frame);
-            at.rect.moveTo(0, 0);
-            QPainter p(&panel);
-            QProxyStyle::drawPrimitive(element, &at, &p, widget);
-            p.end();
-            QPixmapCache::insert(key, panel);
-        }
-        painter->drawPixmap(option->rect.topLeft(), panel);
-    }
 };
 
 // A ring around the control that has the keyboard focus, drawn over the window: the
