@@ -686,7 +686,8 @@ struct PollRecord {
     std::uint64_t paints = 0; // held readings brought to the screen (PacedView::paints)
     std::uint64_t noReplyBeforeNextTick = 0, noReplyLateTick = 0, noReplyEarlyTick = 0;
     std::int64_t lateTicks = 0; // ticks that came more than 10 ms after their time
-    int recoveries = 0;
+    int recoveries = 0;         // the port chosen again after a loss
+    int cameBack = 0;           // losses the link came back from by itself
     // Samples in milliseconds, kept unless --no-samples.
     std::vector<double> wireMs, tickMs, sensorDoneMs, handledAfterMs, lostLate;
     std::vector<std::pair<double, long>> rss; // (s into the run, VmRSS in kB)
@@ -873,8 +874,13 @@ class PollMeter : public QObject {
             line_.sensor->clearLog(); // the sensor's own log would grow the process
     }
 
-    // The operator's answer to a lost line: choose the port again.
+    // The operator's answer to a lost line: choose the port again, unless the link has come
+    // back by itself meanwhile (choosing the port then would cut short the poll under way).
     void recover() {
+        if (w_.comm().link().linkStatus().state != phcom::client::LinkState::Gone) {
+            ++r_.cameBack;
+            return;
+        }
         ++r_.recoveries;
         w_.setListIndex(QStringLiteral("Combo1"), 0);
         w_.logic().ports().Combo1_Click();
@@ -1093,6 +1099,7 @@ void printFaultLedger(const std::string& name, const PollLine& line, const PollR
     bench::printValue(name + ".sent_not_seen_by_sensor", double(r.toolPending.size()), "polls");
     bench::printValue(name + ".seen_by_sensor_not_sent", double(line.exchanges.size()), "frames");
     bench::printValue(name + ".recoveries", r.recoveries, "");
+    bench::printValue(name + ".came_back_by_itself", r.cameBack, "");
     const std::uint64_t accounted = ledger.answered + lost + despite + collateral + r.unsent;
     bench::printValue(name + ".accounted", double(accounted), "polls");
     bench::printValue(name + ".unaccounted", double(r.polls() - accounted), "polls");
