@@ -15,8 +15,8 @@
 #include "bench/benchutil.h"
 #include "client/finder.h"
 #include "client/sensorclient.h"
+#include "rigs/rategate.h"
 #include "sim/pty.h"
-#include "tests/client/rategate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "sim/serialdevice.h"
 
+#include "platform/termios2.h"
 #include "sim/pty.h"
-#include "transport/termios2.h"
 
 #include <cerrno>
 #include <fcntl.h>

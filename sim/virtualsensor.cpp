@@ -1,8 +1,8 @@
 #include "sim/virtualsensor.h"
 
 #include "modbus/wiretime.h"
+#include "platform/termios2.h"
 #include "sim/serialdevice.h"
-#include "transport/termios2.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("phcom"));
     QApplication::setApplicationVersion(QStringLiteral(PHCOM_VERSION));
+    // The desktop entry's name: a desktop (Wayland above all) matches the window to it, its
+    // name and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PHCOM_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/phcom/images/phcom.png")));
     // Before anything shows a text, so that a later switch finds every text shown.
     if (!phcom::language::apply(phcom::language::choose(command.language)))

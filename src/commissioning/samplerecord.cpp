@@ -1,4 +1,5 @@
 #include "commissioning/samplerecord.h"
+#include "phcom/version.h"
 
 #include <QBuffer>
 #include <QImage>

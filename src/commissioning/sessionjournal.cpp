@@ -1,6 +1,6 @@
 #include "commissioning/sessionjournal.h"
 
-#include "recording/safefile.h"
+#include "platform/safefile.h"
 
 #include <QJsonDocument>
 #include <cerrno>

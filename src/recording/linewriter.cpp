@@ -1,5 +1,5 @@
 #include "recording/linewriter.h"
-#include "recording/safefile.h"
+#include "platform/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "transport/commset.h"
-#include "recording/safefile.h"
+#include "platform/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "transport/serialtransport.h"
 
-#include "transport/termios2.h"
+#include "platform/termios2.h"
 
 #include <QDir>
 #include <QFile>

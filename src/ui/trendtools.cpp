@@ -1,6 +1,7 @@
 #include "ui/trendtools.h"
 
 #include "form/controls.h"
+#include "phcom/version.h"
 #include "ui/documents.h"
 #include "ui/frmmain.h"
 #include "ui/replyrecording.h"

@@ -1,3 +1,5 @@
+#include "phcom/version.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>

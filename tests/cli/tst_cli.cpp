@@ -3,7 +3,7 @@
 
 #include "client/sensorclient.h"
 #include "recording/csvrecord.h"
-#include "tests/client/rategate.h"
+#include "rigs/rategate.h"
 #include "tests/support/farend.h"
 #include "tests/support/sealed.h"
 #include "tests/transport/peers.h"

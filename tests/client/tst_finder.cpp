@@ -3,7 +3,7 @@
 // rate, nothing there, cancel.
 
 #include "client/finder.h"
-#include "tests/client/rategate.h"
+#include "rigs/rategate.h"
 #include "tests/support/farend.h"
 
 #include <QSignalSpy>

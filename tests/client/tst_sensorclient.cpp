@@ -3,12 +3,12 @@
 
 #include "client/sensorclient.h"
 #include "modbus/crc16.h"
+#include "rigs/portsdir.h"
+#include "rigs/rategate.h"
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
 #include "sim/pty.h"
 #include "sim/virtualsensor.h"
-#include "tests/client/rategate.h"
-#include "tests/support/portsdir.h"
 
 #include <QSignalSpy>
 #include <QTest>

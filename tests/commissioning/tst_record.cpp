@@ -1,7 +1,7 @@
 #include "commissioning/recordhtml.h"
 #include "commissioning/samplerecord.h"
 #include "commissioning/sessionjournal.h"
-#include "recording/safefile.h"
+#include "platform/safefile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -6,8 +6,8 @@
 // list's popup); message boxes are recorded instead of being shown.
 
 #include "form/controls.h"
+#include "rigs/portsdir.h"
 #include "sim/virtualsensor.h"
-#include "tests/support/portsdir.h"
 #include "tests/support/settingsdir.h"
 #include "tests/support/simtestutil.h"
 #include "ui/frmmain.h"

@@ -5,7 +5,7 @@
 #include "publish/messages.h"
 #include "publish/mqttpublisher.h"
 #include "publish/settledflags.h"
-#include "tests/client/rategate.h"
+#include "rigs/rategate.h"
 #include "tests/publish/broker.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // offline when publishing stops or the window goes.
 
 #include "form/controls.h"
-#include "tests/client/rategate.h"
+#include "rigs/rategate.h"
 #include "tests/publish/broker.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "operations/mscomm.h"
+#include "rigs/portsdir.h"
 #include "sim/pty.h"
-#include "tests/support/portsdir.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

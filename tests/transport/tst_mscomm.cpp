@@ -2,9 +2,9 @@
 // side and reads the line settings from the slave side.
 
 #include "operations/mscomm.h"
+#include "platform/termios2.h"
 #include "sim/virtualsensor.h"
 #include "tests/support/farend.h"
-#include "transport/termios2.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

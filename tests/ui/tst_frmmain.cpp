@@ -1,5 +1,5 @@
+#include "rigs/portsdir.h"
 #include "tests/support/mapview.h"
-#include "tests/support/portsdir.h"
 #include "tests/support/ptyline.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"

@@ -1,4 +1,4 @@
-#include "recording/safefile.h"
+#include "platform/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/termios2.h"
+#include "rigs/portsdir.h"
 #include "sim/pty.h"
 #include "sim/virtualsensor.h"
-#include "tests/support/portsdir.h"
-#include "transport/termios2.h"
 
 #include <QByteArray>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "transport/termios2.h"
+#include "platform/termios2.h"
 
 #include <cerrno>
 
