@@ -297,27 +297,33 @@ class tst_sensorclient : public QObject {
         QVERIFY(qsizetype(r.dropped) + r.received.size() <= sent);
     }
 
-    // Each try waits what the line needs for the request and its reply, or the fixed time.
+    // Each try waits what the line needs for the request and its reply (rounded up to whole
+    // milliseconds) and the margin, at least the floor; or the fixed time.
     void timeoutOfATry_data() {
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("fixedMs");
         QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("floor");
         QTest::addColumn<int>("expectedMs");
-        // 8 + 11 characters of 10 bits: 39.6 ms at 4800, 9.9 ms at 19200.
-        QTest::newRow("4800") << 4800 << 0 << 20 << 60;
-        QTest::newRow("19200") << 19200 << 0 << 20 << 30;
-        QTest::newRow("fixed") << 19200 << 45 << 20 << 45;
+        // 8 + 11 characters of 10 bits: 39.6 ms at 4800, 9.9 ms at 19200, 158.3 ms at 1200.
+        QTest::newRow("4800") << 4800 << 0 << 20 << 0 << 60;
+        QTest::newRow("19200") << 19200 << 0 << 20 << 0 << 30;
+        QTest::newRow("19200, the floor") << 19200 << 0 << 20 << 100 << 100;
+        QTest::newRow("1200, the window's policy") << 1200 << 0 << 50 << 100 << 209;
+        QTest::newRow("fixed") << 19200 << 45 << 20 << 0 << 45;
+        QTest::newRow("fixed, below the floor") << 19200 << 45 << 20 << 100 << 45;
     }
     void timeoutOfATry() {
         QFETCH(int, baud);
         QFETCH(int, fixedMs);
         QFETCH(int, margin);
+        QFETCH(int, floor);
         QFETCH(int, expectedMs);
         Line line;
         QVERIFY(line.ok);
         QVERIFY(line.client.setBaud(baud));
         line.client.setSettings(
-            {0, {milliseconds(margin), milliseconds(0)}, milliseconds(fixedMs)});
+            {0, {milliseconds(margin), milliseconds(floor)}, milliseconds(fixedMs)});
         const Result r = line.run([&] { return line.client.readMeasurement(99); });
         QCOMPARE(r.word(), QStringLiteral("no-reply"));
         QCOMPARE(int(r.timeout.count()), expectedMs);
@@ -339,6 +345,102 @@ class tst_sensorclient : public QObject {
         QVERIFY(r.usable());
         QVERIFY2(*r.responseMs() >= 30.0, qPrintable(QString::number(*r.responseMs())));
         QVERIFY(*r.responseMs() < double(r.timeout.count()));
+    }
+
+    // How the link stands after a run of exchanges: three in a row without an answer make
+    // the sensor not answering, an answer (an exception reply too) ends the run, a search's
+    // silence says nothing. Each step: a answered, e exception reply, n no reply, c a reply
+    // with a bad CRC, p a search that is not answered. `told`: linkChanged() signals.
+    void notAnswering_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<int>("told");
+        const int open = int(LinkState::Open), answering = int(LinkState::Answering),
+                  notAnswering = int(LinkState::NotAnswering);
+        QTest::newRow("two misses: a hiccup") << "nn" << open << 2 << 0;
+        QTest::newRow("three misses: not answering") << "nnn" << notAnswering << 3 << 1;
+        QTest::newRow("each further miss told") << "nnnn" << notAnswering << 4 << 2;
+        QTest::newRow("an answer ends the run") << "nnann" << answering << 2 << 1;
+        QTest::newRow("an exception reply is an answer") << "nnenn" << answering << 2 << 1;
+        QTest::newRow("a bad CRC is no answer") << "ncc" << notAnswering << 3 << 1;
+        QTest::newRow("a search's silence does not count") << "nnpp" << open << 2 << 0;
+        QTest::newRow("answering again") << "nnna" << answering << 0 << 2;
+    }
+    void notAnswering() {
+        QFETCH(QString, steps);
+        QFETCH(int, state);
+        QFETCH(int, missed);
+        QFETCH(int, told);
+        Line line;
+        QVERIFY(line.ok);
+        line.client.setSettings({0, {}, milliseconds(40)});
+        QSignalSpy changes(&line.client, &SensorClient::linkChanged);
+        for (const QChar step : steps) {
+            const char c = step.toLatin1();
+            if (c == 'e' || c == 'c')
+                line.sensor.injectOnce(c == 'e' ? Fault::Exception : Fault::BadCrc);
+            const int address = c == 'n' || c == 'p' ? 99 : kAddress;
+            const Send how{nullptr, 0, WhenBusy::Refuse, c == 'p'};
+            const Result r =
+                line.run([&] { return line.client.readMeasurement(address, 0, 3, how); });
+            QCOMPARE(r.usable(), c == 'a');
+        }
+        QCOMPARE(int(line.client.linkStatus().state), state);
+        QCOMPARE(line.client.linkStatus().missedInRow, missed);
+        QCOMPARE(changes.size(), told);
+        if (told > 0) { // what was told last is how the link stands
+            const auto last = changes.last().first().value<LinkStatus>();
+            QCOMPARE(int(last.state), state);
+            if (state == int(LinkState::NotAnswering))
+                QCOMPARE(last.missedInRow, missed);
+        }
+    }
+
+    // A line that went away is opened again by itself, at its settings, once its device is
+    // back on the same COM port: when reconnecting is on before the loss or turned on while
+    // gone (reopened(), told after linkChanged() says Open), never while it is off.
+    void reconnection_data() {
+        QTest::addColumn<QString>("reconnect"); // "before", "while gone", "never"
+        QTest::newRow("on before the loss") << "before";
+        QTest::newRow("turned on while gone") << "while gone";
+        QTest::newRow("off") << "never";
+    }
+    void reconnection() {
+        QFETCH(QString, reconnect);
+        test::PortsDir ports;
+        auto o = frozenSensor();
+        o.linkPath = ports.entry(1).toStdString();
+        sim::VirtualSensor sensor(o);
+        QVERIFY(sensor.start());
+        SensorClient client;
+        QVERIFY(client.open(QStringLiteral("COM1"), kBaud));
+        client.setSettings(kPatient);
+        client.setReconnect(reconnect == "before");
+        QSignalSpy lost(&client, &SensorClient::lost);
+        QList<LinkState> stateWhenReopened;
+        connect(&client, &SensorClient::reopened,
+                [&] { stateWhenReopened << client.linkStatus().state; });
+
+        sensor.hangUp();
+        QVERIFY(lost.wait(2000));
+        QCOMPARE(client.linkStatus().state, LinkState::Gone);
+        QVERIFY(!sensor.reconnect().empty());
+        if (reconnect == "while gone")
+            client.setReconnect(true);
+        // Looked for every kReconnectPollMs: some rounds of it.
+        const bool back = reconnect != "never";
+        QTest::qWait(SensorClient::kReconnectPollMs * 4);
+        QTRY_COMPARE_WITH_TIMEOUT(stateWhenReopened.size(), back ? 1 : 0, 2000);
+        if (back)
+            QCOMPARE(stateWhenReopened.first(), LinkState::Open);
+        QCOMPARE(client.isOpen(), back);
+        QCOMPARE(client.linkStatus().state, back ? LinkState::Open : LinkState::Gone);
+        if (back) {
+            const auto r = runBlocking(client, [&] { return client.readMeasurement(kAddress); });
+            QVERIFY(r && r->usable());
+        }
+        sensor.stop();
     }
 
     void refusedArguments() {

@@ -128,6 +128,8 @@ class TestModbus : public QObject {
 
     void timing_data();
     void timing();
+    void replyTimeout_data();
+    void replyTimeout();
 };
 
 void TestModbus::crc_data() {
@@ -459,6 +461,48 @@ void TestModbus::timing() {
     QCOMPARE(qint64(wireTime(11, baud).count()), elevenBytesNs);
     QCOMPARE(qint64(frameSilence(baud).count()), silenceUs);
     QCOMPARE(qint64(frameSilence(baud, std::chrono::microseconds(2000)).count()), silence2msUs);
+}
+
+// How long a master waits for a reply: the request's and the reply's wire time rounded up to
+// whole milliseconds, the margin added, and at least the floor.
+void TestModbus::replyTimeout_data() {
+    QTest::addColumn<int>("requestBytes");
+    QTest::addColumn<int>("replyBytes");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("marginMs");
+    QTest::addColumn<int>("floorMs");
+    QTest::addColumn<int>("expectedMs");
+    // A read of three registers: 8 + 11 characters of 10 bits.
+    QTest::newRow("9600, default policy: the floor") << 8 << 11 << 9600 << 50 << 100 << 100;
+    QTest::newRow("1200, default policy: above the floor") << 8 << 11 << 1200 << 50 << 100 << 209;
+    QTest::newRow("2400, wire time alone, rounded up") << 8 << 11 << 2400 << 0 << 0 << 80;
+    QTest::newRow("2400, margin on the rounded time") << 8 << 11 << 2400 << 7 << 0 << 87;
+    QTest::newRow("the reply counts: a longer one") << 8 << 19 << 2400 << 0 << 0 << 113;
+    QTest::newRow("whole milliseconds stay") << 8 << 2 << 10000 << 0 << 0 << 10;
+    QTest::newRow("floor above the sum") << 8 << 11 << 2400 << 7 << 88 << 88;
+    QTest::newRow("floor just below the sum") << 8 << 11 << 2400 << 7 << 86 << 87;
+    QTest::newRow("no line rate: the margin, at least the floor") << 8 << 11 << 0 << 50 << 20 << 50;
+    QTest::newRow("no line rate, default policy") << 8 << 11 << 0 << 50 << 100 << 100;
+}
+
+void TestModbus::replyTimeout() {
+    QFETCH(int, requestBytes);
+    QFETCH(int, replyBytes);
+    QFETCH(int, baud);
+    QFETCH(int, marginMs);
+    QFETCH(int, floorMs);
+    QFETCH(int, expectedMs);
+    const TimeoutPolicy policy{std::chrono::milliseconds(marginMs),
+                               std::chrono::milliseconds(floorMs)};
+    QCOMPARE(int(phcom::modbus::replyTimeout(std::size_t(requestBytes), std::size_t(replyBytes),
+                                             baud, policy)
+                     .count()),
+             expectedMs);
+    if (marginMs == 50 && floorMs == 100) // what the default policy is
+        QCOMPARE(int(phcom::modbus::replyTimeout(std::size_t(requestBytes), std::size_t(replyBytes),
+                                                 baud)
+                         .count()),
+                 expectedMs);
 }
 
 QTEST_GUILESS_MAIN(TestModbus)
