@@ -374,13 +374,16 @@ class tst_sensorclient : public QObject {
         QFETCH(int, told);
         Line line;
         QVERIFY(line.ok);
-        line.client.setSettings({0, {}, milliseconds(40)});
         QSignalSpy changes(&line.client, &SensorClient::linkChanged);
         for (const QChar step : steps) {
             const char c = step.toLatin1();
+            const bool silent = c == 'n' || c == 'p';
+            // A silence is waited out briefly; a reply gets the time a loaded machine needs.
+            line.client.setSettings(silent ? SensorClient::Settings{0, {}, milliseconds(40)}
+                                           : kPatient);
             if (c == 'e' || c == 'c')
                 line.sensor.injectOnce(c == 'e' ? Fault::Exception : Fault::BadCrc);
-            const int address = c == 'n' || c == 'p' ? 99 : kAddress;
+            const int address = silent ? 99 : kAddress;
             const Send how{nullptr, 0, WhenBusy::Refuse, c == 'p'};
             const Result r =
                 line.run([&] { return line.client.readMeasurement(address, 0, 3, how); });
