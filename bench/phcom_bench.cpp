@@ -56,7 +56,6 @@
 #include <unistd.h>
 
 using phcom::Cycle;
-using phcom::Exchange;
 using phcom::frmMain;
 using phcom::Judgement;
 using phcom::MSComm;
@@ -761,7 +760,8 @@ class PollMeter : public QObject {
         // Both after the window's own handlers, connected when it was made.
         connect(&w_.logic().polling().Timer2(), &QTimer::timeout, this, [this] { ticked(); });
         connect(&w_.comm(), &MSComm::OnComm, this, [this] { received(); });
-        connect(&w_.logic().cycle(), &Cycle::judged, this, [this](const Exchange& ex) {
+        connect(&w_.logic().cycle(), &Cycle::judged, this, [this](const phcom::session::Event& ev) {
+            const phcom::client::Result& ex = ev.result;
             if (ex.poll && !r_.toolPending.empty() && r_.toolPending.back().outcome < 0)
                 r_.toolPending.back().outcome = int(ex.judgement.outcome);
         });

@@ -16,10 +16,10 @@
 
 #include "bench/benchutil.h"
 
+#include "session/sessiontrend.h"
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
 #include "ui/frmmain.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 
@@ -75,7 +75,7 @@ void fill(phcom::SessionTrend& trend, const QDateTime& end, std::size_t points, 
     const QDateTime start = end.addMSecs(-qint64(points - 1) * interval);
     for (std::size_t i = 0; i < points; ++i) {
         const double t = double(i) * interval / 1000.0;
-        phcom::Reading r;
+        phcom::sensor::Reading r;
         r.ph = std::round((7.0 + 0.8 * std::sin(t / 600.0)) * 100) / 100;
         r.mv = std::round(500 + 59.16 * (7 - *r.ph));
         r.ad = std::round(*r.mv * 65535 / 2500);

@@ -5,7 +5,8 @@
 # link lost and back by itself (phcom-shot-link), the window over a network gateway with three
 # sensors on its line (phcom-shot-network), publishing to MQTT with the broker there and away
 # (phcom-shot-mqtt, Debian's mosquitto), three days of readings with the first two folded
-# (phcom-shot-week), the tool windows of the user guide (phcom-shot-tools), the trend window
+# (phcom-shot-week), one session going from a serial sensor to two behind a gateway
+# (phcom-shot-session), the tool windows of the user guide (phcom-shot-tools), the trend window
 # without its chart library (phcom-shot-nochart), every step of the commissioning guide in both
 # languages with the record it saves and the electrode check (phcom-shot-guide), and the
 # start-up states of files (phcom-shot-files). The printed record (docs/record.png) was taken by
@@ -16,7 +17,7 @@ tools/setup-debian.sh headless test
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j2 --target phcom-shots phcom-shot-trend phcom-shot-ports \
     phcom-shot-link phcom-shot-network phcom-shot-mqtt phcom-shot-tools phcom-shot-guide \
-    phcom-shot-files phcom-shot-nochart phcom-shot-week
+    phcom-shot-files phcom-shot-nochart phcom-shot-week phcom-shot-session
 # The trend window's chart library, built beside phcom.
 export PHCOM_TREND_MODULE_DIR="$PWD/build-release/src/app"
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shots docs
@@ -28,6 +29,7 @@ xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-mqtt
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-files docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-nochart docs
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-week docs
+xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-session docs
 # After phcom-shots: its traffic.png is retaken with faults in it.
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-tools docs
 for lang in zh en; do

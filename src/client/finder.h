@@ -77,9 +77,9 @@ class Finder : public QObject {
         int rate = 0;
         LineSettings line; // its parity and stop bits (8N1 on a network gateway)
         int address = 0;
-        bool byQuery = false;          // found by the address query, not by a read
-        QString word;                  // the verdict of the answer (ok, noise, exception:04, ...)
-        std::vector<Reading> readings; // the first measurement read, when it answered
+        bool byQuery = false; // found by the address query, not by a read
+        QString word;         // the verdict of the answer (ok, noise, exception:04, ...)
+        std::vector<sensor::Register> readings; // the first measurement read, when it answered
         qint64 elapsedMs = 0;
     };
     // Bytes that came at `rate` without a valid answer.

@@ -3,6 +3,8 @@
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
 
+#include <algorithm>
+
 namespace phcom::client {
 
 bool Result::usable() const {
@@ -29,48 +31,36 @@ std::optional<double> Result::responseMs() const {
     return double(judgement.elapsed.count()) / 1000.0;
 }
 
-namespace {
-const char* const kParameterNames[calibration::kRows] = {"scale", "offset", "alkaline-scale"};
-const char* const kMeasurementNames[sensor::kMeasurementRegisters] = {"ph", "mv", "ad", "fourth"};
-} // namespace
-
-QString registerName(int reg) {
-    if (reg >= 0 && reg < sensor::kMeasurementRegisters)
-        return QLatin1String(kMeasurementNames[reg]);
-    const int row = reg - calibration::kReadOffset;
-    if (calibration::isRow(row))
-        return QLatin1String(kParameterNames[row]);
-    return QStringLiteral("reg%1").arg(reg);
+std::optional<sensor::Reading> readingByPosition(const Result& r) {
+    if (r.operation != Operation::ReadMeasurement || r.portError || r.cancelled)
+        return std::nullopt;
+    const auto noise =
+        qsizetype(std::min<std::size_t>(r.view.noise, std::size_t(r.received.size())));
+    return sensor::decodeReading(r.received.mid(noise), r.start);
 }
 
-std::vector<Reading> readingsOf(const Result& r) {
-    std::vector<Reading> out;
-    if (!r.usable() || r.operation != Operation::ReadMeasurement)
-        return out;
-    for (std::size_t i = 0; i < r.view.values.size(); ++i) {
-        const int reg = r.start + int(i);
-        const quint16 raw = r.view.values[i];
-        const int row = reg - calibration::kReadOffset;
-        Reading reading{reg, registerName(reg), raw, sensor::measurementValue(reg, raw),
-                        sensor::measurementText(reg, raw)};
-        if (calibration::isRow(row)) {
-            reading.value = calibration::displayValue(row, raw);
-            reading.text = *calibration::displayText(row, raw);
-        }
-        out.push_back(reading);
-    }
-    return out;
+std::optional<sensor::Reading> readingOf(const Result& r) {
+    if (!r.usable())
+        return std::nullopt;
+    return readingByPosition(r);
+}
+
+std::vector<sensor::Register> readingsOf(const Result& r) {
+    if (auto reading = readingOf(r))
+        return std::move(reading->registers);
+    return {};
 }
 
 int parameterRow(const QString& name) {
     for (int row = 0; row < calibration::kRows; ++row)
-        if (name == QLatin1String(kParameterNames[row]))
+        if (name == parameterName(row))
             return row;
     return -1;
 }
 
 QString parameterName(int row) {
-    return calibration::isRow(row) ? QLatin1String(kParameterNames[row]) : QString();
+    return calibration::isRow(row) ? sensor::registerName(calibration::kReadOffset + row)
+                                   : QString();
 }
 
 std::optional<quint16> parameterRegister(const Result& r) {

@@ -4,8 +4,10 @@
 #include "client/writecheck.h"
 #include "modbus/rtureply.h"
 #include "modbus/rturequest.h"
+#include "sensor/reading.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 #include <chrono>
@@ -42,6 +44,8 @@ struct Result {
     const void* owner = nullptr; // who asked (SensorClient::Send)
     int tag = 0;                 // the asker's own mark
     bool probe = false;          // a search's try (Send::probe)
+    bool poll = false;           // a request of cyclic reading (Send::poll)
+    QDateTime time;              // UTC, when it was judged
     QString error;               // portError: why
     // Bytes of the last try beyond what the line can carry in its wait: counted, not kept.
     std::size_t dropped = 0;
@@ -65,18 +69,14 @@ struct Result {
     std::optional<double> responseMs() const;
 };
 
-// A register of a measurement read, by its number counted from register 0.
-struct Reading {
-    int reg = 0;
-    QString name; // ph, mv, ad, fourth, scale, offset, alkaline-scale, or reg<N>
-    quint16 raw = 0;
-    double value = 0; // scaled as the window shows it (pH / 100, coefficients / 10000)
-    QString text;     // as the window shows it: "7.00", "123", "1.0000"
-};
-// The registers of a usable measurement read; none otherwise.
-std::vector<Reading> readingsOf(const Result& r);
-// The name of register `reg` as readingsOf() gives it.
-QString registerName(int reg);
+// What a usable measurement read carries, decoded once (sensor::decodeReading from the
+// reply's first byte); nothing for another result.
+std::optional<sensor::Reading> readingOf(const Result& r);
+// Its registers; none for another result.
+std::vector<sensor::Register> readingsOf(const Result& r);
+// What the reply to a measurement read holds by position, whether or not it is valid: the
+// reply read from the frame's first byte (noise before it left out), as the window shows it.
+std::optional<sensor::Reading> readingByPosition(const Result& r);
 
 // The calibration rows by name: scale (0), offset (1), alkaline-scale (2); -1 for another.
 int parameterRow(const QString& name);

@@ -281,7 +281,12 @@ bool SensorClient::changeAddress(int address, int newAddress, const Send& how) {
 bool SensorClient::sendRaw(const QByteArray& frame, const Send& how) {
     if (frame.size() < 2 || frame.size() > 256)
         return refuse(msg("a frame has 2 to 256 bytes"));
-    return start(Result{}, frame, how);
+    Result r;
+    r.operation = how.as;
+    r.row = how.row;
+    if (how.as == Operation::ReadMeasurement)
+        r.start = modbus::firstWord(requestOf(frame));
+    return start(r, frame, how);
 }
 
 bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
@@ -292,6 +297,7 @@ bool SensorClient::start(Result r, const QByteArray& frame, const Send& how) {
     r.owner = how.owner;
     r.tag = how.tag;
     r.probe = how.probe;
+    r.poll = how.poll;
     if (busy_ || !queue_.empty()) {
         const bool sameOwner = busy_ && result_.owner == how.owner;
         if (how.whenBusy == WhenBusy::Refuse)
@@ -485,8 +491,9 @@ void SensorClient::finish() {
     listening_ = false;
     lateWatch_ = false;
     busy_ = false;
-    const Result r = std::move(result_);
+    Result r = std::move(result_);
     result_ = Result{};
+    r.time = QDateTime::currentDateTimeUtc();
     if (!r.cancelled && !r.cut && !r.portError && !r.probe) {
         const bool answered = r.view.verdict == Verdict::Ok || r.view.verdict == Verdict::Exception;
         if (answered) {

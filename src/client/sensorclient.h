@@ -35,6 +35,12 @@ struct Send {
     WhenBusy whenBusy = WhenBusy::Refuse;
     // A search (the finder's tries): silence is expected and says nothing of the link state.
     bool probe = false;
+    // A request of cyclic reading, not one an operator asked for (Result::poll).
+    bool poll = false;
+    // What a raw frame is meant as (sendRaw): its result carries it, with the first register
+    // of a measurement read or `row` of a calibration row, as the operation's own would.
+    Operation as = Operation::Raw;
+    int row = -1;
 };
 
 // How the link stands.
@@ -138,7 +144,8 @@ class SensorClient : public QObject {
     bool readAddress(const Send& how = {});
     bool changeAddress(int address, int newAddress, const Send& how = {});
     // Writes `frame` as it is; its reply is read against its first bytes (address,
-    // function, and the count or register they carry).
+    // function, and the count or register they carry). Send::as tells what the frame is meant
+    // as, for whoever reads its result.
     bool sendRaw(const QByteArray& frame, const Send& how = {});
 
     // How the link stands; linkChanged() tells every change (and every further miss while not

@@ -53,8 +53,9 @@ void DeviceAddress::cmdChangeID_Click() {
                     6, true);
 }
 
-void DeviceAddress::judged(const Exchange& exchange) {
-    if (exchange.kind != Cycle::Address)
+void DeviceAddress::judged(const session::Event& event) {
+    const client::Result& exchange = event.result;
+    if (exchange.tag != Cycle::Address)
         return;
     const modbus::ReplyView& reply = exchange.view;
     if (const auto station = stationFromReply(reply, exchange.request)) {

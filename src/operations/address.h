@@ -22,7 +22,7 @@ class DeviceAddress {
     // txtSetID(0) and txtStationID; for any other reply (or none) both stay as they are and
     // the status line says why. After a change the sensor is read at its new address, beside
     // the window's own requests, and the status line says whether it answered there.
-    void judged(const Exchange& exchange);
+    void judged(const session::Event& event);
 
   private:
     void answeredAtNew(const client::Result& result);

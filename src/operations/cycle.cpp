@@ -4,6 +4,8 @@
 #include "modbus/rtureply.h"
 #include "modbus/wiretime.h"
 #include "operations/statustext.h"
+#include "sensor/calibration.h"
+#include "sensor/sensormap.h"
 
 #include <QCoreApplication>
 #include <limits>
@@ -27,8 +29,9 @@ constexpr int kFramingRunHint = 3;
 
 } // namespace
 
-Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent)
-    : QObject(parent), st_(state), view_(view), comm_(comm) {
+Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, session::Session& session,
+             QObject* parent)
+    : QObject(parent), st_(state), view_(view), comm_(comm), session_(session) {
     connect(&comm_, &MSComm::OnComm, this, &Cycle::MSComm1_OnComm);
     connect(&comm_.link(), &client::SensorClient::linkChanged, this, &Cycle::onLinkChanged);
     resultHold_.setSingleShot(true);
@@ -38,12 +41,12 @@ Cycle::Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent)
             view_.setStatus(std::exchange(heldState_, nullptr), heldTone_);
     });
     // A judgement is shown after the receive events of the bytes that completed it (they are
-    // queued already): the window decodes a reply before the status line judges it.
-    connect(&comm_.link(), &client::SensorClient::finished, this, [this](const client::Result& r) {
-        if (r.owner != &comm_)
+    // queued already): the window dumps a reply before the status line judges it.
+    connect(&session_, &session::Session::judged, this, [this](const session::Event& e) {
+        if (e.result.owner != &comm_)
             return;
         QMetaObject::invokeMethod(
-            this, [this, r, exchange = begun_] { onJudged(r, exchange == begun_); },
+            this, [this, e, exchange = begun_] { onJudged(e, exchange == begun_); },
             Qt::QueuedConnection);
     });
 }
@@ -83,7 +86,7 @@ bool Cycle::sendCheckFirst(qint16 kind, const std::function<Frame()>& build) {
     st_.RecLen = qint16(2 * frame[5] + 5);
     comm_.setRThreshold(st_.RecLen);
     st_.CmdKind = kind;
-    if (comm_.Output(toBytes(frame), kind))
+    if (comm_.Output(toBytes(frame), sendOf(kind, frame)))
         begin(frame);
     echo(frame);
     return true;
@@ -102,11 +105,37 @@ void Cycle::sendLast(qint16 kind, Frame frame, int threshold, bool setRecLen) {
     view_.setText(ctl::txtCommand, st_.CmdText);
     if (comm_.PortOpen()) {
         view_.bringToFront(Lamp::Yellow);
-        if (comm_.Output(toBytes(frame), kind))
+        if (comm_.Output(toBytes(frame), sendOf(kind, frame)))
             begin(frame);
     } else {
         view_.bringToFront(Lamp::Red);
     }
+}
+
+client::Send Cycle::sendOf(qint16 kind, const Frame& frame) const {
+    client::Send how;
+    how.tag = kind;
+    how.poll = pollNext_;
+    switch (kind) {
+    case Measurement:
+        how.as = client::Operation::ReadMeasurement;
+        break;
+    case ParamRead:
+        how.as = client::Operation::ReadParameter;
+        how.row = st_.ParamIndex;
+        break;
+    case ParamWrite:
+        how.as = client::Operation::WriteParameter;
+        how.row = modbus::firstWord(frame) - calibration::writeRegister(0);
+        break;
+    case Address:
+        how.as = frame[0] == sensor::kAddressQueryTarget ? client::Operation::ReadAddress
+                                                         : client::Operation::ChangeAddress;
+        break;
+    default:
+        break;
+    }
+    return how;
 }
 
 void Cycle::MSComm1_OnComm() {
@@ -174,8 +203,10 @@ void Cycle::begin(const Frame& frame) {
     log(TrafficEntry::Kind::Request, toBytes(frame));
 }
 
-void Cycle::onJudged(const client::Result& r, bool latest) {
+void Cycle::onJudged(session::Event e, bool latest) {
+    const client::Result& r = e.result;
     const bool poll = latest && pollPending_;
+    e.result.poll = poll;
     const PacedView::Batch batch(pace_, poll);
     if (latest)
         awaiting_ = false;
@@ -199,16 +230,7 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
                       (taken_ ? view_.text(ctl::txtState) : QString()) + replyDump(rest));
     }
 
-    Exchange e;
-    e.kind = qint16(r.tag);
-    e.request = r.request;
-    e.reply = r.received;
-    e.view = r.view;
-    e.judgement = r.judgement;
-    e.time = QDateTime::currentDateTimeUtc();
-    e.poll = poll;
-
-    const Judgement& j = e.judgement;
+    const Judgement& j = r.judgement;
     stats_.count(j);
     if (j.ok())
         framingRun_ = 0;
@@ -223,9 +245,9 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
     const QString text = status();
     const Tone tone = j.ok() ? Tone::Good : Tone::Bad;
     log(j.outcome == Outcome::NoReply ? TrafficEntry::Kind::NoReply : TrafficEntry::Kind::Reply,
-        e.reply, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0,
+        r.received, text, j.outcome == Outcome::NoReply ? -1 : double(j.elapsed.count()) / 1000.0,
         j.outcome);
-    if (e.poll)
+    if (poll)
         showState(status, tone);
     else if (!r.cut)
         showResult(status, tone);
@@ -234,7 +256,7 @@ void Cycle::onJudged(const client::Result& r, bool latest) {
         view_.bringToFront(j.ok() ? Lamp::Green : Lamp::Red);
     showStats(false);
     emit judged(e);
-    if (pace_ && e.poll)
+    if (pace_ && poll)
         pace_->settle(); // the poll's changes, from its tick to its verdict, are one state
 }
 

@@ -7,6 +7,7 @@
 #include "operations/frame.h"
 #include "operations/mscomm.h"
 #include "operations/traffic.h"
+#include "session/session.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,17 +16,6 @@
 #include <functional>
 
 namespace phcom {
-
-// One request and what became of it.
-struct Exchange {
-    qint16 kind = 0; // CmdKind of the request
-    Frame request{};
-    QByteArray reply;       // every byte taken in for it, noise included
-    modbus::ReplyView view; // `reply` read against `request`
-    Judgement judgement;
-    QDateTime time;    // UTC, when it was judged
-    bool poll = false; // a request of cyclic reading, not one the operator asked for
-};
 
 // The request/reply cycle: the two orders of the send sequence and the reply handler.
 // Nothing here waits for a reply: a request writes its frame and returns; the reply
@@ -52,7 +42,8 @@ class Cycle : public QObject {
         Address = 5,
     };
 
-    Cycle(FormState& state, FormView& view, MSComm& comm, QObject* parent = nullptr);
+    Cycle(FormState& state, FormView& view, MSComm& comm, session::Session& session,
+          QObject* parent = nullptr);
 
     // The decoder that receive events go to while CmdKind is `kind`.
     void setDecoder(qint16 kind, Decoder decoder);
@@ -122,8 +113,9 @@ class Cycle : public QObject {
     void showStats(bool now = true);
 
   signals:
-    // A request has been judged: its reply taken in, or its timeout passed.
-    void judged(const phcom::Exchange& exchange);
+    // A request of the window's has been judged: its reply taken in, or its timeout passed.
+    // The event's result says poll only for the poll that was waiting, not one cut short.
+    void judged(const phcom::session::Event& event);
     // An entry has been added to the traffic log.
     void trafficAdded(const phcom::TrafficEntry& entry);
 
@@ -133,7 +125,9 @@ class Cycle : public QObject {
     void begin(const Frame& frame);
     // The link has judged an exchange of the window's; `latest`: the one begun last, not one
     // that a newer request cut short.
-    void onJudged(const client::Result& result, bool latest);
+    void onJudged(session::Event event, bool latest);
+    // How the window's request of `kind` goes over the link.
+    client::Send sendOf(qint16 kind, const Frame& frame) const;
     void log(TrafficEntry::Kind kind, const QByteArray& bytes, const QString& verdict = {},
              double ms = -1, Outcome outcome = Outcome::Ok);
     // Shows `text` now, or once the result held in the status line has been in sight.
@@ -144,6 +138,7 @@ class Cycle : public QObject {
     FormState& st_;
     FormView& view_;
     MSComm& comm_;
+    session::Session& session_;
     PacedView* pace_ = nullptr;
     std::array<Decoder, 6> decoders_;
 

@@ -9,6 +9,7 @@
 #include "operations/parameters.h"
 #include "operations/polling.h"
 #include "operations/portsetup.h"
+#include "session/session.h"
 
 #include <QObject>
 
@@ -25,6 +26,10 @@ namespace phcom {
 //   cmdREAD_Click, cmdSet_Click                parameters()
 //   cmdReadAdd_Click, cmdChangeID_Click        address()
 //   MSComm1_OnComm (reached by itself)         cycle()
+//
+// The session of work (session()) lies under all of it: every result of the link reaches the
+// window through it, and what other front ends did over the link (a calibration written or
+// read, the address changed) shows in the window's boxes as well.
 class FormLogic : public QObject {
     Q_OBJECT
   public:
@@ -33,6 +38,7 @@ class FormLogic : public QObject {
     // The view the operations work on: the window's, painting fast polling's readings at
     // the eye's pace.
     PacedView& view() { return view_; }
+    session::Session& session() { return session_; }
     Cycle& cycle() { return cycle_; }
     PortSetup& ports() { return ports_; }
     Measurement& measurement() { return measurement_; }
@@ -41,6 +47,15 @@ class FormLogic : public QObject {
     DeviceAddress& address() { return address_; }
 
   private:
+    // A result of another front end's: what it confirmed of the sensor shows in the boxes
+    // that hold it.
+    void follow(const session::Event& event);
+    // The session is with another sensor: nothing the boxes and the lamp show is its.
+    void deviceChanged(const session::Device& device, const session::Device& before);
+
+    FormState& st_;
+    MSComm& comm_;
+    session::Session session_;
     PacedView view_;
     Cycle cycle_;
     PortSetup ports_;

@@ -67,40 +67,36 @@ long long Measurement::slotOffset() const {
     return 0;
 }
 
-void Measurement::decode(const QByteArray& received) {
-    const long long offset = slotOffset();
-    if (received.size() < 3)
-        return;
-    // Values from bytes that are not a valid reply (line noise, a stray frame) are shown, as
-    // the decoder reads by position, but never as valid ones.
-    const quint32 color = cycle_.validReply(received) ? kBlack : kStale;
-    const int pairs = quint8(received[2]) / 2;
-    for (int k = 0; k < pairs; ++k) {
-        const qsizetype at = 3 + 2 * qsizetype(k);
-        if (at + 1 >= received.size())
-            break; // only complete register pairs are shown
-        const quint16 v = quint16(quint8(received[at]) * 256 + quint8(received[at + 1]));
-        const long long slot = k + offset;
-        if (slot == 0 || slot == 3)
-            view_.setText(ctl::txtValue(int(slot)), fixedPoint(v, 2));
-        else if (slot == 1 || slot == 2)
-            view_.setText(ctl::txtValue(int(slot)), QString::number(v));
-        if (k <= 3)
-            view_.setForeColor(ctl::txtValue(k), color);
-    }
-}
-
-void Measurement::linkDown() {
+void Measurement::stale() {
     for (int slot = 0; slot <= 3; ++slot)
         view_.setForeColor(ctl::txtValue(slot), kStale);
 }
 
-void Measurement::judged(const Exchange& exchange) {
-    if (exchange.kind != Cycle::Measurement)
+void Measurement::judged(const session::Event& event) {
+    if (event.result.tag != Cycle::Measurement)
         return;
     const long long offset = slotOffset();
-    const quint32 color = exchange.judgement.ok() ? kBlack : kStale;
-    for (int k = 0; k < exchange.request[5]; ++k) {
+    const quint32 color = event.result.judgement.ok() ? kBlack : kStale;
+    // The register pairs the reply holds, whatever the reply is: values from bytes that are
+    // not the reply asked for are shown, but never as valid ones. Each box has its own format:
+    // pH and the hidden fourth box in hundredths. A reply shorter than the read's threshold
+    // (2N + 5 bytes, an exception reply among them) shows nothing.
+    const int threshold = 2 * event.result.request[5] + 5;
+    if (event.shown && event.result.received.size() >= threshold) {
+        int k = 0;
+        for (const sensor::Register& r : event.shown->registers) {
+            const long long slot = k + offset;
+            if (slot == 0 || slot == 3)
+                view_.setText(ctl::txtValue(int(slot)), fixedPoint(r.raw, 2));
+            else if (slot == 1 || slot == 2)
+                view_.setText(ctl::txtValue(int(slot)), QString::number(r.raw));
+            if (k <= 3)
+                view_.setForeColor(ctl::txtValue(k), color);
+            ++k;
+        }
+    }
+    // Every box the read asked for says whether the reply was the one asked for.
+    for (int k = 0; k < event.result.request[5]; ++k) {
         const long long slot = k + offset;
         if (slot >= 0 && slot <= 3)
             view_.setForeColor(ctl::txtValue(int(slot)), color);

@@ -7,7 +7,7 @@
 
 namespace phcom {
 
-// The single measurement read (comDoOnce) and its decoder.
+// The single measurement read (comDoOnce), and what its judged reply shows in the boxes.
 class Measurement {
   public:
     Measurement(FormState& state, FormView& view, Cycle& cycle);
@@ -19,14 +19,14 @@ class Measurement {
     // fields pass.
     std::optional<QString> fieldFault() const;
 
-    // Shows the register pairs of a reply in the txtValue boxes.
-    void decode(const QByteArray& received);
-
-    // After a measurement read has been judged: a read without a valid reply marks the
-    // boxes it would have filled as stale (grey) until the next valid reading.
-    void judged(const Exchange& exchange);
-    // The link is gone or the sensor not answering: what the boxes show is stale, all four.
-    void linkDown();
+    // A measurement read of the window's has been judged: the register pairs its reply holds
+    // (session::Event::shown, read by position) go to the txtValue boxes from the start
+    // register's slot on, black for the reply asked for; a read without a valid reply marks
+    // the boxes it would have filled as stale (grey) until the next valid reading.
+    void judged(const session::Event& event);
+    // The link is gone, the sensor not answering, or the session is with another sensor now:
+    // what the boxes show is stale, all four.
+    void stale();
 
   private:
     // How many box slots the registers are shifted by, from the start-address box.

@@ -219,11 +219,19 @@ int MSComm::InBufferCount() const {
 }
 
 bool MSComm::Output(const QByteArray& bytes, int tag) {
+    client::Send how;
+    how.tag = tag;
+    return Output(bytes, how);
+}
+
+bool MSComm::Output(const QByteArray& bytes, client::Send how) {
     if (!PortOpen())
         return false;
     if (bytes.isEmpty())
         return true;
-    return link_.sendRaw(bytes, {this, tag, client::SensorClient::WhenBusy::Cut}) && PortOpen();
+    how.owner = this;
+    how.whenBusy = client::WhenBusy::Cut;
+    return link_.sendRaw(bytes, how) && PortOpen();
 }
 
 QByteArray MSComm::Input() {

@@ -100,6 +100,9 @@ class MSComm : public QObject {
     // its result), cutting short the window's exchange still waiting. Fails when the port is
     // closed.
     bool Output(const QByteArray& bytes, int tag = 0);
+    // The same, with the tag and what the bytes are meant as in `how` (its owner and its
+    // handling while busy are the control's own).
+    bool Output(const QByteArray& bytes, client::Send how);
     // Takes InputLen bytes (0: all) from the receive buffer.
     QByteArray Input();
     // The bytes in the receive buffer, left there.

@@ -72,8 +72,9 @@ void Parameters::decode(const QByteArray& received) {
         view_.setText(ctl::txtsetValue(st_.ParamIndex), *text);
 }
 
-void Parameters::judged(const Exchange& exchange) {
-    if (exchange.kind == Cycle::ParamRead) {
+void Parameters::judged(const session::Event& event) {
+    const client::Result& exchange = event.result;
+    if (exchange.tag == Cycle::ParamRead) {
         // The value read stays readable in the status line while polling goes on.
         const auto text = exchange.judgement.ok() && exchange.view.values.size() == 1
                               ? calibration::displayText(st_.ParamIndex, exchange.view.values[0])
@@ -88,7 +89,7 @@ void Parameters::judged(const Exchange& exchange) {
                 Tone::Good);
         return;
     }
-    if (exchange.kind != Cycle::ParamWrite)
+    if (exchange.tag != Cycle::ParamWrite)
         return;
     const Judgement& j = exchange.judgement;
     const quint16 written = modbus::secondWord(exchange.request);

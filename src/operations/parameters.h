@@ -20,7 +20,7 @@ class Parameters {
 
     // After a parameter write has been judged: the status line says whether the sensor
     // echoed what was written, or what came back instead.
-    void judged(const Exchange& exchange);
+    void judged(const session::Event& event);
 
   private:
     // A write outside the range printed beside its box, or of a neutral offset with a

@@ -53,11 +53,10 @@ void Polling::Timer2_Timer() {
 }
 
 void Polling::tick() {
-    // Polling goes on while a message box is open. Only a box that a poll opened itself
-    // (the tick runs on inside it) holds the ticks back, so that polls do not pile boxes up.
-    if (inPoll_)
-        return;
-    // Nor is a box put over another one: a poll whose fields would open one waits instead.
+    // Polling goes on while a message box is open, a box a poll opened itself included (the
+    // ticks come on inside it): once the port is back (CommOK) the polls resume under it. No
+    // box is put over another one: a poll whose fields would open one waits instead, and a
+    // poll that finds the port closed opens none while one is open.
     if (view_.messageBoxOpen() && measurement_.fieldFault())
         return;
     if (cycle_.awaiting()) {
@@ -76,11 +75,9 @@ void Polling::tick() {
     if (!st_.CommOK)
         return;
     view_.setText(ctl::lblCounter, QString::number(qint64(polls) + 1));
-    inPoll_ = true;
     cycle_.markPoll(true);
     measurement_.comDoOnce_Click();
     cycle_.markPoll(false);
-    inPoll_ = false;
 }
 
 void Polling::holdTick() {

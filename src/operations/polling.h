@@ -36,7 +36,6 @@ class Polling : public QObject {
     Measurement& measurement_;
     Cycle& cycle_;
     QTimer timer_;
-    bool inPoll_ = false; // a poll is running (a box it opened may hold it on screen)
 };
 
 } // namespace phcom

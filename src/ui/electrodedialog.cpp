@@ -1,8 +1,7 @@
 #include "ui/electrodedialog.h"
 
 #include "operations/formlogic.h"
-#include "operations/reading.h"
-#include "ui/sessiontrend.h"
+#include "session/sessiontrend.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -378,8 +377,8 @@ void ElectrodeDialog::tick() {
     advanced(before, taken);
 }
 
-void ElectrodeDialog::judged(const Exchange& exchange) {
-    const auto reading = readingOf(exchange);
+void ElectrodeDialog::judged(const session::Event& event) {
+    const auto& reading = event.reading;
     if (!reading || linkDown())
         return; // a reading judged after the line went is not a live value
     ph_->setText(reading->ph ? phText(*reading->ph) : tr("—"));

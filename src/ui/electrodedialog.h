@@ -3,6 +3,7 @@
 #include "analysis/stability.h"
 #include "commissioning/commissioningrecord.h"
 #include "commissioning/electrodecheck.h"
+#include "session/session.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -24,7 +25,6 @@ class QTableWidget;
 namespace phcom {
 
 class FormLogic;
-struct Exchange;
 
 // The electrode check, step by step: the operator names two or three buffers, the temperature,
 // the sensor's mV zero and the limits of the verdict; then, for each buffer, puts the electrode
@@ -81,7 +81,7 @@ class ElectrodeDialog : public QDialog {
     void measure();
     void accept();
     void cancel();
-    void judged(const Exchange& exchange);
+    void judged(const session::Event& event);
     void onLinkChanged();
     void tick();
     // After every event of the check: what changed, and the texts of where it stands.

@@ -175,7 +175,7 @@ void FinderDialog::onSeveral(int rate, const QList<int>& addresses) {
 
 void FinderDialog::onFound(const client::Finder::Found& f) {
     QString readings;
-    for (const client::Reading& r : f.readings)
+    for (const sensor::Register& r : f.readings)
         readings += QStringLiteral(" %1=%2").arg(r.name, r.text);
     const QString line = tr("%1地址 %2%3").arg(rateText(f.rate)).arg(f.address).arg(readings);
     note(tr("找到传感器：%1（%2）").arg(line, f.word));

@@ -2,9 +2,9 @@
 
 #include "form/controls.h"
 #include "operations/cycle.h"
+#include "session/replyrecording.h"
+#include "session/sessiontrend.h"
 #include "ui/frmmain.h"
-#include "ui/replyrecording.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendtools.h"
 
 #include <QCheckBox>
@@ -37,16 +37,16 @@ QString settingsFile() {
         .filePath(QStringLiteral("phcom.ini"));
 }
 
+// The line of the session: COMn, or the gateway.
 QString portName(frmMain& window) {
-    return QStringLiteral("COM%1").arg(window.state().CommNum);
+    const QString target = window.logic().session().device().target;
+    return target.isEmpty() ? QStringLiteral("COM%1").arg(window.state().CommNum) : target;
 }
 
-// The station address in the MODBUS settings; 1 when it is not one.
-int stationAddress(const frmMain& window) {
-    const auto* box = window.findChild<QLineEdit*>(ctl::txtStationID);
-    bool ok = false;
-    const int a = box ? box->text().trimmed().toInt(&ok) : 0;
-    return ok && a >= 1 && a <= 247 ? a : 1;
+// The station address of the session; 1 before any request named one.
+int stationAddress(frmMain& window) {
+    const int a = window.logic().session().device().address;
+    return a >= 1 && a <= 247 ? a : 1;
 }
 
 } // namespace
@@ -77,7 +77,12 @@ void saveMqttSettings(const MqttSettings& m) {
 
 MqttPublishing::MqttPublishing(frmMain& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("mqttPublishing"));
-    connect(&window.logic().cycle(), &Cycle::judged, this, &MqttPublishing::take);
+    window.logic().session().setPublisher(&publisher_);
+    connect(&window.logic().session(), &session::Session::judged, this,
+            [this](const session::Event& e) {
+                if (active() && e.reading)
+                    refresh();
+            });
     connect(&window.comm().link(), &client::SensorClient::lost, this,
             [this] { publisher_.setStatus(QString::fromLatin1(publish::status::kLineLost)); });
     connect(&publisher_, &MqttPublisher::stateChanged, this, &MqttPublishing::refresh);
@@ -141,19 +146,6 @@ void MqttPublishing::stop(int waitMs) {
         {"mqtt",
          QJsonObject{{"readings", c.readings}, {"queued", c.queued}, {"dropped", c.dropped}}}};
     publisher_.finish(QJsonDocument(summary).toJson(QJsonDocument::Compact), waitMs);
-    refresh();
-}
-
-void MqttPublishing::take(const Exchange& exchange) {
-    if (!active() || exchange.kind != Cycle::Measurement)
-        return;
-    SettledFlags settled;
-    if (TrendTools* tools = trendTools(window_))
-        settled = settledFlagsAt(tools->trend(), exchange.time);
-    const recording::RecordRow row =
-        recordRowOf(exchange, portName(window_), window_.logic().cycle().baud(), settled);
-    publisher_.publishReading(row);
-    publisher_.setStatus(publish::statusAfter(row));
     refresh();
 }
 

@@ -13,7 +13,6 @@ class QPushButton;
 namespace phcom {
 
 class frmMain;
-struct Exchange;
 
 // What the publishing dialog remembers between sessions (phcom.ini, group mqtt). The
 // password is not kept: it is typed for the session, or comes from PHCOM_MQTT_PASSWORD.
@@ -27,17 +26,17 @@ struct MqttSettings {
 MqttSettings loadMqttSettings();
 void saveMqttSettings(const MqttSettings& s);
 
-// The window's judged measurement reads published to an MQTT broker, as phcom-cli poll --mqtt
-// does: the same topics and payloads (settled flags from the session trend), the status
-// following the sensor and the link. Its state shows in the footer row (lblMqtt, hidden while
-// nothing is published). A child of the window named "mqttPublishing".
+// The session's judged measurement reads published to an MQTT broker, as phcom-cli poll --mqtt
+// does: the same topics and payloads (the session hands the publisher each row, settled flags
+// included), the status following the sensor and the link. Its state shows in the footer row
+// (lblMqtt, hidden while nothing is published). A child of the window named "mqttPublishing".
 class MqttPublishing : public QObject {
     Q_OBJECT
   public:
     explicit MqttPublishing(frmMain& window);
     ~MqttPublishing() override;
 
-    // Starts publishing under phcom/<tag or COMn>/<address in the MODBUS settings>; false
+    // Starts publishing under phcom/<tag or COMn>/<the session's station address>; false
     // with the reason in *error.
     bool start(const MqttSettings& settings, const QString& password, QString* error);
     // Publishes the counts as the summary and the status offline, waits up to `waitMs` for
@@ -55,7 +54,6 @@ class MqttPublishing : public QObject {
     void changed();
 
   private:
-    void take(const Exchange& exchange);
     void refresh();
     QString tagFor(const QString& tag) const;
 

@@ -143,9 +143,17 @@ void NetworkDialog::disconnectGateway() {
     comm.setPortOpen(false);
     comm.setNetwork({}, {});
     window_.state().CommOK = false;
+    showState();
+    // Back to the serial port the window was on, at its settings, as choosing it in the port
+    // list does (the status line says where it opened, or why it did not).
+    const int port = comm.CommPort();
+    if (port >= 1 && port <= window_.listCount(ctl::Combo1)) {
+        window_.setListIndex(ctl::Combo1, port - 1);
+        window_.logic().ports().Combo1_Click();
+        return;
+    }
     window_.setStatus([] { return NetworkDialog::tr("已断开网络连接；请在端口列表中选择串口"); },
                       Tone::Note);
-    showState();
 }
 
 QString NetworkDialog::stateText() const {

@@ -6,7 +6,6 @@
 #include "operations/address.h"
 #include "operations/cycle.h"
 #include "operations/portsetup.h"
-#include "operations/reading.h"
 #include "phcom/version.h"
 #include "platform/safefile.h"
 #include "sensor/calibration.h"
@@ -83,11 +82,6 @@ ReplyVerdict verdictOf(client::WriteCheck::Verdict check, Outcome outcome) {
 
 } // namespace
 
-ReplyVerdict writeVerdict(const Exchange& exchange) {
-    return verdictOf(client::checkWrite(exchange.request, exchange.view).verdict,
-                     exchange.judgement.outcome);
-}
-
 ReplyVerdict writeVerdict(const client::Result& result) {
     if (result.portError)
         return ReplyVerdict::NotSent;
@@ -140,17 +134,18 @@ void SessionRecorder::checkJournal() {
     emit journalFailed(journalError());
 }
 
-void SessionRecorder::judged(const Exchange& exchange) {
+void SessionRecorder::judged(const session::Event& event) {
+    const client::Result& exchange = event.result;
     ++requests_;
     stats_.count(exchange.judgement);
     notePort();
 
     const bool ok = exchange.judgement.ok();
-    switch (exchange.kind) {
+    switch (exchange.tag) {
     case Cycle::Measurement:
         // One reading a second is plenty for the record's trend picture, and keeps the
         // journal of a shift polled at 50 ms small.
-        if (const auto reading = readingOf(exchange);
+        if (const auto& reading = event.reading;
             reading && (!sinceReading_.isValid() || sinceReading_.elapsed() >= 1000)) {
             sinceReading_.start();
             journal_.readingTaken(reading->ph, reading->mv);
@@ -197,15 +192,15 @@ void SessionRecorder::noteAddress(int address) {
     journal_.addressRead(address);
 }
 
-void SessionRecorder::noteParameterRead(const Exchange& exchange) {
+void SessionRecorder::noteParameterRead(const client::Result& exchange) {
     const modbus::ReplyView reply = exchange.view;
     if (!calibration::isRow(st_.ParamIndex) || reply.values.empty())
         return;
     journal_.parameterRead(Parameter(st_.ParamIndex), reply.values.front());
 }
 
-void SessionRecorder::noteWrite(const Exchange& exchange) {
-    const Frame& request = exchange.request;
+void SessionRecorder::noteWrite(const client::Result& exchange) {
+    const modbus::Request& request = exchange.request;
     const quint16 value = modbus::secondWord(request);
     const ReplyVerdict verdict = writeVerdict(exchange);
     if (sensor::isAddressChange(request)) {

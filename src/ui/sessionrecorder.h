@@ -15,10 +15,8 @@ namespace phcom {
 
 // What came back for a parameter write or an address change, for the record: confirmed when
 // a valid frame echoes the write (the address change's short answer from the new address
-// counts), otherwise what was wrong with the reply.
-commissioning::ReplyVerdict writeVerdict(const Exchange& exchange);
-// The same for a write made over the link by a tool window (a port that was closed or failed
-// counts as not sent).
+// counts), otherwise what was wrong with the reply; a port that was closed or failed counts as
+// not sent.
 commissioning::ReplyVerdict writeVerdict(const client::Result& result);
 
 // The commissioning journal of one session with the window: from its start, every request the
@@ -67,12 +65,12 @@ class SessionRecorder : public QObject {
     void journalFailed(const QString& cause);
 
   private:
-    void judged(const Exchange& exchange);
+    void judged(const session::Event& event);
     void checkJournal();
     void notePort();
     void noteAddress(int address);
-    void noteParameterRead(const Exchange& exchange);
-    void noteWrite(const Exchange& exchange);
+    void noteParameterRead(const client::Result& exchange);
+    void noteWrite(const client::Result& exchange);
     void takeLineErrors();
     void journalStatistics();
 

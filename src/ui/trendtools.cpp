@@ -2,10 +2,10 @@
 
 #include "form/controls.h"
 #include "phcom/version.h"
+#include "session/replyrecording.h"
+#include "session/sessiontrend.h"
 #include "ui/documents.h"
 #include "ui/frmmain.h"
-#include "ui/replyrecording.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendwindow.h"
 
 #include <QCoreApplication>
@@ -36,22 +36,27 @@ QString chooseFile(QWidget* parent, const QString& suggested) {
 } // namespace
 
 TrendTools::TrendTools(frmMain& window)
-    : QObject(&window), window_(window), trend_(new SessionTrend(this)),
-      recording_(new ReplyRecording(window.logic().cycle(), window.state(), *trend_,
-                                    QStringLiteral(PHCOM_VERSION), this)),
-      chooser_(chooseFile) {
+    : QObject(&window), window_(window), trend_(window.logic().session().trend()),
+      recording_(window.logic().session().recording()), chooser_(chooseFile) {
     setObjectName(QStringLiteral("trendTools"));
-    connect(&window.logic().cycle(), &Cycle::judged, this, &TrendTools::take);
-    connect(trend_, &SessionTrend::paramsChanged, this, &TrendTools::refreshMark);
-    // The mark says at once when the link goes down or comes back, not at the next reading.
-    client::SensorClient& link = window.comm().link();
-    trend_->setLink(link.linkStatus());
-    connect(&link, &client::SensorClient::linkChanged, trend_, &SessionTrend::setLink);
-    connect(trend_, &SessionTrend::linkChanged, this, &TrendTools::refreshMark);
-    connect(recording_, &ReplyRecording::recordingChanged, this, &TrendTools::onRecordingChanged);
+    connect(&window.logic().session(), &session::Session::judged, this, &TrendTools::judged);
+    connect(&trend_, &SessionTrend::paramsChanged, this, &TrendTools::refreshMark);
+    // The mark says at once when the link goes down or comes back, or the sensor is another,
+    // not at the next reading.
+    connect(&trend_, &SessionTrend::linkChanged, this, &TrendTools::refreshMark);
+    connect(&trend_, &SessionTrend::deviceBegun, this, &TrendTools::refreshMark);
+    // The traffic log beside a recording keeps what the window's traffic view shows.
+    connect(&window.logic().cycle(), &Cycle::trafficAdded, this, [this](const TrafficEntry& entry) {
+        recording_.appendTraffic(entry.time,
+                                 entry.kind == TrafficEntry::Kind::Request
+                                     ? recording::TrafficLog::Direction::Request
+                                     : recording::TrafficLog::Direction::Reply,
+                                 entry.bytes);
+    });
+    connect(&recording_, &ReplyRecording::recordingChanged, this, &TrendTools::onRecordingChanged);
     // Shown once the handler that met the failure has returned.
     connect(
-        recording_, &ReplyRecording::failed, this,
+        &recording_, &ReplyRecording::failed, this,
         [this](const QString& message) {
             window_.messageBox(message, recordTitle(), MsgIcon::Exclamation);
         },
@@ -74,7 +79,7 @@ TrendTools::TrendTools(frmMain& window)
     recordAction_ = menu->addAction(QString());
     recordAction_->setObjectName(QStringLiteral("actRecord"));
     connect(recordAction_, &QAction::triggered, this, [this] {
-        if (recording_->recording())
+        if (recording_.recording())
             stopRecording();
         else
             startRecording(&window_);
@@ -104,7 +109,7 @@ TrendTools::TrendTools(frmMain& window)
     QTimer& poll = window.logic().polling().Timer2();
     pollingWatch_ = poll.bindableActive().addNotifier([this, &poll] {
         if (!poll.isActive())
-            trend_->markGap();
+            trend_.markGap();
         showMark(poll.isActive());
     });
 }
@@ -113,7 +118,7 @@ TrendTools::~TrendTools() = default;
 
 TrendWindow& TrendTools::trendWindow() {
     if (!trendWindow_) {
-        trendWindow_ = new TrendWindow(*trend_, *recording_, &window_);
+        trendWindow_ = new TrendWindow(trend_, recording_, &window_);
         if (!trendWindow_->hasChart()) {
             trendAction_->setText(tr("趋势与稳定性（无曲线图）..."));
         }
@@ -127,9 +132,7 @@ TrendWindow& TrendTools::trendWindow() {
     return *trendWindow_;
 }
 
-void TrendTools::take(const Exchange& exchange) {
-    trend_->take(exchange);
-    recording_->take(exchange);
+void TrendTools::judged() {
     // The mark judges the last 30 s: at 20 replies a second, twice a second is plenty.
     if (mark_->isVisible() && (!markShown_.isValid() || markShown_.elapsed() >= kMarkRefreshMs))
         refreshMark();
@@ -141,12 +144,12 @@ void TrendTools::startRecording(QWidget* parent) {
     if (path.isEmpty())
         return;
     QString error;
-    if (!recording_->start(path, logTraffic_ ? trafficLogPathFor(path) : QString(), &error))
+    if (!recording_.start(path, logTraffic_ ? trafficLogPathFor(path) : QString(), &error))
         window_.messageBox(error, recordTitle(), MsgIcon::Exclamation);
 }
 
 void TrendTools::stopRecording() {
-    recording_->stop();
+    recording_.stop();
 }
 
 void TrendTools::setLogTraffic(bool on) {
@@ -177,12 +180,12 @@ void TrendTools::showMark(bool polling) {
 // the data is missing.
 void TrendTools::refreshMark() {
     markShown_.start();
-    const analysis::Stability ph = trend_->stability(Channel::Ph);
-    const bool missing = trend_->dataMissing();
-    const client::LinkStatus& link = trend_->link();
+    const analysis::Stability ph = trend_.stability(Channel::Ph);
+    const bool missing = trend_.dataMissing();
+    const client::LinkStatus& link = trend_.link();
     mark_->setText(missing ? noDataWord() : verdictWord(ph.verdict));
     mark_->setToolTip(verdictText(Channel::Ph, ph, link) + QLatin1Char('\n') +
-                      verdictText(Channel::Mv, trend_->stability(Channel::Mv), link));
+                      verdictText(Channel::Mv, trend_.stability(Channel::Mv), link));
     // Restyling costs a polish: only when the look changes.
     const QString style = verdictStyleSheet(ph.verdict, missing);
     if (mark_->styleSheet() != style)

@@ -17,7 +17,6 @@ class frmMain;
 class ReplyRecording;
 class SessionTrend;
 class TrendWindow;
-struct Exchange;
 
 // The trend, the stability verdict and the recording of the session, as the main window
 // offers them: entries in the tools menu (the trend window, start/stop of a recording, the
@@ -25,16 +24,16 @@ struct Exchange;
 // shows, while polling runs, whether the pH has settled, or that its data is missing while the
 // link to the sensor is down. The session trend follows the window's link.
 //
-// Every judged exchange goes first to the session trend, then to the recording, so that a
-// recorded line's settled flags include its own reading.
+// The trend and the recording are the session's (FormLogic::session()); these tools show
+// them and start and stop the recording.
 class TrendTools : public QObject {
     Q_OBJECT
   public:
     explicit TrendTools(frmMain& window);
     ~TrendTools() override;
 
-    SessionTrend& trend() { return *trend_; }
-    ReplyRecording& recording() { return *recording_; }
+    SessionTrend& trend() { return trend_; }
+    ReplyRecording& recording() { return recording_; }
     // The trend window, made on first use; it loads the chart library. Without the library
     // the tools menu's entry says so.
     TrendWindow& trendWindow();
@@ -56,14 +55,14 @@ class TrendTools : public QObject {
     void setPathChooser(PathChooser chooser);
 
   private:
-    void take(const Exchange& exchange);
+    void judged();
     void showMark(bool polling);
     void refreshMark();
     void onRecordingChanged(bool on);
 
     frmMain& window_;
-    SessionTrend* trend_;
-    ReplyRecording* recording_;
+    SessionTrend& trend_;
+    ReplyRecording& recording_;
     TrendWindow* trendWindow_ = nullptr;
     QLabel* mark_;
     QAction* trendAction_;

@@ -1,8 +1,8 @@
 #include "ui/trendwindow.h"
 
 #include "operations/clock.h"
-#include "ui/replyrecording.h"
-#include "ui/sessiontrend.h"
+#include "session/replyrecording.h"
+#include "session/sessiontrend.h"
 #include "ui/trendchart.h"
 
 #include <QCheckBox>
@@ -115,6 +115,16 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     showAd_->setObjectName(QStringLiteral("chkAd"));
     auto* clear = new QPushButton(tr("清除曲线"));
     clear->setObjectName(QStringLiteral("cmdClearTrend"));
+    // Each sensor of the session has its own readings: the one now, or one before it.
+    device_ = new QComboBox;
+    device_->setObjectName(QStringLiteral("cboDevice"));
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* deviceLabel = new QLabel(tr("传感器"));
+    deviceLabel->setBuddy(device_);
+    auto* devices = new QHBoxLayout;
+    devices->addWidget(deviceLabel);
+    devices->addWidget(device_);
+    devices->addStretch();
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("时间范围")));
@@ -156,6 +166,7 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     bottom->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(devices);
     layout->addLayout(top);
     layout->addWidget(chart, 1);
     layout->addWidget(stats_);
@@ -173,7 +184,21 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     connect(reset, &QPushButton::clicked, this, &TrendWindow::resetZoom);
     connect(showAd_, &QCheckBox::toggled, this, &TrendWindow::redraw);
     connect(clear, &QPushButton::clicked, &trend_, &SessionTrend::clear);
-    connect(&trend_, &SessionTrend::cleared, this, &TrendWindow::resetZoom);
+    connect(&trend_, &SessionTrend::cleared, this, [this] {
+        shownPart_ = -1;
+        listDevices();
+        resetZoom();
+    });
+    connect(&trend_, &SessionTrend::deviceBegun, this, [this] {
+        listDevices();
+        if (shownPart_ < 0)
+            resetZoom();
+    });
+    connect(device_, &QComboBox::activated, this, [this](int index) {
+        shownPart_ = index == device_->count() - 1 ? -1 : index;
+        resetZoom();
+    });
+    listDevices();
     connect(&trend_, &SessionTrend::paramsChanged, this, &TrendWindow::showVerdicts);
     // At once, not at the next redraw: the badges never say settled of a sensor that is gone.
     connect(&trend_, &SessionTrend::linkChanged, this, [this] {
@@ -193,6 +218,24 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     redraw_.setInterval(kRedrawMs);
     connect(&redraw_, &QTimer::timeout, this, &TrendWindow::redraw);
     showRecording();
+}
+
+const SessionTrend::Part& TrendWindow::shownPart() const {
+    const int last = trend_.partCount() - 1;
+    return trend_.part(shownPart_ >= 0 && shownPart_ <= last ? shownPart_ : last);
+}
+
+// The sensors of the session, oldest first, the one now last; the one shown selected.
+void TrendWindow::listDevices() {
+    device_->clear();
+    for (int i = 0; i < trend_.partCount(); ++i) {
+        const session::Device& d = trend_.part(i).device;
+        QString label = d.known() ? d.label() : tr("（尚未连接传感器）");
+        if (i == trend_.partCount() - 1)
+            label = tr("%1（当前）").arg(label);
+        device_->addItem(label);
+    }
+    device_->setCurrentIndex(shownPart_ >= 0 ? shownPart_ : trend_.partCount() - 1);
 }
 
 // The chart, or in its place why there is none.
@@ -285,6 +328,7 @@ void TrendWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LanguageChange)
         return;
     nameChart();
+    listDevices();
     if (auto* missing = findChild<QLabel*>(QStringLiteral("lblChartMissing")))
         missing->setText(chartMissingText(chartError_));
     if (isVisible())
@@ -335,8 +379,11 @@ void TrendWindow::zoomTo(const QDateTime& from, const QDateTime& to) {
 
 // The newest span: up to now, or the whole session.
 void TrendWindow::followSpan() {
-    const QDateTime origin = trend_.origin();
-    toMs_ = trend_.now().toMSecsSinceEpoch();
+    const QDateTime origin = shownPart().origin;
+    // An earlier sensor's readings end where it was left.
+    const bool earlier = shownPart_ >= 0 && shownPart_ < trend_.partCount() - 1;
+    toMs_ = earlier && !shownPart().store.empty() ? toEpochMs(shownPart().store.back().ms)
+                                                  : trend_.now().toMSecsSinceEpoch();
     const qint64 span = qint64(span_->currentData().toInt()) * 1000;
     if (span > 0)
         fromMs_ = toMs_ - span;
@@ -346,11 +393,11 @@ void TrendWindow::followSpan() {
 }
 
 qint64 TrendWindow::toEpochMs(std::uint32_t ms) const {
-    return trend_.origin().toMSecsSinceEpoch() + qint64(ms);
+    return shownPart().origin.toMSecsSinceEpoch() + qint64(ms);
 }
 
 std::uint32_t TrendWindow::toStoreMs(const QDateTime& time) const {
-    return std::uint32_t(std::clamp<qint64>(trend_.origin().msecsTo(time), 0, UINT32_MAX));
+    return std::uint32_t(std::clamp<qint64>(shownPart().origin.msecsTo(time), 0, UINT32_MAX));
 }
 
 void TrendWindow::redraw() {
@@ -358,8 +405,8 @@ void TrendWindow::redraw() {
         followSpan();
     const QDateTime from = shownFrom();
     const QDateTime to = shownTo();
-    const analysis::TrendStore& store = trend_.store();
-    const bool before = store.empty() || to < trend_.origin();
+    const analysis::TrendStore& store = shownPart().store;
+    const bool before = store.empty() || to < shownPart().origin;
     const IndexRange range = before ? IndexRange{} : store.between(toStoreMs(from), toStoreMs(to));
 
     if (chart_) {
@@ -395,7 +442,7 @@ void TrendWindow::drawSeries(const IndexRange& range) {
         double low = INFINITY;
         double high = -INFINITY;
         for (const std::vector<analysis::BandPoint>& band :
-             trend_.store().bands(kChannels[i], range, columns)) {
+             shownPart().store.bands(kChannels[i], range, columns)) {
             TrendChart::Band drawn;
             for (const analysis::BandPoint& b : band) {
                 const double x = double(origin) + b.t * 1000.0;
@@ -407,7 +454,7 @@ void TrendWindow::drawSeries(const IndexRange& range) {
             bands[i].append(std::move(drawn));
         }
         for (const std::vector<analysis::Sample>& segment :
-             trend_.store().decimated(kChannels[i], range, columns)) {
+             shownPart().store.decimated(kChannels[i], range, columns)) {
             QList<QPointF> line;
             line.reserve(qsizetype(segment.size()));
             for (const analysis::Sample& s : segment) {
@@ -430,8 +477,8 @@ void TrendWindow::drawSeries(const IndexRange& range) {
 }
 
 void TrendWindow::showStats(const IndexRange& range) {
-    const auto ph = trend_.store().stats(Channel::Ph, range);
-    const auto mv = trend_.store().stats(Channel::Mv, range);
+    const auto ph = shownPart().store.stats(Channel::Ph, range);
+    const auto mv = shownPart().store.stats(Channel::Mv, range);
     if (!ph || !mv) {
         stats_->setText(tr("所示时段内没有数据"));
         return;

@@ -3,6 +3,7 @@
 #include "analysis/stability.h"
 #include "analysis/trendstore.h"
 #include "client/sensorclient.h"
+#include "session/sessiontrend.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -19,7 +20,6 @@ class QPushButton;
 namespace phcom {
 
 class ReplyRecording;
-class SessionTrend;
 class TrendChart;
 
 // A channel's verdict as the trend window shows it, e.g. "pH：稳定（斜率 +0.003 pH/min，
@@ -39,7 +39,8 @@ QString chartMissingText(const QString& reason);
 // newest points until paused; dragging across the chart zooms into a stretch of time (and
 // pauses), Reset returns to the span and follows again. Below the chart: smallest, largest and
 // mean of the stretch shown, the stability verdict of pH and mV with their limits, and the
-// recording's start, stop and state.
+// recording's start, stop and state. Each sensor of the session has a trend of its own: the
+// window shows the sensor now, or one chosen from those the session was with before.
 //
 // Drawing is bounded whatever the length of the session: the chart gets at most four points
 // per pixel column of each series (first, smallest, largest, last of the column), redrawn by
@@ -104,6 +105,9 @@ class TrendWindow : public QDialog {
     void showVerdicts();
     void showRecording();
     void applyLimits();
+    // The readings drawn: the sensor now's, or the earlier one chosen.
+    const SessionTrend::Part& shownPart() const;
+    void listDevices();
     qint64 toEpochMs(std::uint32_t ms) const;
     std::uint32_t toStoreMs(const QDateTime& time) const;
 
@@ -111,6 +115,8 @@ class TrendWindow : public QDialog {
     ReplyRecording& recording_;
     QTimer redraw_;
 
+    QComboBox* device_;
+    int shownPart_ = -1; // an earlier sensor's part; -1: the sensor now
     QComboBox* span_;
     QPushButton* pause_;
     QCheckBox* showAd_;

@@ -2,10 +2,10 @@
 // what the window showed and what the sensor sent, the traffic log beside it, a disk that
 // fills up and a file that cannot be opened; the stability mark while polling.
 
+#include "session/replyrecording.h"
+#include "session/sessiontrend.h"
 #include "tests/e2e/e2ebench.h"
 #include "ui/documents.h"
-#include "ui/replyrecording.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 
@@ -96,9 +96,9 @@ void tst_e2e_recording::cleanup() {
 
 void tst_e2e_recording::recordsEveryReplyUnderFaults() {
     QList<Shown> shown;
-    connect(&b_->window->logic().cycle(), &Cycle::judged, this, [&](const Exchange& e) {
+    connect(&b_->window->logic().cycle(), &Cycle::judged, this, [&](const session::Event& e) {
         shown << Shown{
-            outcomeWord(e.judgement),
+            outcomeWord(e.result.judgement),
             {b_->text(ctl::txtValue(0)), b_->text(ctl::txtValue(1)), b_->text(ctl::txtValue(2))}};
     });
     action(QStringLiteral("actRecordTraffic"))->trigger();
@@ -188,7 +188,8 @@ void tst_e2e_recording::settledFlags() {
     const double mv = b_->sensor->reg(1);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int s = 40; s > 0; --s)
-        tools_->trend().add(now.addSecs(-s), {ph + offset, mv - 59.16 * offset, 0.0, {}});
+        tools_->trend().add(now.addSecs(-s),
+                            sensor::Reading{{}, ph + offset, mv - 59.16 * offset, 0.0, {}});
 
     const QString file = path(QStringLiteral("flags.csv"));
     startRecording(file);

@@ -2,9 +2,9 @@
 // sensor goes away and comes back on the same port, and the stability mark under "PH", the
 // trend window's badges and its chart say where the data is missing.
 
+#include "session/sessiontrend.h"
 #include "tests/e2e/e2ebench.h"
 #include "tests/e2e/linkloss.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 

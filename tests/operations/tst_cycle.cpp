@@ -18,7 +18,8 @@ struct Rig {
     MapView view;
     MSComm comm;
     FarEnd far;
-    Cycle cycle{st, view, comm};
+    session::Session session{comm.link(), QStringLiteral("test")};
+    Cycle cycle{st, view, comm, session};
     QList<QPair<int, QByteArray>> decoded;
 
     Rig() {

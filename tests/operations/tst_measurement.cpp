@@ -131,6 +131,7 @@ class tst_measurement : public QObject {
         QTest::newRow("count 255, short")
             << "0" << QByteArray::fromHex("0103FF0102") << QStringList{"2.58", "-", "-", "-"} << 1;
     }
+    // The boxes show what a judged read's reply holds by position, whatever it is.
     void decode() {
         QFETCH(QString, start);
         QFETCH(QByteArray, reply);
@@ -139,12 +140,20 @@ class tst_measurement : public QObject {
         FormState st;
         MapView view;
         MSComm comm;
-        Cycle cycle(st, view, comm);
+        session::Session session(comm.link(), QStringLiteral("test"));
+        Cycle cycle(st, view, comm, session);
         Measurement measurement(st, view, cycle);
         view.texts[ctl::txtStartID] = start;
         for (int i = 0; i < 4; ++i)
             view.texts[ctl::txtValue(i)] = QStringLiteral("-");
-        measurement.decode(reply);
+        // A read of no registers (so only the pairs that came are coloured) that was never
+        // answered as asked.
+        session::Event event;
+        event.result.tag = Cycle::Measurement;
+        event.result.operation = client::Operation::ReadMeasurement;
+        event.result.received = reply;
+        event.shown = client::readingByPosition(event.result);
+        measurement.judged(event);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(view.texts[ctl::txtValue(i)], boxes[i]);
         // No request was written: whatever the bytes, their values are not a valid reading.

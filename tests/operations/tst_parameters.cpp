@@ -200,7 +200,8 @@ class tst_parameters : public QObject {
         FormState st;
         test::MapView view;
         MSComm comm;
-        Cycle cycle(st, view, comm);
+        session::Session session(comm.link(), QStringLiteral("test"));
+        Cycle cycle(st, view, comm, session);
         Parameters params(st, view, cycle);
         st.ParamIndex = qint16(row);
         const auto before = view.texts;

@@ -61,13 +61,15 @@ struct PaintRig {
         far.serve();
         screen.setListIndex(ctl::Combo1, 0);
         logic.ports().Combo1_Click();
-        QObject::connect(&logic.cycle(), &Cycle::judged, &logic, [this](const Exchange& e) {
-            if (!e.judgement.ok())
-                return;
-            ++valid;
-            lastValidAt = screen.clock.elapsed();
-            lastValid = e.view.values.at(0);
-        });
+        QObject::connect(&logic.cycle(), &Cycle::judged, &logic,
+                         [this](const session::Event& event) {
+                             const client::Result& e = event.result;
+                             if (!e.judgement.ok())
+                                 return;
+                             ++valid;
+                             lastValidAt = screen.clock.elapsed();
+                             lastValid = e.view.values.at(0);
+                         });
     }
 };
 } // namespace
@@ -324,17 +326,19 @@ class tst_polling : public QObject {
         rig.logic.polling().cmdOneM_Click();
         QTRY_VERIFY_WITH_TIMEOUT(rig.valid >= 4, 5000);
         int reads = 0;
-        QObject::connect(&rig.logic.cycle(), &Cycle::judged, &rig.logic, [&](const Exchange& e) {
-            // Not a poll, nor one that the read cut short (judged while the read awaits).
-            if (e.poll || !e.judgement.ok() || rig.logic.cycle().awaiting())
-                return;
-            ++reads;
-            QCOMPARE(rig.screen.texts[ctl::txtValue(0)], fixedPoint(e.view.values.at(0), 2));
-            QCOMPARE(rig.screen.texts[ctl::txtState], rig.logic.view().text(ctl::txtState));
-            QCOMPARE(rig.screen.lamp, Lamp::Green);
-            QVERIFY2(rig.screen.status.startsWith(statusText(e.judgement)),
-                     qPrintable(rig.screen.status));
-        });
+        QObject::connect(
+            &rig.logic.cycle(), &Cycle::judged, &rig.logic, [&](const session::Event& event) {
+                const client::Result& e = event.result;
+                // Not a poll, nor one that the read cut short (judged while the read awaits).
+                if (e.poll || !e.judgement.ok() || rig.logic.cycle().awaiting())
+                    return;
+                ++reads;
+                QCOMPARE(rig.screen.texts[ctl::txtValue(0)], fixedPoint(e.view.values.at(0), 2));
+                QCOMPARE(rig.screen.texts[ctl::txtState], rig.logic.view().text(ctl::txtState));
+                QCOMPARE(rig.screen.lamp, Lamp::Green);
+                QVERIFY2(rig.screen.status.startsWith(statusText(e.judgement)),
+                         qPrintable(rig.screen.status));
+            });
         for (int tries = 0; reads < 3 && tries < 20; ++tries) {
             rig.logic.measurement().comDoOnce_Click();
             const int before = reads;

@@ -28,12 +28,12 @@ struct Served : LogicRig {
         choosePort();
     }
     // Sends a measurement read and waits until the cycle has judged it.
-    Exchange readOnce() {
+    client::Result readOnce() {
         QSignalSpy judged(&logic.cycle(), &Cycle::judged);
         logic.measurement().comDoOnce_Click();
         if (!judged.wait(2000))
             return {};
-        return judged.first().first().value<Exchange>();
+        return judged.first().first().value<session::Event>().result;
     }
 };
 
@@ -45,7 +45,7 @@ Q_DECLARE_METATYPE(phcom::Outcome)
 class tst_replyjudgement : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { qRegisterMetaType<Exchange>(); }
+    void initTestCase() { qRegisterMetaType<session::Event>(); }
 
     void measurementReplies_data() {
         QTest::addColumn<QByteArray>("answer"); // "split": the sensor's reply split in two
@@ -102,7 +102,7 @@ class tst_replyjudgement : public QObject {
             rig.far.inject(sim::Fault::SplitReply);
         else
             rig.far.reply(answer);
-        const Exchange e = rig.readOnce();
+        const client::Result e = rig.readOnce();
         QCOMPARE(e.judgement.outcome, outcome);
         QVERIFY2(rig.view.status.startsWith(status), qPrintable(rig.view.status));
         QCOMPARE(rig.view.statusTone, outcome == Outcome::Ok ? Tone::Good : Tone::Bad);
@@ -163,11 +163,11 @@ class tst_replyjudgement : public QObject {
             rig.far.reply(test::kReadReply + extra);
         else
             rig.far.reply(test::kReadReply, extra, std::chrono::milliseconds(pauseMs));
-        const Exchange e = rig.readOnce();
+        const client::Result e = rig.readOnce();
         QCOMPARE(e.judgement.outcome, outcome);
         const QByteArray reply =
             outcome == Outcome::Long ? test::kReadReply + extra : test::kReadReply;
-        QCOMPARE(e.reply, reply);
+        QCOMPARE(e.received, reply);
         QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, reply);
         QCOMPARE(rig.view.colors.value(ctl::txtValue(0)), outcome == Outcome::Ok ? kBlack : kStale);
     }
@@ -226,7 +226,7 @@ class tst_replyjudgement : public QObject {
         QVERIFY(rig.comm.setSettings(QStringLiteral("%1,N,8,1").arg(baud)));
         rig.view.texts[ctl::txtDataLength] = QString::number(count);
         rig.far.reply(QByteArray());
-        const Exchange e = rig.readOnce();
+        const client::Result e = rig.readOnce();
         QCOMPARE(rig.logic.cycle().replyTimeout().count(), timeoutMs);
         QCOMPARE(e.judgement.outcome, Outcome::NoReply);
         QVERIFY(e.judgement.elapsed >= std::chrono::milliseconds(timeoutMs));
@@ -278,9 +278,9 @@ class tst_replyjudgement : public QObject {
         QCOMPARE(judged.size(), 0);
         QVERIFY(rig.far.send(echo.mid(6)));
         QVERIFY(judged.wait(2000));
-        const Exchange e = judged.first().first().value<Exchange>();
+        const client::Result e = judged.first().first().value<session::Event>().result;
         QCOMPARE(e.judgement.outcome, Outcome::Ok);
-        QCOMPARE(e.reply, echo);
+        QCOMPARE(e.received, echo);
         QCOMPARE(rig.view.lamp, Lamp::Green);
         QCOMPARE(rig.view.texts[ctl::txtStationID], QStringLiteral("5"));
     }
@@ -312,8 +312,8 @@ class tst_replyjudgement : public QObject {
             rig.far.reply(sent);
         else
             rig.far.reply(sent.left(cut), sent.mid(cut), std::chrono::milliseconds(3));
-        const Exchange e = rig.readOnce();
-        QCOMPARE(e.reply, sent);
+        const client::Result e = rig.readOnce();
+        QCOMPARE(e.received, sent);
         QCOMPARE(e.judgement.outcome, Outcome::Noise);
         QCOMPARE(rig.view.texts[ctl::txtState], replyDump(sent));
         QCOMPARE(rig.logic.cycle().traffic().entries().back().bytes, sent);

@@ -465,6 +465,46 @@ class tst_lineloss : public QObject {
         b.logic.polling().cmdStopOnce_Click();
     }
 
+    // The line goes while polling and the box that says so stays on screen: once the device is
+    // back the polls resume under the box, the counters move, the boxes and the lamp say the
+    // readings are live again.
+    void recoversUnderTheLossBox() {
+        Bench b;
+        b.view.texts[ctl::txtTimerSet] = QStringLiteral("50");
+        b.logic.polling().cmdOneM_Click();
+        QTRY_VERIFY(b.far.requests.size() >= 2 && b.view.texts[ctl::txtValue(0)] == "7.00");
+        bool resumed = false;
+        QString countBefore, countAfter;
+        Lamp lamp = Lamp::Red;
+        quint32 colour = kStale;
+        b.view.onMessage = [&](const test::MapView::Message& m) {
+            if (m.text != msg::portClosed())
+                return;
+            b.view.onMessage = nullptr;
+            if (!b.far.plugIn())
+                return;
+            countBefore = b.view.texts[ctl::lblCounter];
+            const qsizetype at = b.far.requests.size();
+            resumed = QTest::qWaitFor(
+                [&] {
+                    return b.far.requests.size() >= at + 3 && b.view.lamp == Lamp::Green &&
+                           b.view.colors.value(ctl::txtValue(0)) == kBlack;
+                },
+                10000);
+            countAfter = b.view.texts[ctl::lblCounter];
+            lamp = b.view.lamp;
+            colour = b.view.colors.value(ctl::txtValue(0));
+        };
+        b.far.hangUp();
+        QTRY_COMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
+        QVERIFY2(resumed, qPrintable(b.view.status));
+        QVERIFY2(countAfter.toInt() > countBefore.toInt(),
+                 qPrintable(countBefore + QLatin1String(" -> ") + countAfter));
+        QCOMPARE(lamp, Lamp::Green);
+        QCOMPARE(colour, kBlack);
+        b.logic.polling().cmdStopOnce_Click();
+    }
+
     // A sensor that stops answering: after three requests in a row without an answer the
     // status line says so, with the count, and the boxes are greyed.
     void notAnswering() {

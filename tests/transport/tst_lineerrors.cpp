@@ -122,7 +122,8 @@ class tst_lineerrors : public QObject {
         Line line;
         phcom::FormState st;
         phcom::test::MapView view;
-        phcom::Cycle cycle(st, view, line.com);
+        phcom::session::Session session(line.com.link(), QStringLiteral("test"));
+        phcom::Cycle cycle(st, view, line.com, session);
         QVERIFY(line.open());
         QVERIFY(line.com.setRThreshold(3));
         ++line.driver.frame;

@@ -29,12 +29,12 @@ std::vector<std::uint8_t> bytesOf(const char* hex) {
 }
 
 // The request as the window sends it, and what came back for it, judged as the link judges.
-Exchange exchangeOf(qint16 kind, modbus::Request request, const QByteArray& reply) {
+client::Result exchangeOf(qint16 kind, modbus::Request request, const QByteArray& reply) {
     modbus::seal(request);
-    Exchange e;
-    e.kind = kind;
+    client::Result e;
+    e.tag = kind;
     e.request = request;
-    e.reply = reply;
+    e.received = reply;
     const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
     e.view = modbus::parseReply({data, std::size_t(reply.size())}, request);
     e.judgement = judge(e.view, request, std::chrono::milliseconds(12));

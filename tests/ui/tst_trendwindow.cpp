@@ -3,10 +3,10 @@
 // the trend picture of the commissioning record.
 
 #include "form/controls.h"
+#include "session/replyrecording.h"
+#include "session/sessiontrend.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
-#include "ui/replyrecording.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendpicture.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
@@ -72,7 +72,7 @@ class tst_trendwindow : public QObject {
     void fill(const Series& s, double seconds, int stepMs = 1000) {
         for (qint64 ms = 0; ms <= qint64(seconds * 1000); ms += stepMs) {
             const double t = double(ms) / 1000.0;
-            Reading r;
+            sensor::Reading r;
             r.ph = s.ph(t);
             r.mv = s.mv(t);
             r.ad = 13000 + 10 * s.mv(t);
@@ -279,7 +279,7 @@ void tst_trendwindow::pauseHoldsTheStretch() {
     const QDateTime to = window().shownTo();
 
     // Points keep coming while paused; the stretch shown stays.
-    Reading r;
+    sensor::Reading r;
     r.ph = 7.5;
     r.mv = 0;
     now_ = now_.addSecs(30);
@@ -430,7 +430,7 @@ void tst_trendwindow::linkDown() {
     trend().setLink(linkOf(client::LinkState::Answering));
     QCOMPARE(shown.text(), markAfter);
     QVERIFY(text(QStringLiteral("lblPhStability")).startsWith(QStringLiteral("pH：") + markAfter));
-    Reading r;
+    sensor::Reading r;
     r.ph = 7.0;
     r.mv = 30.0;
     trend().add(now_, r);
@@ -445,7 +445,7 @@ void tst_trendwindow::gapBreaksTheLine() {
     trend().setLink(linkOf(client::LinkState::NotAnswering, 3));
     trend().setLink(linkOf(client::LinkState::Answering));
     for (int s = 80; s <= 140; ++s) {
-        Reading r;
+        sensor::Reading r;
         r.ph = 7.2;
         r.mv = 20.0;
         r.ad = 13200;

@@ -10,10 +10,10 @@
 // The main window is taken with the first picture, and with the second one too when asked.
 
 #include "recording/csvrecord.h"
+#include "session/replyrecording.h"
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
 #include "ui/frmmain.h"
-#include "ui/replyrecording.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
 

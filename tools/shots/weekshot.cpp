@@ -9,9 +9,8 @@
 //   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-week docs
 
 #include "commissioning/commissioningrecord.h"
-#include "operations/reading.h"
+#include "session/sessiontrend.h"
 #include "ui/frmmain.h"
-#include "ui/sessiontrend.h"
 #include "ui/trendpicture.h"
 #include "ui/trendtools.h"
 #include "ui/trendwindow.h"
@@ -53,7 +52,7 @@ int main(int argc, char** argv) {
         const double ph = 7.2 + 0.25 * std::sin(2 * pi * s / 86400.0) + noise(rng);
         const double mv = 500 + 59.16 * (7 - ph) + 4 * noise(rng);
         const QDateTime time = start.addSecs(s);
-        phcom::Reading reading;
+        phcom::sensor::Reading reading;
         reading.ph = std::round(ph * 100) / 100;
         reading.mv = std::round(mv);
         reading.ad = std::round(mv * 65535 / 2500);

@@ -3,11 +3,14 @@
 #include "analysis/stability.h"
 #include "analysis/trendstore.h"
 #include "client/sensorclient.h"
-#include "operations/reading.h"
+#include "sensor/reading.h"
+#include "session/device.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace phcom {
 
@@ -20,6 +23,10 @@ namespace phcom {
 // operator set in the trend window, so that the trend window, the mark in the main window
 // and the recording give the same verdict.
 //
+// The readings of each device are kept apart (beginDevice): the trend of the sensor now is the
+// last part, and the parts before it hold the devices the session was with earlier, each with
+// its own time origin, so that no line and no statistics run across two sensors.
+//
 // The trend follows the link (setLink). While the sensor does not answer or its device is gone
 // no readings come: the data is missing (dataMissing()), and the last readings say nothing of
 // the sensor now, so no verdict is settled or drifting. Wherever the readings stop (the link
@@ -30,15 +37,26 @@ class SessionTrend : public QObject {
   public:
     explicit SessionTrend(QObject* parent = nullptr);
 
-    // Adds the reading of a judged measurement read (Cycle::judged); other exchanges add
-    // nothing.
-    void take(const Exchange& exchange);
-    // Adds the reading taken at `time` (UTC). A reading without pH or voltage is left out;
-    // one without AD is kept with NaN for it. A time before the last point's counts as the
-    // last point's (the system clock was set back).
-    void add(const QDateTime& time, const Reading& reading);
-    // Forgets every point; the next one starts a new time origin.
+    // Adds the reading taken at `time` (UTC) to the device's part. A reading without pH or
+    // voltage is left out; one without AD is kept with NaN for it. A time before the last
+    // point's counts as the last point's (the system clock was set back).
+    void add(const QDateTime& time, const sensor::Reading& reading);
+    // Forgets every point of every part; the next one starts a new time origin.
     void clear();
+    // The readings from now on are `device`'s: a part of its own begins, unless the part now
+    // has no point yet (it is then `device`'s).
+    void beginDevice(const session::Device& device);
+
+    // One device's readings.
+    struct Part {
+        session::Device device;
+        analysis::TrendStore store;
+        QDateTime origin; // of its first point
+    };
+    // The parts, oldest first; never empty, the last is the device now.
+    int partCount() const { return int(parts_.size()); }
+    const Part& part(int index) const { return *parts_[std::size_t(index)]; }
+    const session::Device& device() const { return parts_.back()->device; }
     // The readings stopped after the last point (cyclic reading stopped, say): no line joins
     // it to the next one.
     void markGap();
@@ -50,9 +68,10 @@ class SessionTrend : public QObject {
     // Whether the readings are missing because the link is down.
     bool dataMissing() const;
 
-    const analysis::TrendStore& store() const { return store_; }
-    // The time of the first point (invalid before it), from which point times count.
-    QDateTime origin() const { return origin_; }
+    // The readings of the device now.
+    const analysis::TrendStore& store() const { return parts_.back()->store; }
+    // The time of the device's first point (invalid before it), from which its times count.
+    QDateTime origin() const { return parts_.back()->origin; }
     // Seconds from the origin to `time`.
     double secondsAt(const QDateTime& time) const;
 
@@ -76,15 +95,16 @@ class SessionTrend : public QObject {
   signals:
     // The points were cleared.
     void cleared();
+    // A part of another device began.
+    void deviceBegun();
     // The limits or the window of the verdicts changed.
     void paramsChanged();
     // The data went missing, came back, or is missing for another reason.
     void linkChanged();
 
   private:
-    analysis::TrendStore store_;
+    std::vector<std::unique_ptr<Part>> parts_;
     client::LinkStatus link_;
-    QDateTime origin_;
     analysis::StabilityParams ph_ = analysis::kPhStability;
     analysis::StabilityParams mv_ = analysis::kMvStability;
     std::function<QDateTime()> clock_;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "operations/cycle.h"
+#include "client/result.h"
 #include "recording/csvrecord.h"
 #include "recording/trafficlog.h"
+#include "session/device.h"
 
 #include <QObject>
 #include <optional>
@@ -21,11 +22,11 @@ struct SettledFlags {
 // The settled flags of the trend's channels at `time`.
 SettledFlags settledFlagsAt(const SessionTrend& trend, const QDateTime& time);
 
-// The line of the record for one judged measurement read: the time it was judged, the port
-// and line rate, the station address of the request, the values of a valid reply, the
-// verdict word, the response time in ms to 0.1 ms (none without a reply), the settled flags and
-// every byte received.
-recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, int rate,
+// The line of the record for one judged measurement read: the time it was judged, the device
+// (its line, line rate and station address), the values of a usable reply, the verdict word,
+// the response time in ms to 0.1 ms (none without a reply), the settled flags and every byte
+// received.
+recording::RecordRow recordRowOf(const client::Result& result, const session::Device& device,
                                  const SettledFlags& settled);
 
 // <folder>/<name>-traffic.log beside the record <folder>/<name>.csv.
@@ -35,14 +36,10 @@ QString trafficLogPathFor(const QString& recordPath);
 // (a reply of any kind, or none), and optionally every request and reply in a traffic log
 // beside it. Both files are appended to and flushed line by line. The first write that fails
 // stops the recording, files closed, and failed() says so with the lines kept.
-//
-// take() must see each exchange after the session trend has taken it, so the settled flags
-// include the reply's own reading.
 class ReplyRecording : public QObject {
     Q_OBJECT
   public:
-    ReplyRecording(Cycle& cycle, const FormState& state, const SessionTrend& trend,
-                   const QString& version, QObject* parent = nullptr);
+    explicit ReplyRecording(const QString& version, QObject* parent = nullptr);
 
     // Starts recording into `recordPath`, and the traffic into `trafficPath` unless it is
     // empty; a recording under way is stopped first. Returns false, with the reason in
@@ -52,13 +49,17 @@ class ReplyRecording : public QObject {
     void stop();
 
     bool recording() const { return active_; }
+    bool loggingTraffic() const { return active_ && traffic_.isOpen(); }
     QString recordPath() const { return recordPath_; }
     QString trafficPath() const { return trafficPath_; }
     // Lines of the record written whole since start, header not counted; kept after a stop.
     qint64 linesWritten() const { return csv_.linesWritten(); }
 
-    // Writes the line of a judged exchange (measurement reads only) while recording.
-    void take(const Exchange& exchange);
+    // Writes a line while recording.
+    void append(const recording::RecordRow& row);
+    // Writes a request or a reply to the traffic log while it is kept.
+    void appendTraffic(const QDateTime& time, recording::TrafficLog::Direction direction,
+                       const QByteArray& bytes);
 
     // Test seams: the writers, to make a full disk with setMaxBytes().
     recording::CsvRecorder& recorder() { return csv_; }
@@ -72,17 +73,12 @@ class ReplyRecording : public QObject {
     void failed(const QString& message);
 
   private:
-    void takeTraffic(const TrafficEntry& entry);
     void fail(const recording::LineWriter& writer);
 
-    Cycle& cycle_;
-    const FormState& st_;
-    const SessionTrend& trend_;
     recording::CsvRecorder csv_;
     recording::TrafficLog traffic_;
     QString recordPath_;
     QString trafficPath_;
-    QMetaObject::Connection trafficLive_;
     bool active_ = false;
 };
 

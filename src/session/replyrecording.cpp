@@ -1,7 +1,6 @@
-#include "ui/replyrecording.h"
+#include "session/replyrecording.h"
 
-#include "operations/reading.h"
-#include "ui/sessiontrend.h"
+#include "session/sessiontrend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,26 +21,25 @@ SettledFlags settledFlagsAt(const SessionTrend& trend, const QDateTime& time) {
     return {flag(Channel::Ph), flag(Channel::Mv)};
 }
 
-recording::RecordRow recordRowOf(const Exchange& exchange, const QString& port, int rate,
+recording::RecordRow recordRowOf(const client::Result& result, const session::Device& device,
                                  const SettledFlags& settled) {
     recording::RecordRow row;
-    row.time = exchange.time;
-    row.port = port;
-    row.rate = rate;
-    row.address = exchange.request[0];
-    if (const std::optional<Reading> r = readingOf(exchange)) {
+    row.time = result.time;
+    row.port = device.target;
+    row.rate = device.rate;
+    row.address = result.request[0];
+    if (const std::optional<sensor::Reading> r = client::readingOf(result)) {
         row.ph = r->ph;
         row.mv = r->mv;
         row.ad = r->ad;
         row.fourth = r->fourth;
     }
-    row.verdict = outcomeWord(exchange.judgement);
-    if (exchange.judgement.outcome != Outcome::NoReply)
-        row.responseMs =
-            recording::responseMsOf(double(exchange.judgement.elapsed.count()) / 1000.0);
+    row.verdict = result.word();
+    if (const auto ms = result.responseMs())
+        row.responseMs = recording::responseMsOf(*ms);
     row.phSettled = settled.ph;
     row.mvSettled = settled.mv;
-    row.raw = exchange.reply;
+    row.raw = result.received;
     return row;
 }
 
@@ -50,9 +48,8 @@ QString trafficLogPathFor(const QString& recordPath) {
     return info.dir().filePath(info.completeBaseName() + QStringLiteral("-traffic.log"));
 }
 
-ReplyRecording::ReplyRecording(Cycle& cycle, const FormState& state, const SessionTrend& trend,
-                               const QString& version, QObject* parent)
-    : QObject(parent), cycle_(cycle), st_(state), trend_(trend), csv_(version), traffic_(version) {}
+ReplyRecording::ReplyRecording(const QString& version, QObject* parent)
+    : QObject(parent), csv_(version), traffic_(version) {}
 
 bool ReplyRecording::start(const QString& recordPath, const QString& trafficPath, QString* error) {
     stop();
@@ -68,8 +65,6 @@ bool ReplyRecording::start(const QString& recordPath, const QString& trafficPath
     recordPath_ = recordPath;
     trafficPath_ = trafficPath;
     active_ = true;
-    if (traffic_.isOpen())
-        trafficLive_ = connect(&cycle_, &Cycle::trafficAdded, this, &ReplyRecording::takeTraffic);
     emit recordingChanged(true);
     return true;
 }
@@ -78,28 +73,22 @@ void ReplyRecording::stop() {
     if (!active_)
         return;
     active_ = false;
-    disconnect(trafficLive_);
     csv_.close();
     traffic_.close();
     emit recordingChanged(false);
 }
 
-void ReplyRecording::take(const Exchange& exchange) {
-    if (!recording() || exchange.kind != Cycle::Measurement)
-        return;
-    const SettledFlags settled = settledFlagsAt(trend_, exchange.time);
-    const QString port = QStringLiteral("COM%1").arg(st_.CommNum);
-    if (!csv_.append(recordRowOf(exchange, port, cycle_.baud(), settled)))
+void ReplyRecording::append(const recording::RecordRow& row) {
+    if (active_ && !csv_.append(row))
         fail(csv_);
 }
 
-void ReplyRecording::takeTraffic(const TrafficEntry& entry) {
-    if (entry.bytes.isEmpty() || !traffic_.isOpen())
+void ReplyRecording::appendTraffic(const QDateTime& time,
+                                   recording::TrafficLog::Direction direction,
+                                   const QByteArray& bytes) {
+    if (bytes.isEmpty() || !loggingTraffic())
         return;
-    const auto direction = entry.kind == TrafficEntry::Kind::Request
-                               ? recording::TrafficLog::Direction::Request
-                               : recording::TrafficLog::Direction::Reply;
-    if (!traffic_.append(entry.time, direction, entry.bytes))
+    if (!traffic_.append(time, direction, bytes))
         fail(traffic_);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/sessiontrend.h"
+#include "session/sessiontrend.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -9,33 +9,45 @@ namespace phcom {
 using analysis::Channel;
 
 SessionTrend::SessionTrend(QObject* parent)
-    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {}
-
-void SessionTrend::take(const Exchange& exchange) {
-    if (const std::optional<Reading> r = readingOf(exchange))
-        add(exchange.time, *r);
+    : QObject(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+    parts_.push_back(std::make_unique<Part>());
 }
 
-void SessionTrend::add(const QDateTime& time, const Reading& reading) {
+void SessionTrend::add(const QDateTime& time, const sensor::Reading& reading) {
     if (!reading.ph || !reading.mv)
         return;
-    if (store_.empty())
-        origin_ = time;
-    const qint64 since = origin_.msecsTo(time);
-    const qint64 last = store_.empty() ? 0 : qint64(store_.back().ms);
+    Part& part = *parts_.back();
+    if (part.store.empty())
+        part.origin = time;
+    const qint64 since = part.origin.msecsTo(time);
+    const qint64 last = part.store.empty() ? 0 : qint64(part.store.back().ms);
     const auto ms = std::uint32_t(std::clamp<qint64>(since, last, UINT32_MAX));
     const float ad = reading.ad ? float(*reading.ad) : std::numeric_limits<float>::quiet_NaN();
-    store_.append({ms, float(*reading.ph), float(*reading.mv), ad});
+    part.store.append({ms, float(*reading.ph), float(*reading.mv), ad});
 }
 
 void SessionTrend::clear() {
-    store_.clear();
-    origin_ = QDateTime();
+    const session::Device now = device();
+    parts_.clear();
+    parts_.push_back(std::make_unique<Part>());
+    parts_.back()->device = now;
     emit cleared();
 }
 
+void SessionTrend::beginDevice(const session::Device& device) {
+    if (device == this->device())
+        return;
+    if (parts_.back()->store.empty())
+        parts_.back()->device = device;
+    else {
+        parts_.push_back(std::make_unique<Part>());
+        parts_.back()->device = device;
+    }
+    emit deviceBegun();
+}
+
 void SessionTrend::markGap() {
-    store_.markGap();
+    parts_.back()->store.markGap();
 }
 
 void SessionTrend::setLink(const client::LinkStatus& link) {
@@ -53,7 +65,8 @@ bool SessionTrend::dataMissing() const {
 }
 
 double SessionTrend::secondsAt(const QDateTime& time) const {
-    return origin_.isValid() ? double(origin_.msecsTo(time)) / 1000.0 : 0.0;
+    const QDateTime from = origin();
+    return from.isValid() ? double(from.msecsTo(time)) / 1000.0 : 0.0;
 }
 
 const analysis::StabilityParams& SessionTrend::params(Channel channel) const {
@@ -72,7 +85,8 @@ void SessionTrend::setWindowSeconds(double seconds) {
 
 analysis::Stability SessionTrend::stability(Channel channel, const QDateTime& end) const {
     const analysis::StabilityParams& p = params(channel);
-    if (store_.empty())
+    const analysis::TrendStore& points = store();
+    if (points.empty())
         return {};
     const double endSeconds = secondsAt(end);
     const double startSeconds = std::max(0.0, endSeconds - p.windowSeconds);
@@ -81,9 +95,9 @@ analysis::Stability SessionTrend::stability(Channel channel, const QDateTime& en
     const auto toMs = [](double seconds) {
         return std::uint32_t(std::clamp(seconds * 1000.0, 0.0, double(UINT32_MAX)));
     };
-    const analysis::IndexRange range = store_.between(toMs(startSeconds), toMs(endSeconds));
+    const analysis::IndexRange range = points.between(toMs(startSeconds), toMs(endSeconds));
     analysis::Stability s =
-        analysis::assessStability(store_.samples(channel, range), endSeconds, p);
+        analysis::assessStability(points.samples(channel, range), endSeconds, p);
     if (dataMissing())
         s.verdict = analysis::Verdict::NotEnoughData;
     return s;
