@@ -13,8 +13,14 @@ FormLogic::FormLogic(FormState& state, FormView& view, MSComm& comm, QObject* pa
       measurement_(state, view_, cycle_), polling_(state, view_, measurement_, cycle_),
       parameters_(state, view_, cycle_), address_(state, view_, cycle_) {
     cycle_.setPace(&view_);
-    // A calibration row's reply goes to its decoder when it reaches the threshold.
+    // A calibration row's reply goes to its decoder when it reaches the threshold. A
+    // measurement read's reply is shown once it is judged; bytes that come with none waiting
+    // are shown as they come.
     cycle_.setDecoder(Cycle::ParamRead, [this](const QByteArray& r) { parameters_.decode(r); });
+    cycle_.setDecoder(Cycle::Measurement, [this](const QByteArray& r) {
+        if (!cycle_.awaiting())
+            measurement_.stray(r);
+    });
     // What the judgement of each request means for the boxes.
     connect(&cycle_, &Cycle::judged, this, [this](const session::Event& e) {
         measurement_.judged(e);

@@ -75,31 +75,42 @@ void Measurement::stale() {
 void Measurement::judged(const session::Event& event) {
     if (event.result.tag != Cycle::Measurement)
         return;
-    const long long offset = slotOffset();
     const quint32 color = event.result.judgement.ok() ? kBlack : kStale;
-    // The register pairs the reply holds, whatever the reply is: values from bytes that are
-    // not the reply asked for are shown, but never as valid ones. Each box has its own format:
-    // pH and the hidden fourth box in hundredths. A reply shorter than the read's threshold
-    // (2N + 5 bytes, an exception reply among them) shows nothing.
+    // A reply shorter than the read's threshold (2N + 5 bytes, an exception reply among them)
+    // shows nothing.
     const int threshold = 2 * event.result.request[5] + 5;
-    if (event.shown && event.result.received.size() >= threshold) {
-        int k = 0;
-        for (const sensor::Register& r : event.shown->registers) {
-            const long long slot = k + offset;
-            if (slot == 0 || slot == 3)
-                view_.setText(ctl::txtValue(int(slot)), fixedPoint(r.raw, 2));
-            else if (slot == 1 || slot == 2)
-                view_.setText(ctl::txtValue(int(slot)), QString::number(r.raw));
-            if (k <= 3)
-                view_.setForeColor(ctl::txtValue(k), color);
-            ++k;
-        }
-    }
+    if (event.result.received.size() >= threshold)
+        show(event.shown, color);
     // Every box the read asked for says whether the reply was the one asked for.
+    const long long offset = slotOffset();
     for (int k = 0; k < event.result.request[5]; ++k) {
         const long long slot = k + offset;
         if (slot >= 0 && slot <= 3)
             view_.setForeColor(ctl::txtValue(int(slot)), color);
+    }
+}
+
+void Measurement::stray(const QByteArray& received) {
+    show(sensor::decodeReading(received, 0), cycle_.validReply(received) ? kBlack : kStale);
+}
+
+// The register pairs a reception holds go to the boxes from the start register's slot on,
+// whatever the reception is: values from bytes that are not the reply asked for are shown, but
+// never as valid ones. Each box has its own format: pH and the hidden fourth box in hundredths.
+void Measurement::show(const std::optional<sensor::Reading>& shown, quint32 color) {
+    if (!shown)
+        return;
+    const long long offset = slotOffset();
+    int k = 0;
+    for (const sensor::Register& r : shown->registers) {
+        const long long slot = k + offset;
+        if (slot == 0 || slot == 3)
+            view_.setText(ctl::txtValue(int(slot)), fixedPoint(r.raw, 2));
+        else if (slot == 1 || slot == 2)
+            view_.setText(ctl::txtValue(int(slot)), QString::number(r.raw));
+        if (k <= 3)
+            view_.setForeColor(ctl::txtValue(k), color);
+        ++k;
     }
 }
 

@@ -24,11 +24,15 @@ class Measurement {
     // register's slot on, black for the reply asked for; a read without a valid reply marks
     // the boxes it would have filled as stale (grey) until the next valid reading.
     void judged(const session::Event& event);
+    // Bytes a receive event took while no measurement read waited for them (the pending kind
+    // stays 1): shown as any reception is, valid only when they are the last reply again.
+    void stray(const QByteArray& received);
     // The link is gone, the sensor not answering, or the session is with another sensor now:
     // what the boxes show is stale, all four.
     void stale();
 
   private:
+    void show(const std::optional<sensor::Reading>& shown, quint32 color);
     // How many box slots the registers are shifted by, from the start-address box.
     long long slotOffset() const;
 

@@ -17,7 +17,11 @@ Polling::Polling(FormState& state, FormView& view, Measurement& measurement, Cyc
     : QObject(parent), st_(state), view_(view), measurement_(measurement), cycle_(cycle) {
     timer_.setObjectName(ctl::Timer2);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Polling::Timer2_Timer);
+    // Each tick is handled from the event queue, not inside the timer's own activation: a
+    // message box a poll opens (the port found closed) runs its own event loop, and a timer
+    // whose activation is still under way does not fire in it. So the ticks go on under the
+    // box, and polling resumes there once the port is back.
+    connect(&timer_, &QTimer::timeout, this, &Polling::Timer2_Timer, Qt::QueuedConnection);
 }
 
 void Polling::cmdOneM_Click() {

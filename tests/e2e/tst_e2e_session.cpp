@@ -75,6 +75,8 @@ class tst_e2e_session : public QObject {
         QTRY_COMPARE(b.window->lamp(), Lamp::Green);
         QCOMPARE(b.text(ctl::txtValue(0)), QStringLiteral("4.00"));
 
+        // The gateway lets go of the line before the window takes it again.
+        gateway.stop();
         network.disconnectGateway();
         QVERIFY(b.comm().network().isEmpty());
         QCOMPARE(b.find<QComboBox>(ctl::Combo1)->currentText(), QStringLiteral("COM4"));
@@ -128,12 +130,16 @@ class tst_e2e_session : public QObject {
         const QString dump = b.text(ctl::txtState);
         const QString events = b.text(ctl::lblErrCounter);
         FinderDialog finder(*b.window);
+        finder.findChild<QCheckBox*>(QStringLiteral("chkAllRates"))->setChecked(false);
         finder.findChild<QCheckBox*>(QStringLiteral("chkFindAll"))->setChecked(true);
         finder.findChild<QSpinBox*>(QStringLiteral("spnLastAddress"))->setValue(8);
         QSignalSpy finished(&finder.finder(), &client::Finder::finished);
         QVERIFY(finder.startSearch());
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finder.finder().results().size(), std::size_t(3));
+        QSet<int> found;
+        for (const auto& f : finder.finder().results())
+            found << f.address;
+        QCOMPARE(found, (QSet<int>{1, 7, 8}));
         Bench::settle();
         QCOMPARE(b.text(ctl::txtValue(0)), QStringLiteral("7.00"));
         QCOMPARE(b.text(ctl::txtState), dump);

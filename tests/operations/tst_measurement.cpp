@@ -207,15 +207,15 @@ class tst_measurement : public QObject {
             QTRY_COMPARE(rig.far.requests.size(), 1);
         QCOMPARE(rig.far.requests, QList<QByteArray>{QByteArray::fromHex("01030000000305CB")});
         QCOMPARE(events.count(), answered ? 1 : 0);
+        QCOMPARE(rig.view.texts[ctl::txtState],
+                 answered ? QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8") : QString());
+        // The boxes and the lamp once the reply is judged, after the silence that ends it.
+        QTRY_COMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
         const QStringList boxes = {rig.view.texts[ctl::txtValue(0)],
                                    rig.view.texts[ctl::txtValue(1)],
                                    rig.view.texts[ctl::txtValue(2)]};
         QCOMPARE(boxes,
                  answered ? QStringList({"7.00", "123", "1234"}) : QStringList({"0", "0", "0"}));
-        QCOMPARE(rig.view.texts[ctl::txtState],
-                 answered ? QStringLiteral(" 01 03 06 02 BC 00 7B 04 D2 83 C8") : QString());
-        // Green once the reply is judged, after the silence that ends it.
-        QTRY_COMPARE(rig.view.lamp, answered ? Lamp::Green : Lamp::Yellow);
     }
 };
 

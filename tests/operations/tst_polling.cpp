@@ -94,7 +94,8 @@ class tst_polling : public QObject {
         QVERIFY(replies.wait());
         QCOMPARE(rig.far.requests.size(), 1);
         QCOMPARE(rig.events(), QStringLiteral("2"));
-        QCOMPARE(rig.view.texts[ctl::txtValue(0)], QStringLiteral("7.00"));
+        // Shown once the reply is judged, after the silence that ends it.
+        QTRY_COMPARE(rig.view.texts[ctl::txtValue(0)], QStringLiteral("7.00"));
         rig.logic.polling().cmdStopOnce_Click();
     }
 
@@ -195,7 +196,8 @@ class tst_polling : public QObject {
         rig.logic.polling().cmdOneM_Click();
         QSignalSpy ticks(&rig.logic.polling().Timer2(), &QTimer::timeout);
         QVERIFY(ticks.wait());
-        QCOMPARE(rig.view.messageTexts().size(), 1);
+        // The tick's poll runs from the event queue, right after the timer's signal.
+        QTRY_COMPARE(rig.view.messageTexts().size(), 1);
         QCOMPARE(rig.view.lamp, Lamp::Red);
         QVERIFY(!rig.st.CommOK);
         QCOMPARE(rig.polls(), QStringLiteral("2"));
@@ -240,7 +242,7 @@ class tst_polling : public QObject {
         QVERIFY(events.wait());
         QCOMPARE(rig.polls(), polls);
         QCOMPARE(rig.events(), QStringLiteral("2"));
-        QCOMPARE(rig.view.texts[ctl::txtValue(1)], QStringLiteral("123"));
+        QTRY_COMPARE(rig.view.texts[ctl::txtValue(1)], QStringLiteral("123"));
         QVERIFY(rig.far.silent(120)); // no further requests
     }
 

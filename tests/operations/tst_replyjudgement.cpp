@@ -82,9 +82,9 @@ class tst_replyjudgement : public QObject {
         QTest::newRow("long") << good + QByteArray::fromHex("55AA") << Outcome::Long
                               << "应答过长：收到 13 字节，应为 11 字节" << Lamp::Red << "7.00"
                               << kStale;
-        // The decoder reads by position, so the noise shifts what it shows.
+        // The boxes show the reply the judgement found behind the noise, marked stale.
         QTest::newRow("noise before") << QByteArray::fromHex("FF0013") + good << Outcome::Noise
-                                      << "应答前有 3 个多余字节" << Lamp::Red << "2.59" << kStale;
+                                      << "应答前有 3 个多余字节" << Lamp::Red << "7.00" << kStale;
         QTest::newRow("split") << QByteArray("split") << Outcome::Ok << "应答正确" << Lamp::Green
                                << "7.00" << kBlack;
         QTest::newRow("none") << QByteArray() << Outcome::NoReply << "无应答（已等待" << Lamp::Red

@@ -48,9 +48,11 @@ struct Bench : test::LogicRig {
         view.texts[ctl::txtValue(0)] = QString();
         QSignalSpy events(&comm, &MSComm::OnComm);
         logic.measurement().comDoOnce_Click();
-        // The lamp turns green once the reply is judged, after the silence that ends it.
-        return events.wait() && view.texts[ctl::txtValue(0)] == QLatin1String("7.00") &&
-               QTest::qWaitFor([this] { return view.lamp == Lamp::Green; }, 1000);
+        // The lamp turns green and the boxes show the reading once the reply is judged, after
+        // the silence that ends it.
+        return events.wait() &&
+               QTest::qWaitFor([this] { return view.lamp == Lamp::Green; }, 1000) &&
+               view.texts[ctl::txtValue(0)] == QLatin1String("7.00");
     }
 };
 
@@ -477,10 +479,10 @@ class tst_lineloss : public QObject {
         QString countBefore, countAfter;
         Lamp lamp = Lamp::Red;
         quint32 colour = kStale;
+        bool shown = false;
         b.view.onMessage = [&](const test::MapView::Message& m) {
-            if (m.text != msg::portClosed())
+            if (m.text != msg::portClosed() || std::exchange(shown, true))
                 return;
-            b.view.onMessage = nullptr;
             if (!b.far.plugIn())
                 return;
             countBefore = b.view.texts[ctl::lblCounter];
@@ -497,6 +499,7 @@ class tst_lineloss : public QObject {
         };
         b.far.hangUp();
         QTRY_COMPARE(b.view.messageTexts(), QStringList{msg::portClosed()});
+        b.view.onMessage = nullptr;
         QVERIFY2(resumed, qPrintable(b.view.status));
         QVERIFY2(countAfter.toInt() > countBefore.toInt(),
                  qPrintable(countBefore + QLatin1String(" -> ") + countAfter));

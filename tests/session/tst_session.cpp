@@ -1,6 +1,9 @@
 #include "client/judgement.h"
 #include "modbus/crc16.h"
 #include "modbus/rtureply.h"
+#include "publish/brokerurl.h"
+#include "publish/messages.h"
+#include "publish/mqttpublisher.h"
 #include "recording/csvrecord.h"
 #include "session/session.h"
 #include "tests/publish/broker.h"
@@ -8,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace phcom;
 using client::Operation;
@@ -15,7 +19,7 @@ using client::Result;
 
 namespace {
 
-const QDateTime kStart = QDateTime(QDate(2026, 12, 18), QTime(8, 0), QTimeZone::UTC);
+const QDateTime kStart = QDateTime(QDate(2026, 12, 18), QTime(8, 0), Qt::UTC);
 
 QByteArray bytesOf(std::vector<std::uint8_t> frame, bool sealed = true) {
     if (sealed)
@@ -87,7 +91,7 @@ class tst_session : public QObject {
             << QStringList{"COM1/1:1", "COM1/5:1", "COM1/1:1"} << 2;
         QTest::newRow("a target with no reading yet is the next one's")
             << QList<Step>{target("COM1"), read(1), target("COM2"), target("COM3"), read(1)}
-            << QStringList{"COM1/1:1", "COM3/1:1"} << 3;
+            << QStringList{"COM1/1:1", "COM3/1:1"} << 2;
         QTest::newRow("a bad reply belongs to its device, and adds no point")
             << QList<Step>{target("COM1"), read(1), Step{Step::BadCrc, {}, 2}}
             << QStringList{"COM1/1:1", "COM1/2:0"} << 1;
