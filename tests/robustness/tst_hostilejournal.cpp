@@ -2,6 +2,7 @@
 // the record keeps, not how many lines it has.
 
 #include "commissioning/sessionjournal.h"
+#include "tests/support/procstatus.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,25 +11,6 @@
 #include <QTest>
 
 using namespace phcom::commissioning;
-
-namespace {
-
-// The peak of this process's resident memory in kB since the last reset, and the reset.
-qint64 peakKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-bool resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
-} // namespace
 
 class TestHostileJournal : public QObject {
     Q_OBJECT
@@ -59,14 +41,14 @@ class TestHostileJournal : public QObject {
                 QCOMPARE(f.write(block), block.size());
         }
         const qint64 lines = QFileInfo(path).size() / line.size();
-        if (!resetPeak())
+        if (!phcom::test::resetPeakMemory())
             QSKIP("this kernel cannot reset the peak of resident memory");
-        const qint64 before = peakKb();
+        const qint64 before = phcom::test::statusKb("VmHWM");
         QElapsedTimer t;
         t.start();
         const JournalReading r = SessionJournal::read(path);
         const qint64 ms = t.elapsed();
-        const qint64 grownKb = peakKb() - before;
+        const qint64 grownKb = phcom::test::statusKb("VmHWM") - before;
         qInfo("%lld lines read in %lld ms, peak memory up %lld kB", lines, ms, grownKb);
         QCOMPARE(r.problem, 0);
         QVERIFY(r.record);
