@@ -46,11 +46,13 @@ std::string fixed(double v, int decimals) {
 std::string status(const VirtualSensor& sensor) {
     const MeasurementModel m = sensor.model();
     const SensorOptions o = sensor.options();
+    const VirtualSensor::FaultBurst burst = sensor.faultBurst();
+    const Fault fault = burst.left > 0 ? burst.kind : o.fault.kind;
     const double ph = m.solutionPh() + m.drifted(std::chrono::steady_clock::now());
     return "ph " + fixed(ph, 2) + " hold " + (m.frozen() ? "on" : "off") + " drift " +
            fixed(m.drift(), 3) + " zero " + fixed(m.bias(), 1) + " slope " +
            fixed(m.slopePercent(), 1) + " temp " + fixed(m.temperature(), 1) + " fault " +
-           faultName(o.fault.kind) + " address " + std::to_string(sensor.address());
+           faultName(fault) + " address " + std::to_string(sensor.address());
 }
 
 constexpr const char* kHelp = "ok commands: ph X, hold, release, drift R, zero MV, slope P, "
@@ -115,7 +117,7 @@ std::string control(VirtualSensor& sensor, std::string_view line) {
                 n != double(int(n)))
                 return bad("fault takes a kind (bad-crc, wrong-address, exception, truncated, "
                            "extra-bytes, noise, no-reply, split, hang-up) and a count, or off");
-            sensor.setFault(FaultPlan::next(*kind, int(n)));
+            sensor.faultNext(*kind, int(n));
         }
     } else if (command == "address") {
         if (!takes(1) || !number(w[1], 1, 247, v) || v != double(int(v)))

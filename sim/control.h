@@ -18,8 +18,8 @@ class VirtualSensor;
 //   zero MV          the electrode's voltage at pH 7, -1000 to 2500 mV (500 for a sound one)
 //   slope P          the electrode's slope in percent of the ideal, 10 to 150 (100)
 //   temp C           the solution's temperature, 0 to 100 °C (25)
-//   fault KIND [N]   the next N replies (1 when N is left out) get the fault; "fault off"
-//                    ends a fault plan
+//   fault KIND [N]   the next N replies (1 when N is left out) get the fault, then the
+//                    options' fault plan goes on; "fault off" ends both
 //   address N        the bus address, 1 to 247
 //   status           the state in one line
 //   help             the commands in one line

@@ -1,6 +1,7 @@
 // phcom-sim: the virtual pH sensor as a program of its own.
 
 #include "modbus/hextext.h"
+#include "modbus/wiretime.h"
 #include "sim/control.h"
 #include "sim/gateway.h"
 #include "sim/virtualsensor.h"
@@ -69,7 +70,8 @@ Options:
                          noise          three bytes of garbage before the reply
                          no-reply       nothing at all
                          split          the reply in two halves with a pause between
-                         hang-up        no reply, the line goes away (see --reconnect)
+                         hang-up        no reply, the line goes away (see --reconnect);
+                                        with --listen, every connection is closed
       --fault-once     put the fault into the first reply only
       --fault-every N  put the fault into every Nth reply
       --fault-rate P   put the fault into each reply with probability P (0 to 1)
@@ -92,7 +94,9 @@ Options:
       --listen-mode rtu|mbap
                        rtu: the RTU frames as they are (RTU over TCP, the default);
                        mbap: Modbus TCP, the 7-byte MBAP header and no CRC; a reply
-                       that does not come within 100 ms is not answered
+                       that does not come within 100 ms is not answered. Out of
+                       descriptors, a new connection takes the place of the one idle
+                       longest
   -c, --control FIFO   read control commands from FIFO too (made when absent; may be
                        written any number of times, e.g. echo ph 4.01 > FIFO)
   -v, --verbose        print every frame received and every reply sent, in hex
@@ -337,8 +341,6 @@ int main(int argc, char** argv) {
         o.busPh.push_back(o.busPh.back());
     if (o.busPh.size() > o.busAddresses.size())
         usage("--ph gives more values than --address gives sensors");
-    if (listenPort >= 0 && faultKind == "hang-up")
-        usage("--fault hang-up takes the line away, which --listen does not follow");
     if (listenPort >= 0 && !o.devicePath.empty())
         usage("--listen serves its own line: it excludes --device");
     if (int(faultOnce) + int(faultEvery > 0) + int(faultRate >= 0) > 1)
@@ -363,11 +365,17 @@ int main(int argc, char** argv) {
 
     VirtualSensor sensor(o);
     const std::string link = o.linkPath;
+    // The gateway serves each new line after a hang-up; its connections went with the old one.
+    Gateway gateway(listenMode, 100,
+                    phcom::modbus::frameSilence(o.baud, std::chrono::milliseconds(5)));
     sensor.setLineCallback([&](const std::string& path) {
-        if (path.empty())
+        if (path.empty()) {
             say("line down");
-        else
-            say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
+            return;
+        }
+        if (listenPort >= 0)
+            gateway.attach(path);
+        say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
     });
     if (verbose) {
         sensor.setExchangeCallback([](const Exchange& ex) {
@@ -393,7 +401,6 @@ int main(int argc, char** argv) {
     }
     const std::string path = sensor.devicePath();
     say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
-    Gateway gateway(listenMode);
     if (listenPort >= 0) {
         if (!gateway.start(listenHost, listenPort, path)) {
             std::fprintf(stderr, "phcom-sim: %s\n", gateway.lastError().c_str());

@@ -76,6 +76,7 @@ VirtualSensor::VirtualSensor(SensorOptions options)
         other.model.setSolutionPh(i < options_.busPh.size() ? options_.busPh[i]
                                                             : options_.solutionPh);
         other.model.setFrozen(options_.frozen);
+        other.standardAddressEcho = options_.standardAddressEcho;
     }
 }
 
@@ -248,6 +249,17 @@ void VirtualSensor::setFault(FaultPlan plan) {
     std::lock_guard lock(mutex_);
     options_.fault = plan;
     repliesSincePlan_ = 0;
+    burst_ = {};
+}
+
+void VirtualSensor::faultNext(Fault f, int n) {
+    std::lock_guard lock(mutex_);
+    burst_ = {f, n > 0 ? n : 0};
+}
+
+VirtualSensor::FaultBurst VirtualSensor::faultBurst() const {
+    std::lock_guard lock(mutex_);
+    return burst_;
 }
 
 void VirtualSensor::setFrozen(bool frozen) {
@@ -529,6 +541,10 @@ bool VirtualSensor::transmit(const Bytes& bytes, const Pace& pace, Bytes& sent) 
 }
 
 Fault VirtualSensor::nextFault() {
+    if (burst_.left > 0) {
+        --burst_.left;
+        return burst_.kind;
+    }
     const FaultChoice choice = chooseFault(options_.fault, ++repliesSincePlan_, faultRng_);
     if (choice.planUsedUp)
         options_.fault = {};

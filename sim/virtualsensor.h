@@ -119,8 +119,17 @@ class VirtualSensor {
     void setBaud(int baud);
     void setPacing(bool on);
     void setTurnaround(int ms);
+    // The standing fault plan, in place of the one before; ends a burst (faultNext()) too.
     void setFault(FaultPlan plan);
     void injectOnce(Fault f) { setFault(FaultPlan::once(f)); }
+    // The next `n` replies get `f`; then the standing plan goes on where it was (a burst does
+    // not count as its replies).
+    void faultNext(Fault f, int n);
+    struct FaultBurst {
+        Fault kind = Fault::None;
+        int left = 0; // replies still to get it
+    };
+    FaultBurst faultBurst() const;
     void setFrozen(bool frozen);
     void setSolutionPh(double ph);
     // Changes the measurement model under the sensor's lock (what the control input plays:
@@ -189,6 +198,7 @@ class VirtualSensor {
     std::vector<SensorState> bus_; // the other sensors on the line
     Random faultRng_;
     std::uint64_t repliesSincePlan_ = 0;
+    FaultBurst burst_;
     std::vector<Exchange> log_;
     SensorCounters counters_;
     std::string lastError_;

@@ -1288,6 +1288,22 @@ Choose the port and the rate, then click Save to write the file again.</translat
         <translation>No reply (waited %1 ms)</translation>
     </message>
     <message>
+        <source>应答已丢弃：%1</source>
+        <translation>Reply dropped: %1</translation>
+    </message>
+    <message>
+        <source>事务号不属于本次请求</source>
+        <translation>its transaction id is not this request&apos;s</translation>
+    </message>
+    <message>
+        <source>不是 Modbus TCP 报文</source>
+        <translation>not a Modbus TCP frame</translation>
+    </message>
+    <message>
+        <source>报文长度无效</source>
+        <translation>a length no frame has</translation>
+    </message>
+    <message>
         <source>%1，响应时间 %2 ms</source>
         <translation>%1, response time %2 ms</translation>
     </message>

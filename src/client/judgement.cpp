@@ -72,6 +72,8 @@ QString outcomeWord(const Judgement& j) {
         return QStringLiteral("noise");
     case Outcome::NoReply:
         return QStringLiteral("no-reply");
+    case Outcome::Dropped:
+        return QStringLiteral("dropped:") + j.dropped;
     }
     return {};
 }

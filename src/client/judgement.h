@@ -21,6 +21,7 @@ enum class Outcome {
     Long,          // more bytes than the reply asked for
     Noise,         // the reply, with bytes before it
     NoReply,       // nothing within the timeout
+    Dropped,       // what came is refused by the medium's own framing (`dropped` says why)
 };
 
 struct Judgement {
@@ -33,6 +34,9 @@ struct Judgement {
     std::size_t received = 0;       // bytes received in all
     std::size_t expected = 0;       // bytes the reply should have
     std::size_t noise = 0;          // bytes before the frame
+    // Dropped: why, as a word: transaction (a Modbus TCP frame of a transaction never asked),
+    // protocol (a header that is not Modbus TCP's), length (a length no frame has).
+    QString dropped;
     // From the request's last byte handed to the driver to the reply's last byte taken in;
     // for NoReply the time waited.
     std::chrono::microseconds elapsed{0};
@@ -46,7 +50,8 @@ Judgement judge(const modbus::ReplyView& view, const modbus::Request& request,
                 std::chrono::microseconds elapsed);
 
 // A short machine word for a judgement, as recordings and the command line write it:
-// ok, crc, address, function, exception:02, short, long, noise, no-reply.
+// ok, crc, address, function, exception:02, short, long, noise, no-reply, and dropped: with
+// its reason (dropped:transaction, dropped:protocol, dropped:length).
 QString outcomeWord(const Judgement& j);
 
 // Link statistics since the last start of cyclic reading (or the tool's start).

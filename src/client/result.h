@@ -62,8 +62,8 @@ struct Result {
     // (checkWrite()). A port error or a cancelled request leaves no reply to check.
     WriteCheck writeCheck() const;
     // A short word for the verdict: the judgement's (ok, crc, address, function,
-    // exception:02, short, long, noise, no-reply), mismatch for the reply asked for that
-    // does not confirm the request, or port-error, cancelled.
+    // exception:02, short, long, noise, no-reply, dropped:transaction, ...), mismatch for the reply
+    // asked for that does not confirm the request, or port-error, cancelled.
     QString word() const;
     // The response time in ms of the last try, when bytes came; nothing otherwise.
     std::optional<double> responseMs() const;

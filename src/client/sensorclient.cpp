@@ -76,6 +76,7 @@ SensorClient::~SensorClient() {
 void SensorClient::connectTransport() {
     transport_->setParent(this);
     connect(transport_.get(), &Transport::received, this, &SensorClient::onReceived);
+    connect(transport_.get(), &Transport::refused, this, &SensorClient::onRefused);
     connect(transport_.get(), &Transport::written, this, &SensorClient::onWritten);
     connect(transport_.get(), &Transport::lost, this, &SensorClient::onLost);
     connect(transport_.get(), &Transport::lineEvent, this, &SensorClient::lineEvent);
@@ -366,6 +367,7 @@ void SensorClient::beginTry() {
     result_.received.clear();
     result_.dropped = 0;
     lastByteNs_.reset();
+    refused_.clear();
     silence_.stop();
     // From the write on: a reply may come in while the request is still being handed over.
     listening_ = true;
@@ -415,6 +417,18 @@ void SensorClient::onReceived(const QByteArray& bytes) {
     silence_.start(frameEnd(view.verdict == Verdict::Ok || view.verdict == Verdict::Exception));
 }
 
+void SensorClient::onRefused(const QByteArray& bytes, const QString& why) {
+    emit traffic(false, bytes);
+    if (!busy_ || !listening_ || lateWatch_)
+        return;
+    result_.received.clear();
+    keep(result_.received, bytes);
+    lastByteNs_ = tryTimer_.nsecsElapsed();
+    refused_ = why;
+    listening_ = false;
+    silence_.start(0); // judged as a whole reply is: from the event loop
+}
+
 void SensorClient::expectRest(std::size_t missing) {
     const int rate = transport_->lineRate();
     if (rate <= 0 || missing == 0 || !timeout_.isActive())
@@ -447,7 +461,10 @@ void SensorClient::judgeTry() {
     timeout_.stop();
     silence_.stop();
     listening_ = false;
-    result_.view = modbus::parseReply(bytesOf(result_.received), result_.request);
+    // A reply the medium refused is read as none: its bytes are another framing's.
+    result_.view = modbus::parseReply(refused_.isEmpty() ? bytesOf(result_.received)
+                                                         : std::span<const std::uint8_t>(),
+                                      result_.request);
     // From the last byte written (or, should the driver not have said so yet, from the
     // write) to the last byte received; the time waited when nothing came.
     const qint64 writtenNs = writtenAtNs();
@@ -455,6 +472,11 @@ void SensorClient::judgeTry() {
     result_.judgement =
         judge(result_.view, result_.request,
               std::chrono::microseconds(std::max<qint64>(0, endNs - writtenNs) / 1000));
+    if (!refused_.isEmpty()) {
+        result_.judgement.outcome = Outcome::Dropped;
+        result_.judgement.dropped = refused_;
+        result_.judgement.received = std::size_t(result_.received.size());
+    }
 }
 
 void SensorClient::endTry() {

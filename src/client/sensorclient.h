@@ -187,6 +187,9 @@ class SensorClient : public QObject {
     void begin(Queued q);
     void beginTry();
     void onReceived(const QByteArray& bytes);
+    // The medium refused what came as the reply (Modbus TCP: another transaction, not Modbus
+    // TCP, a bad length): the try is judged at once as dropped.
+    void onRefused(const QByteArray& bytes, const QString& why);
     // Tells the transport that `missing` bytes of a reply are still due (as many as can come
     // before the try's wait is over), so that it may take them in one piece.
     void expectRest(std::size_t missing);
@@ -224,6 +227,7 @@ class SensorClient : public QObject {
     QElapsedTimer tryTimer_;           // started when the request is written
     QElapsedTimer written_;            // started when its last byte is handed to the driver
     std::optional<qint64> lastByteNs_; // of the reply, since tryTimer_ started
+    QString refused_;                  // why the medium refused this try's reply, if it did
     bool listening_ = false;           // the try takes what arrives (from its write on)
     bool lateWatch_ = false;           // listening for a late reply (Settings::lateWatch)
     std::size_t maxReplyBytes_ = 0;    // what the line can carry in the try's wait

@@ -98,44 +98,103 @@ bool apply(Record& record, const QJsonObject& line) {
 
 } // namespace
 
-JournalReading SessionJournal::parse(const QByteArray& text) {
-    JournalReading out;
-    Record record;
-    JournalSource source;
-    int number = 0;
-    for (const QByteArray& raw : text.split('\n')) {
-        ++number;
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
+namespace {
+
+// The line numbers of lines passed over that the record lists: what a reader can act on. A
+// file of nothing but bad lines would otherwise make the record as long as the file.
+constexpr qsizetype kMaxSkippedListed = 1000;
+
+// Folds a journal into a record line by line, keeping nothing of a line once it is read: what
+// reading costs is what the record keeps.
+class JournalParser {
+  public:
+    // Takes the next piece of the file; a line may end in a later piece.
+    void feed(QByteArrayView piece) {
+        for (;;) {
+            const qsizetype end = piece.indexOf('\n');
+            if (end < 0) {
+                partial_.append(piece);
+                return;
+            }
+            if (partial_.isEmpty()) {
+                line(piece.first(end));
+            } else {
+                partial_.append(piece.first(end));
+                line(partial_);
+                partial_.clear();
+            }
+            piece = piece.sliced(end + 1);
+        }
+    }
+
+    JournalReading finish() {
+        line(partial_); // the last line, whether or not a newline ends it
+        partial_.clear();
+        source_.endedEarly = !record_.endedAt.isValid();
+        JournalReading out;
+        out.lines = number_;
+        if (source_.endedEarly || !source_.skippedLines.isEmpty())
+            record_.journal = source_;
+        out.record = std::move(record_);
+        return out;
+    }
+
+  private:
+    void line(QByteArrayView raw) {
+        ++number_;
+        const QByteArrayView text = raw.trimmed();
+        if (text.isEmpty() || text.startsWith('#'))
+            return;
+        // Every event names its kind: a line without one is passed over unparsed, so that a file
+        // of lines that hold nothing costs little more than reading it.
+        if (!text.contains(kEventKey)) {
+            skipped();
+            return;
+        }
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject() ||
-            !apply(record, document.object())) {
-            source.skippedLines.append(number);
-            continue;
+            !apply(record_, document.object())) {
+            skipped();
+            return;
         }
         const QDateTime time = timeFromJson(document.object().value("t"));
         if (time.isValid())
-            source.lastEventAt = time;
-        source.lastLine = number;
+            source_.lastEventAt = time;
+        source_.lastLine = number_;
     }
-    source.endedEarly = !record.endedAt.isValid();
-    out.lines = number;
-    if (source.endedEarly || !source.skippedLines.isEmpty())
-        record.journal = source;
-    out.record = std::move(record);
-    return out;
+
+    void skipped() {
+        if (source_.skippedLines.size() < kMaxSkippedListed)
+            source_.skippedLines.append(number_);
+    }
+
+    static constexpr QByteArrayView kEventKey{"\"event\""};
+    Record record_;
+    JournalSource source_;
+    QByteArray partial_;
+    int number_ = 0;
+};
+
+} // namespace
+
+JournalReading SessionJournal::parse(const QByteArray& text) {
+    JournalParser parser;
+    parser.feed(text);
+    return parser.finish();
 }
 
 JournalReading SessionJournal::read(const QString& path) {
-    const files::ReadResult file = files::readRegular(path, kMaxJournalBytes);
+    JournalParser parser;
+    const files::ReadResult file = files::readRegular(
+        path, kMaxJournalBytes, [&parser](QByteArrayView piece) { parser.feed(piece); });
     if (!file.ok()) {
         JournalReading out;
         out.problem = file.exists ? file.problem : ENOENT;
         return out;
     }
-    return parse(file.bytes);
+    return parser.finish();
 }
 
 SessionJournal::SessionJournal(const QString& toolVersion)

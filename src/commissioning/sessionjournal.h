@@ -53,8 +53,10 @@ class SessionJournal : public recording::LineWriter {
 
     // The record that the journal at `path` describes. Only a regular file of at most
     // kMaxJournalBytes is read (never waiting on a FIFO or a device); every number is
-    // range-checked, and a line that does not parse or holds a value out of its range (a
-    // last line cut short) is passed over and its number listed in the record's `journal`.
+    // range-checked, and a line that is no event (it does not parse, names no kind, or holds a
+    // value out of its range, as a last line cut short does) is passed over and its number listed
+    // in the record's `journal` (the first 1000 of them). The file is read piece by piece, a line
+    // at a time: reading costs what the record keeps, whatever the number of lines.
     static JournalReading read(const QString& path);
     static JournalReading parse(const QByteArray& text);
 

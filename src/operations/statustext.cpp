@@ -33,6 +33,14 @@ namespace {
 QString hexByte(std::uint8_t b) {
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
+// Why the network dropped what came, from the judgement's word.
+QString droppedMeaning(const QString& why) {
+    if (why == QLatin1String("transaction"))
+        return QCoreApplication::translate("Status", "事务号不属于本次请求");
+    if (why == QLatin1String("protocol"))
+        return QCoreApplication::translate("Status", "不是 Modbus TCP 报文");
+    return QCoreApplication::translate("Status", "报文长度无效");
+}
 QString ms(std::chrono::microseconds t) {
     return QString::number(double(t.count()) / 1000.0, 'f', 1);
 }
@@ -75,6 +83,10 @@ QString statusText(const Judgement& j) {
         break;
     case Outcome::NoReply:
         return QCoreApplication::translate("Status", "无应答（已等待 %1 ms）").arg(ms(j.elapsed));
+    case Outcome::Dropped:
+        verdict =
+            QCoreApplication::translate("Status", "应答已丢弃：%1").arg(droppedMeaning(j.dropped));
+        break;
     }
     return QCoreApplication::translate("Status", "%1，响应时间 %2 ms").arg(verdict, ms(j.elapsed));
 }

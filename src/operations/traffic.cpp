@@ -262,6 +262,7 @@ TrafficClass classify(const TrafficEntry& e) {
     case Outcome::Short:
     case Outcome::Long:
     case Outcome::Noise:
+    case Outcome::Dropped:
         break;
     }
     return TrafficClass::OtherFault;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -78,7 +79,8 @@ QString problemTextEnglish(int problem) {
     return QString::fromLocal8Bit(std::strerror(problem));
 }
 
-ReadResult readRegular(const QString& path, qint64 maxBytes) {
+ReadResult readRegular(const QString& path, qint64 maxBytes,
+                       const std::function<void(QByteArrayView)>& take) {
     ReadResult out;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a FIFO opens at once (and is then refused) instead of waiting for
@@ -97,24 +99,34 @@ ReadResult readRegular(const QString& path, qint64 maxBytes) {
         out.problem = typeProblem(st.st_mode);
     if (out.problem == 0 && st.st_size > maxBytes)
         out.problem = TooLarge;
-    // Never trust the size: read one byte more than the limit.
-    while (out.problem == 0) {
+    // The file as large as it was at open: what is appended meanwhile (a writer, a file made
+    // to grow as fast as it is read) is not read, so the read ends and stays within the limit.
+    const qint64 size = out.problem == 0 ? qint64(st.st_size) : 0;
+    for (qint64 done = 0; out.problem == 0 && done < size;) {
         char chunk[65536];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const auto want = std::size_t(std::min<qint64>(qint64(sizeof chunk), size - done));
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             out.problem = errno;
         else if (n == 0)
-            break;
-        else if (out.bytes.size() + n > maxBytes)
-            out.problem = TooLarge;
-        else
-            out.bytes.append(chunk, n);
+            break; // it shrank meanwhile
+        else {
+            take(QByteArrayView(chunk, n));
+            done += n;
+        }
     }
     ::close(fd);
-    if (out.problem != 0)
-        out.bytes.clear();
+    return out;
+}
+
+ReadResult readRegular(const QString& path, qint64 maxBytes) {
+    QByteArray bytes;
+    ReadResult out =
+        readRegular(path, maxBytes, [&bytes](QByteArrayView piece) { bytes.append(piece); });
+    if (out.problem == 0)
+        out.bytes = std::move(bytes);
     return out;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 class QFile;
 
@@ -33,9 +36,14 @@ struct ReadResult {
     bool ok() const { return exists && problem == 0; }
 };
 
-// Reads the regular file at `path` (a link to one is followed) whole, when it holds at most
-// `maxBytes`. Never blocks: a FIFO or a device is refused unread.
+// Reads the regular file at `path` (a link to one is followed) whole, as large as it was when
+// opened, when that is at most `maxBytes`: bytes appended while it is read are left unread.
+// Never blocks: a FIFO or a device is refused unread.
 ReadResult readRegular(const QString& path, qint64 maxBytes);
+// The same without keeping the file: `take` gets it in order, in pieces of at most 64 KiB, and
+// the result's `bytes` stay empty. When the read fails part way, `take` has had the part read.
+ReadResult readRegular(const QString& path, qint64 maxBytes,
+                       const std::function<void(QByteArrayView)>& take);
 
 // Opens `path` for reading and appending (writes always go to the end), creating it with
 // permissions `createMode` (then lowered by the umask) when missing. Refuses, without

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <utility>
+
 namespace phcom {
 
 namespace {
@@ -18,6 +20,8 @@ QString msg(const char* text) {
 constexpr int kMbapHeader = 7;      // transaction, protocol, length (2 bytes each), unit id
 constexpr int kMbapMaxLength = 254; // unit id and a PDU of at most 253 bytes
 constexpr quint16 kDefaultMbapPort = 502;
+// How far back a transaction id is taken for a late reply to a request of ours.
+constexpr quint16 kLateTransactions = 16;
 
 quint16 be16(const QByteArray& b, int at) {
     return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
@@ -185,15 +189,23 @@ void MbapTransport::restart() {
     waiting_ = false;
 }
 
+void MbapTransport::drop(const QByteArray& bytes, const char* why) {
+    ++dropped_;
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    emit refused(bytes, QLatin1String(why));
+}
+
 void MbapTransport::arrived(const QByteArray& bytes) {
     pending_ += bytes;
     while (pending_.size() >= kMbapHeader) {
         const quint16 length = be16(pending_, 4);
         if (be16(pending_, 2) != 0 || length < 2 || length > kMbapMaxLength) {
             // Not Modbus TCP: no frame boundary can be trusted after it.
-            emit wire(false, pending_);
-            pending_.clear();
-            ++dropped_;
+            const QByteArray gone = std::exchange(pending_, QByteArray());
+            emit wire(false, gone);
+            drop(gone, be16(gone, 2) != 0 ? "protocol" : "length");
             return;
         }
         const int size = 6 + length;
@@ -202,7 +214,17 @@ void MbapTransport::arrived(const QByteArray& bytes) {
         const QByteArray frame = pending_.first(size);
         pending_.remove(0, size);
         emit wire(false, frame);
-        if (!waiting_ || be16(frame, 0) != transaction_) {
+        const quint16 transaction = be16(frame, 0);
+        if (transaction != transaction_) {
+            // A reply to a request just before, late: its own request is over.
+            const bool late = quint16(transaction_ - transaction) <= kLateTransactions;
+            if (late || !waiting_)
+                ++dropped_;
+            else
+                drop(frame, "transaction");
+            continue;
+        }
+        if (!waiting_) {
             ++dropped_;
             continue;
         }

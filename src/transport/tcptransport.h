@@ -83,10 +83,13 @@ class TcpRtuTransport : public NetworkTransport {
 // address as the unit id. A frame shorter than address, function and CRC is refused. What
 // comes back is cut into frames by the header's length; a frame that answers the last request
 // (its transaction id) is delivered once, as an RTU frame (unit id, PDU and a CRC made here),
-// so that it is judged as a reply off a serial line; any other frame is dropped and counted,
-// and so is everything that comes between requests (discardInput()). A header that is not
-// Modbus TCP's (another protocol, a length outside 2 to 254) drops what has come so far.
-// target() is "mbap://host:port".
+// so that it is judged as a reply off a serial line. A late reply to one of the requests just
+// before (transaction ids up to 16 back) is dropped and counted, and so is everything that
+// comes between requests (discardInput()). While a reply is awaited, what cannot be a reply to
+// anything asked is refused at once (refused(), with the bytes as they came): a frame of
+// another transaction ("transaction"), a header of another protocol ("protocol") or with a
+// length outside 2 to 254 ("length"); after a bad header, what has come so far goes, as no
+// frame boundary can be trusted after it. target() is "mbap://host:port".
 class MbapTransport : public NetworkTransport {
     Q_OBJECT
   public:
@@ -105,6 +108,9 @@ class MbapTransport : public NetworkTransport {
 
   private:
     QByteArray pending_; // received, not yet a whole frame
+    // Drops `bytes` as no reply, or refuses them as the reply awaited (refused()).
+    void drop(const QByteArray& bytes, const char* why);
+
     quint16 transaction_ = 0;
     bool waiting_ = false; // a request went out and its reply has not come
     quint64 dropped_ = 0;

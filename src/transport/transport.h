@@ -69,6 +69,11 @@ class Transport : public QObject {
   signals:
     // Bytes have arrived, in order; each piece is delivered once.
     void received(const QByteArray& bytes);
+    // Bytes arrived that the medium's own framing refuses as the reply awaited (Modbus TCP: a
+    // frame of a transaction never asked, a header that is not Modbus TCP's, a length no frame
+    // has), delivered in place of received() at once, with `why` as a short word: transaction,
+    // protocol, length. A serial line never emits it.
+    void refused(const QByteArray& bytes, const QString& why);
     // Everything written so far has left for the medium.
     void written();
     void lineEvent(phcom::Transport::LineEvent event);

@@ -1,6 +1,7 @@
 #include "sim/control.h"
 #include "sim/faults.h"
 #include "sim/virtualsensor.h"
+#include "tests/support/simtestutil.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace phcom::sim;
+using namespace phcom::simtest;
 
 // The control input as an operator uses it at the bench: a buffer, an offset or weak
 // electrode, a warm solution, a fault for a few replies, and the answers it gives.
@@ -87,19 +89,38 @@ void TestSimControl::badCommandsChangeNothing() {
     QCOMPARE(sensor.options().fault.kind, Fault::None);
 }
 
-// "fault no-reply 3": the next three replies are lost, then the sensor answers again.
+// "fault no-reply 3" on a sensor whose options put an exception into every other reply: the
+// next three replies are lost, then the options' faults go on as before; "fault off" ends both.
 void TestSimControl::faultForTheNextReplies() {
-    VirtualSensor sensor;
+    SensorOptions o;
+    o.pacing = false;
+    o.fault = FaultPlan::everyNth(Fault::Exception, 2);
+    VirtualSensor sensor(o);
+    QVERIFY(sensor.start());
+    LinePort line(sensor.devicePath());
+    QVERIFY(line.isOpen());
+    const Bytes read = frameOf(QStringLiteral("01 03 00 00 00 01"));
+    // What the next `n` reads get back: "ok", "exception" or "none".
+    const auto replies = [&](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            line.write(read);
+            const Bytes reply = line.readExactly(7, std::chrono::milliseconds(150));
+            out << (reply.empty()                           ? "none"
+                    : reply.size() >= 2 && reply[1] == 0x83 ? "exception"
+                                                            : "ok");
+            line.readAvailable();
+        }
+        return out.join(u' ');
+    };
+    QCOMPARE(replies(2), QStringLiteral("ok exception"));
     QVERIFY(control(sensor, "fault no-reply 3").starts_with("ok "));
-    const FaultPlan plan = sensor.options().fault;
-    Random rng;
-    for (std::uint64_t reply = 1; reply <= 3; ++reply) {
-        const FaultChoice c = chooseFault(plan, reply, rng);
-        QCOMPARE(c.fault, Fault::NoReply);
-        QCOMPARE(c.planUsedUp, reply == 3);
-    }
+    QVERIFY(control(sensor, "status").find("fault no-reply") != std::string::npos);
+    QCOMPARE(replies(7), QStringLiteral("none none none ok exception ok exception"));
+    QCOMPARE(sensor.options().fault.kind, Fault::Exception);
+    QVERIFY(control(sensor, "fault truncated 5").starts_with("ok "));
     QVERIFY(control(sensor, "fault off").starts_with("ok "));
-    QCOMPARE(sensor.options().fault.kind, Fault::None);
+    QCOMPARE(replies(2), QStringLiteral("ok ok"));
 }
 
 void TestSimControl::fifoTakesCommandsFromManyWriters() {
