@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,7 +31,6 @@ namespace {
 // What the sensor reports for 0 mV at the electrode: the bias of its front end, so that the
 // voltage stays positive over the whole pH range.
 constexpr double kDefaultZeroMv = 500;
-constexpr int kDefaultHoldSeconds = 10;
 constexpr int kTickMs = 200;
 
 QString phText(double ph) {
@@ -95,10 +95,23 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     close_->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(close_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The check scrolls where the screen is too small for it (a laptop at 200 %); the close
+    // button stays in sight.
+    auto* content = new QWidget(this);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(buildSetup());
+    inner->addWidget(buildMeasurement());
+    inner->addWidget(buildResult());
+    inner->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrElectrode"));
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildSetup());
-    layout->addWidget(buildMeasurement());
-    layout->addWidget(buildResult());
+    layout->addWidget(scroll, 1);
     layout->addWidget(close_);
 
     tick_.setInterval(kTickMs);
@@ -108,7 +121,8 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
             &ElectrodeDialog::onLinkChanged);
     temperature_->setValue(25);
     zero_->setValue(kDefaultZeroMv);
-    hold_->setValue(kDefaultHoldSeconds);
+    hold_->setValue(int(SettlingRule{}.minSeconds));
+    count_->setCurrentIndex(1); // three buffers
     restoreDefaultThresholds();
     clock_.start();
     if (linkDown())
@@ -157,10 +171,10 @@ QWidget* ElectrodeDialog::buildSetup() {
     zero_ = spinBox(QStringLiteral("spnZeroMv"), -2500, 2500, 1, QStringLiteral(" mV"), setup_);
     zero_->setToolTip(tr("电极电位为 0 mV 时传感器报告的电压（前端偏置），计算前从读数中扣除"));
     hold_ = new QSpinBox(setup_);
-    hold_->setObjectName(QStringLiteral("spnHold"));
-    hold_->setRange(0, 600);
+    hold_->setObjectName(QStringLiteral("spnMinSeconds"));
+    hold_->setRange(2, 600);
     hold_->setSuffix(QStringLiteral(" s"));
-    hold_->setToolTip(tr("电压读数稳定并保持这段时间后自动读取"));
+    hold_->setToolTip(tr("读数至少覆盖这段时间，且其漂移连同噪声证明在限值内时自动读取"));
 
     goodMinSlope_ =
         spinBox(QStringLiteral("spnGoodMinSlope"), 0, 200, 0, QStringLiteral(" %"), setup_);
@@ -189,7 +203,7 @@ QWidget* ElectrodeDialog::buildSetup() {
     form->addRow(tr("批号"), lotRow);
     form->addRow(tr("温度"), row({temperature_}));
     form->addRow(tr("mV 零点"), row({zero_}));
-    form->addRow(tr("稳定后保持"), row({hold_}));
+    form->addRow(tr("最短判定时间"), row({hold_}));
     form->addRow(tr("良好"), row({text(tr("斜率")), goodMinSlope_, text(tr("至")), goodMaxSlope_,
                                   text(tr("且 |零点| ≤")), goodMaxOffset_}));
     form->addRow(tr("需更换"), row({text(tr("斜率 <")), replaceSlope_, text(tr("或 |零点| >")),
@@ -273,7 +287,7 @@ QWidget* ElectrodeDialog::buildResult() {
     auto* group = new QGroupBox(tr("结果"), this);
     result_ = label(QStringLiteral("lblResult"), group);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    fixLines(result_, 2);
+    fixLines(result_, 3); // two lines that a narrow screen may wrap into three
     verdict_ = new QLabel(group);
     verdict_->setObjectName(QStringLiteral("lblVerdict"));
     verdict_->setMargin(4);
@@ -333,9 +347,9 @@ void ElectrodeDialog::start() {
     }
     settings.temperatureC = temperature_->value();
     settings.zeroMv = zero_->value();
-    settings.holdSeconds = hold_->value();
     settings.thresholds = thresholds();
-    settings.stability = stability_;
+    settings.settling = settling_;
+    settings.settling.minSeconds = hold_->value();
     if (const auto refusal = check_.start(settings)) {
         failure_ = refusalLabel(*refusal);
         render();
@@ -346,6 +360,9 @@ void ElectrodeDialog::start() {
     keepPolling();
     renderTable();
     render();
+    // The electrode is in the first buffer as the check starts: its reading begins at once.
+    if (!check_.linkIsDown())
+        measure();
 }
 
 void ElectrodeDialog::measure() {
@@ -464,8 +481,8 @@ void ElectrodeDialog::render() {
         break;
     case CheckPhase::Measuring:
         prompt = tr("请将电极放入缓冲液 pH %1").arg(phText(check_.currentPh()));
-        note = tr("读数稳定并保持 %1 s 后自动读取；也可提前接受。")
-                   .arg(check_.settings().holdSeconds, 0, 'f', 0);
+        note = tr("读数稳定后自动读取（至少 %1 s）；也可提前接受。")
+                   .arg(check_.settings().settling.minSeconds, 0, 'f', 0);
         break;
     case CheckPhase::Done:
         prompt = tr("检查完成");
@@ -509,19 +526,19 @@ void ElectrodeDialog::renderStatus() {
         holding_->clear();
         return;
     case Waiting::Gathering:
-        stable_->setText(tr("收集数据 %1/%2 s")
-                             .arg(s.gatheredSeconds, 0, 'f', 0)
-                             .arg(s.windowSeconds, 0, 'f', 0));
+        stable_->setText(
+            tr("收集数据 %1/%2 s").arg(s.gatheredSeconds, 0, 'f', 0).arg(s.minSeconds, 0, 'f', 0));
         holding_->setText(tr("等待稳定"));
         return;
     case Waiting::Drifting:
         stable_->setText(tr("漂移 %1 mV/min").arg(s.slopePerMinute, 0, 'f', 1));
-        holding_->setText(tr("等待稳定"));
-        return;
-    case Waiting::Holding:
-        stable_->setText(tr("稳定"));
         holding_->setText(
-            tr("已稳定 %1 / %2 s").arg(s.heldSeconds, 0, 'f', 0).arg(s.holdSeconds, 0, 'f', 0));
+            s.advise ? tr("%1 s 未稳定（漂移 %2 mV/min，限值 %3）：请冲洗电极，检查液接界和电缆后"
+                          "重试；仍不稳定请更换电极")
+                           .arg(s.inBufferSeconds, 0, 'f', 0)
+                           .arg(s.slopePerMinute, 0, 'f', 1)
+                           .arg(s.limitPerMinute, 0, 'f', 1)
+                     : tr("等待稳定"));
         return;
     }
 }
