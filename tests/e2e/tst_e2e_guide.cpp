@@ -107,6 +107,7 @@ class TestGuide : public QObject {
   private slots:
     void scenarioFromUnknownSensorToRecord();
     void addressChangedAndVerified();
+    void firstStepChoosesTheLine();
 };
 
 void TestGuide::scenarioFromUnknownSensorToRecord() {
@@ -343,6 +344,65 @@ void TestGuide::addressChangedAndVerified() {
     QCOMPARE(change->parameter, Parameter::Address);
     QCOMPARE(change->registerValue, 5);
     QCOMPARE(change->readBack, std::optional<int>(5));
+}
+
+// A first start: no saved port, the window on COM1 where no device is. The guide, opened from
+// the offer, proposes the port where a device is, opens it in the window, finds the sensor
+// there at its rate and address and saves the port and rate. Opened again after a search that
+// failed, it starts from what the window has now, not from that search's words.
+void TestGuide::firstStepChoosesTheLine() {
+    QVERIFY(language::apply(language::Chinese));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); // the offer not turned off here
+    Bench b(unknownSensor(), QByteArray());
+    QVERIFY(b.start());
+    QVERIFY(!b.comm().PortOpen() || b.comm().CommPort() != Bench::kPort);
+    QDialog* offer = nullptr;
+    QTRY_VERIFY((offer = b.window->findChild<QDialog*>(QStringLiteral("frmGuideOffer"))));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cmdOpenGuide")),
+                      Qt::LeftButton);
+    GuideDialog* guide = nullptr;
+    QTRY_VERIFY((guide = b.window->findChild<GuideDialog*>(QStringLiteral("frmGuide"))) &&
+                guide->isVisible());
+    auto* line = guide->findChild<QComboBox*>(QStringLiteral("cboLine"));
+    QCOMPARE(line->count(), 1); // the one port with a device behind it
+    QCOMPARE(line->currentData().toInt(), Bench::kPort);
+    QVERIFY(line->currentText().contains(QStringLiteral("COM4")));
+
+    // The sensor's device gone: the search fails and says what to do.
+    b.sensor->stop();
+    Operator op{guide};
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Find) != GuideDialog::Outcome::Pending,
+                             120000);
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Failed);
+    QVERIFY2(guide->resultText(GuideDialog::Find).contains(QStringLiteral("请")),
+             qPrintable(guide->resultText(GuideDialog::Find))); // says what to do
+    guide->close();
+
+    // Back, and the guide opened again from the tools menu: nothing of the failed search.
+    QVERIFY(b.sensor->start());
+    b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actGuide"))->trigger();
+    QTRY_VERIFY(guide->isVisible());
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Pending);
+    QVERIFY(guide->resultText(GuideDialog::Find).isEmpty());
+    QVERIFY2(guide->findChild<QLabel*>(QStringLiteral("lblFindPort"))->text().contains("COM4"),
+             qPrintable(guide->findChild<QLabel*>(QStringLiteral("lblFindPort"))->text()));
+
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Find) != GuideDialog::Outcome::Pending,
+                             kStepWaitMs);
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Done);
+    QVERIFY(b.comm().PortOpen());
+    QCOMPARE(b.comm().CommPort(), Bench::kPort);
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("23"));
+    const int rate = b.comm().link().baud();
+    QVERIFY(guide->resultText(GuideDialog::Find).contains(QStringLiteral("COM4")));
+    QFile commSet(CommSet::writePath());
+    QVERIFY(commSet.open(QIODevice::ReadOnly));
+    QCOMPARE(commSet.readAll(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
+    QVERIFY(b.messages.isEmpty()); // no box: the step says it
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 QTEST_MAIN(TestGuide)
