@@ -2047,8 +2047,8 @@ Zero (pH 7) %5 mV</translation>
         <translation>Taken as soon as the readings show it settled (at least %1 s); or accept it early.</translation>
     </message>
     <message>
-        <source>%1 s 未稳定（漂移 %2 mV/min，限值 %3）：请冲洗电极，检查液接界和电缆后重试；仍不稳定请更换电极</source>
-        <translation>Not settled after %1 s (drift %2 mV/min, limit %3): rinse the electrode, check the junction and the cable, and retry; replace the electrode if it still does not settle</translation>
+        <source>%1 s 未稳定（漂移 %2 mV/min，限值 ±%3 mV/min）：请冲洗电极，检查液接界和电缆后重试；仍不稳定请更换电极</source>
+        <translation>Not settled after %1 s (drift %2 mV/min, limit ±%3 mV/min): rinse the electrode, check the junction and the cable, and retry; replace the electrode if it still does not settle</translation>
     </message>
 </context>
 <context>

@@ -104,14 +104,13 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     inner->addWidget(buildMeasurement());
     inner->addWidget(buildResult());
     inner->addStretch();
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scrElectrode"));
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scrElectrode"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scroll_, 1);
     layout->addWidget(close_);
 
     tick_.setInterval(kTickMs);
@@ -226,9 +225,11 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     ph_ = label(QStringLiteral("lblPh"), group);
     stable_ = label(QStringLiteral("lblStability"), group);
     holding_ = label(QStringLiteral("lblHold"), group);
-    // The hold, or why the line is down, which can run long ("链路中断：" and the system's
-    // words): a line of its own under the live values, the whole width, one line high.
+    // What the wait is for, the advice after a minute, or why the line is down, which can run
+    // long ("链路中断：" and the system's words): under the live values, the whole width, room
+    // for two lines.
     holding_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    fixLines(holding_, 2);
     const auto fixWidth = [](QLabel* l, const QString& widest) {
         l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         l->setFixedWidth(l->fontMetrics().horizontalAdvance(widest) * 5 / 4 + 8);
@@ -450,6 +451,11 @@ void ElectrodeDialog::advanced(CheckPhase before, int takenBefore) {
     if (!ended)
         return;
     restorePolling();
+    if (phase == CheckPhase::Done) // once the settings are back above it and laid out
+        QTimer::singleShot(100, this, [this] {
+            scroll_->widget()->layout()->activate();
+            scroll_->ensureWidgetVisible(limits_, 0, 0);
+        });
     if (last_ && phase == CheckPhase::Done)
         emit checkCompleted(*last_);
     emit checkEnded();
@@ -461,6 +467,9 @@ void ElectrodeDialog::render() {
     const CheckPhase phase = check_.phase();
     const bool idle = phase != CheckPhase::Prompt && phase != CheckPhase::Measuring;
     setup_->setEnabled(idle);
+    // While the buffers are read the measurement has the room; the settings come back when the
+    // check ends, and a finished check is scrolled to its result.
+    setup_->setVisible(idle);
     buffers_[2]->setEnabled(bufferCount() == 3);
     lots_[2]->setEnabled(bufferCount() == 3);
     start_->setEnabled(idle);
@@ -533,8 +542,8 @@ void ElectrodeDialog::renderStatus() {
     case Waiting::Drifting:
         stable_->setText(tr("漂移 %1 mV/min").arg(s.slopePerMinute, 0, 'f', 1));
         holding_->setText(
-            s.advise ? tr("%1 s 未稳定（漂移 %2 mV/min，限值 %3）：请冲洗电极，检查液接界和电缆后"
-                          "重试；仍不稳定请更换电极")
+            s.advise ? tr("%1 s 未稳定（漂移 %2 mV/min，限值 ±%3 mV/min）：请冲洗电极，检查液接界和"
+                          "电缆后重试；仍不稳定请更换电极")
                            .arg(s.inBufferSeconds, 0, 'f', 0)
                            .arg(s.slopePerMinute, 0, 'f', 1)
                            .arg(s.limitPerMinute, 0, 'f', 1)

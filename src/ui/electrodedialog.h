@@ -17,6 +17,7 @@ class QLineEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 
@@ -132,6 +133,7 @@ class ElectrodeDialog : public QDialog {
     QPushButton* accept_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QDialogButtonBox* close_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };
 
 } // namespace phcom

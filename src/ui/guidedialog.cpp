@@ -358,7 +358,7 @@ QWidget* GuideDialog::buildElectrode() {
     });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(electrode_);
+    layout->addWidget(electrode_, 1);
     layout->addWidget(playBuffer_, 0, Qt::AlignLeft);
     return page;
 }
@@ -608,13 +608,26 @@ void GuideDialog::readCalibration(int step) {
         setResult(step, Outcome::Pending, [] { return tr("正在读取……"); });
 }
 
+// The built-in sensor's electrode into the buffer the check asks for, and its reading started:
+// with the check itself when none runs yet (its first buffer is read from the start).
 void GuideDialog::playBuffer() {
-    const CheckPhase phase = electrode_->check().phase();
-    if (phase != CheckPhase::Prompt || !bufferPlayer())
+    if (!bufferPlayer())
         return;
+    const auto press = [this](const char* name) {
+        if (auto* b = electrode_->findChild<QPushButton*>(QString::fromLatin1(name)))
+            b->click();
+    };
+    const CheckPhase phase = electrode_->check().phase();
+    if (phase == CheckPhase::Measuring)
+        return;
+    if (phase != CheckPhase::Prompt) {
+        press("cmdStart");
+        if (electrode_->check().phase() == CheckPhase::Measuring)
+            bufferPlayer()(electrode_->check().currentPh());
+        return;
+    }
     bufferPlayer()(electrode_->check().currentPh());
-    if (auto* measure = electrode_->findChild<QPushButton*>(QStringLiteral("cmdMeasure")))
-        measure->click();
+    press("cmdMeasure");
 }
 
 // Step 6: each changed value, in the range printed for it (or allowed beyond it), written and
