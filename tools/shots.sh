@@ -33,5 +33,8 @@ xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-sess
 # After phcom-shots: its traffic.png is retaken with faults in it.
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-tools docs
 for lang in zh en; do
-    xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-guide docs "$lang"
+    # At 100 % on a small laptop screen, and at 200 % on a full-HD one.
+    xvfb-run -a -s "-screen 0 1366x768x24" build-release/tools/shots/phcom-shot-guide docs "$lang"
+    QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1920x1080x24" \
+        build-release/tools/shots/phcom-shot-guide docs "$lang" -200
 done

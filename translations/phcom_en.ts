@@ -2050,6 +2050,22 @@ Zero (pH 7) %5 mV</translation>
         <source>收集数据 %1/%2 s</source>
         <translation>Gathering data %1/%2 s</translation>
     </message>
+    <message>
+        <source>读数至少覆盖这段时间，且其漂移连同噪声证明在限值内时自动读取</source>
+        <translation>The reading is taken once the readings cover at least this long and show the drift, noise included, within the limit</translation>
+    </message>
+    <message>
+        <source>最短判定时间</source>
+        <translation>Judge over at least</translation>
+    </message>
+    <message>
+        <source>读数稳定后自动读取（至少 %1 s）；也可提前接受。</source>
+        <translation>Taken as soon as the readings show it settled (at least %1 s); or accept it early.</translation>
+    </message>
+    <message>
+        <source>%1 s 未稳定（漂移 %2 mV/min，限值 ±%3 mV/min）：请冲洗电极，检查液接界和电缆后重试；仍不稳定请更换电极</source>
+        <translation>Not settled after %1 s (drift %2 mV/min, limit ±%3 mV/min): rinse the electrode, check the junction and the cable, and retry; replace the electrode if it still does not settle</translation>
+    </message>
 </context>
 <context>
     <name>phcom::FinderDialog</name>
@@ -2471,6 +2487,78 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3</source>
         <translation>Found: %1 baud, address %2; applied to the main window, but not saved: %3</translation>
+    </message>
+    <message>
+        <source>正在查找：%1 波特，地址查询</source>
+        <translation>Searching: %1 baud, address query</translation>
+    </message>
+    <message>
+        <source>正在查找：%1 波特，地址 %2</source>
+        <translation>Searching: %1 baud, address %2</translation>
+    </message>
+    <message>
+        <source>所有波特率</source>
+        <translation>All rates</translation>
+    </message>
+    <message>
+        <source>也试 8E1 和 8N2</source>
+        <translation>Also try 8E1 and 8N2</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>选择传感器所在的串口（●：设备在）或网络连接，按各种波特率和地址查找；找到后把线路和地址应用到主窗口并保存。</source>
+        <translation>Choose the serial port the sensor is on (●: device present) or the network connection; the sensor is searched for at every rate and address, and the line and address found are applied to the main window and saved.</translation>
+    </message>
+    <message>
+        <source>COM%1 未能打开：请选择另一个串口，或检查它是否被其它程序占用</source>
+        <translation>COM%1 could not be opened: choose another port, or check whether another program is using it</translation>
+    </message>
+    <message>
+        <source>无法开始查找：%1</source>
+        <translation>Cannot start the search: %1</translation>
+    </message>
+    <message>
+        <source>未找到有效应答，但线路上有数据：请勾选“也试 8E1 和 8N2”再查找</source>
+        <translation>No valid answer, but there is data on the line: tick “Also try 8E1 and 8N2” and search again</translation>
+    </message>
+    <message>
+        <source>未找到传感器：请检查接线和电源，或选择另一条线路再查找</source>
+        <translation>No sensor found: check the wiring and power, or choose another line and search again</translation>
+    </message>
+    <message>
+        <source>已找到：%1，地址 %2；已应用到主窗口，但未能保存：%3</source>
+        <translation>Found: %1, address %2; applied to the main window, but not saved: %3</translation>
+    </message>
+    <message>
+        <source>已找到：%1，地址 %2；已应用到主窗口</source>
+        <translation>Found: %1, address %2; applied to the main window</translation>
+    </message>
+    <message>
+        <source>已找到：%1，地址 %2；已应用到主窗口并保存</source>
+        <translation>Found: %1, address %2; applied to the main window and saved</translation>
+    </message>
+    <message>
+        <source>COM%1（未打开）</source>
+        <translation>COM%1 (not open)</translation>
+    </message>
+    <message>
+        <source>COM%1 = %2，%3 波特 %4</source>
+        <translation>COM%1 = %2, %3 baud %4</translation>
+    </message>
+    <message>
+        <source>主窗口现在：%1，地址 %2</source>
+        <translation>Main window now: %1, address %2</translation>
+    </message>
+    <message>
+        <source>网络连接：%1</source>
+        <translation>Network connection: %1</translation>
+    </message>
+    <message>
+        <source>没有找到串口设备</source>
+        <translation>No serial port device found</translation>
     </message>
 </context>
 <context>

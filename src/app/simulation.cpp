@@ -4,21 +4,21 @@
 #include "sim/control.h"
 #include "sim/virtualsensor.h"
 #include "transport/commset.h"
+#include "ui/commissioningmenu.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/guidedialog.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QMenu>
 #include <QTimer>
 
 namespace phcom {
 
 Simulation::Simulation() = default;
 Simulation::~Simulation() {
+    setElectrodeCheckWatcher({});
     if (sensor_)
         sensor_->stop();
 }
@@ -65,19 +65,10 @@ void Simulation::attach(frmMain& window) {
     });
 }
 
-void Simulation::followElectrodeCheck(frmMain& window) {
-    auto* open = window.toolsMenu()->findChild<QAction*>(QStringLiteral("actElectrodeCheck"));
-    if (!open)
-        return;
-    // Runs after the entry has made the dialog.
-    connect(open, &QAction::triggered, this, [this, &window] {
-        auto* check = window.findChild<ElectrodeDialog*>(QStringLiteral("frmElectrode"));
-        if (!check)
-            return;
-        connect(check, &ElectrodeDialog::bufferEntered, this, &Simulation::intoBuffer,
-                Qt::UniqueConnection);
-        connect(check, &ElectrodeDialog::checkEnded, this, &Simulation::outOfBuffers,
-                Qt::UniqueConnection);
+void Simulation::followElectrodeCheck(frmMain&) {
+    setElectrodeCheckWatcher([this](ElectrodeDialog& check) {
+        connect(&check, &ElectrodeDialog::bufferEntered, this, &Simulation::intoBuffer);
+        connect(&check, &ElectrodeDialog::checkEnded, this, &Simulation::outOfBuffers);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "recording/linewriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -478,6 +480,32 @@ void addTrendPoint(Record& record, const TrendPoint& point) {
 static constexpr auto kFormat = "phcom-commissioning-record";
 static constexpr int kFormatVersion = 1;
 
+QString documentNumber(const QDateTime& at, const QString& tag) {
+    QString clean;
+    for (const QChar c : tag) {
+        if (clean.size() < 24 && c.unicode() < 128 &&
+            (c.isLetterOrNumber() || c == u'-' || c == u'_'))
+            clean += c;
+    }
+    QString number =
+        QStringLiteral("PHC-") + at.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!clean.isEmpty())
+        number += QLatin1Char('-') + clean;
+    return number;
+}
+
+QString numberRecord(Record& record, const QString& folder, const QDateTime& at) {
+    const QString number = documentNumber(
+        at, record.identity.serialNumber.isEmpty() ? record.port : record.identity.serialNumber);
+    const auto path = [&folder](const QString& n) {
+        return QDir(folder).filePath(QStringLiteral("phcom-record-%1.html").arg(n));
+    };
+    record.documentNumber = number;
+    for (int n = 2; QFileInfo::exists(path(record.documentNumber)); ++n)
+        record.documentNumber = number + QStringLiteral("-%1").arg(n);
+    return path(record.documentNumber);
+}
+
 QByteArray recordToJson(const Record& record) {
     QJsonObject address;
     putOptional(address, "before", record.addressBefore);
@@ -492,6 +520,7 @@ QByteArray recordToJson(const Record& record) {
     QJsonObject object{
         {"format", kFormat},
         {"version", kFormatVersion},
+        {"documentNumber", record.documentNumber},
         {"startedAt", timeToJson(record.startedAt)},
         {"endedAt", timeToJson(record.endedAt)},
         {"toolVersion", record.toolVersion},
@@ -566,6 +595,7 @@ std::optional<Record> recordFromJson(const QByteArray& json, QString* error) {
                         .arg(object.value("version").toInt()));
 
     Record record;
+    record.documentNumber = object.value("documentNumber").toString();
     record.startedAt = timeFromJson(object.value("startedAt"));
     record.endedAt = timeFromJson(object.value("endedAt"));
     record.toolVersion = object.value("toolVersion").toString();

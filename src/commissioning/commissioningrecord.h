@@ -153,6 +153,9 @@ struct LinkEvent {
 };
 
 struct Record {
+    // Names this record and no other: "PHC-20261218-052311-SN0117" (when it was made, and the
+    // sensor's serial number or the port where there is one); also in its file names.
+    QString documentNumber;
     QDateTime startedAt;
     QDateTime endedAt; // invalid when the session did not end normally
     QString toolVersion;
@@ -182,6 +185,14 @@ struct Record {
 // kTrendFullResolutionMs before it are folded into trendSpans, a few minutes' worth at a time
 // (whole spans of the clock, so a span is never folded in two goes).
 void addTrendPoint(Record& record, const TrendPoint& point);
+
+// A document number for a record made at `at` (local time) about `tag` (a serial number or a
+// port; characters other than letters, digits, '-' and '_' dropped, at most 24 kept).
+QString documentNumber(const QDateTime& at, const QString& tag);
+// Gives `record` the document number of one made at `at` (tagged with its serial number, else
+// its port), "-2", "-3" ... added where a record of that number is in `folder` already, and
+// returns the path of its page there: "<folder>/phcom-record-<number>.html".
+QString numberRecord(Record& record, const QString& folder, const QDateTime& at);
 
 // The port as a person reads it: "COM4 = /dev/ttyUSB0, 9600 8N1" (the parts there are).
 QString portText(const Record& record);

@@ -24,7 +24,6 @@ std::optional<Refusal> ElectrodeCheck::start(const CheckSettings& settings) {
     current_ = 0;
     taken_.clear();
     series_.clear();
-    settledSince_.reset();
     losses_.clear();
     end_.reset();
     return std::nullopt;
@@ -35,7 +34,7 @@ bool ElectrodeCheck::enter(double t) {
         return false;
     phase_ = CheckPhase::Measuring;
     series_.clear();
-    settledSince_.reset();
+    enteredAt_ = t;
     evaluate(t);
     return true;
 }
@@ -59,7 +58,6 @@ void ElectrodeCheck::linkDown(double t) {
         return;
     losses_.push_back(t);
     series_.clear();
-    settledSince_.reset();
 }
 
 void ElectrodeCheck::linkUp(double t) {
@@ -70,7 +68,17 @@ void ElectrodeCheck::linkUp(double t) {
 bool ElectrodeCheck::accept(double t) {
     if (phase_ != CheckPhase::Measuring || linkDown_ || series_.empty())
         return false;
-    take(t, true);
+    // The mean of the latest readings, over the shortest span that could have shown it settled.
+    const double from = t - settings_.settling.minSeconds;
+    double sum = 0;
+    int n = 0;
+    for (const analysis::Sample& s : series_) {
+        if (s.t >= from) {
+            sum += s.value;
+            ++n;
+        }
+    }
+    take(n > 0 ? sum / n : series_.back().value, true);
     return true;
 }
 
@@ -80,7 +88,6 @@ bool ElectrodeCheck::cancel() {
     phase_ = CheckPhase::Abandoned;
     end_ = linkDown_ ? CheckEnd::LinkLost : CheckEnd::Cancelled;
     series_.clear();
-    settledSince_.reset();
     return true;
 }
 
@@ -90,8 +97,11 @@ double ElectrodeCheck::currentPh() const {
 
 MeasureStatus ElectrodeCheck::status(double t) const {
     MeasureStatus s;
-    s.windowSeconds = settings_.stability.windowSeconds;
-    s.holdSeconds = settings_.holdSeconds;
+    const SettlingRule& rule = settings_.settling;
+    s.minSeconds = rule.minSeconds;
+    s.limitPerMinute = rule.driftLimitPerMinute;
+    if (phase_ == CheckPhase::Measuring)
+        s.inBufferSeconds = std::max(0.0, t - enteredAt_);
     if (linkDown_) {
         s.waiting = Waiting::LinkDown;
         return s;
@@ -99,54 +109,27 @@ MeasureStatus ElectrodeCheck::status(double t) const {
     if (series_.empty())
         return s;
     s.canAccept = phase_ == CheckPhase::Measuring;
-    s.gatheredSeconds = std::clamp(t - series_.front().t, 0.0, s.windowSeconds);
-    const analysis::Stability st = analysis::assessStability(series_, t, settings_.stability);
-    s.slopePerMinute = st.slopePerMinute;
-    switch (st.verdict) {
-    case analysis::Verdict::NotEnoughData:
-        s.waiting = Waiting::Gathering;
-        break;
-    case analysis::Verdict::Drifting:
-        s.waiting = Waiting::Drifting;
-        break;
-    case analysis::Verdict::Settled:
-        s.waiting = Waiting::Holding;
-        s.heldSeconds = settledSince_ ? t - *settledSince_ : 0.0;
-        break;
-    }
+    s.gatheredSeconds = std::clamp(t - series_.front().t, 0.0, rule.minSeconds);
+    const Settling st = assessSettling(series_, t, rule);
+    s.slopePerMinute = st.driftPerMinute;
+    s.boundPerMinute = st.driftBoundPerMinute;
+    s.waiting = st.state == Settling::State::Gathering ? Waiting::Gathering : Waiting::Drifting;
+    s.advise = s.canAccept && s.inBufferSeconds >= rule.adviseAfterSeconds;
     return s;
 }
 
 void ElectrodeCheck::evaluate(double t) {
     if (phase_ != CheckPhase::Measuring || linkDown_ || series_.empty())
         return;
-    const analysis::Stability st = analysis::assessStability(series_, t, settings_.stability);
-    if (st.verdict != analysis::Verdict::Settled) {
-        settledSince_.reset();
-        return;
-    }
-    if (!settledSince_)
-        settledSince_ = t;
-    if (t - *settledSince_ >= settings_.holdSeconds)
-        take(t, false);
+    const Settling st = assessSettling(series_, t, settings_.settling);
+    if (st.state == Settling::State::Settled)
+        take(st.meanMv, false);
 }
 
-// The buffer's reading: the mean voltage over the hold time (the latest reading when none
-// falls in it).
-void ElectrodeCheck::take(double t, bool early) {
-    const double from = t - settings_.holdSeconds;
-    double sum = 0;
-    int n = 0;
-    for (const analysis::Sample& s : series_) {
-        if (s.t >= from) {
-            sum += s.value;
-            ++n;
-        }
-    }
-    const double mv = n > 0 ? sum / n : series_.back().value;
+// The buffer's reading is in: on to the next buffer, or done.
+void ElectrodeCheck::take(double mv, bool early) {
     taken_.push_back({{currentPh(), mv}, early});
     series_.clear();
-    settledSince_.reset();
     if (++current_ < int(settings_.buffers.size())) {
         phase_ = CheckPhase::Prompt;
     } else {

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "analysis/sample.h"
-#include "analysis/stability.h"
 #include "commissioning/electrode.h"
+#include "commissioning/settling.h"
 
 #include <optional>
 #include <span>
 #include <vector>
 
 // The electrode check as steps: the operator names the buffers, then for each one puts the
-// electrode in, the voltage is followed until it has settled and held for the hold time, and
-// the buffer's reading is taken (or accepted early by the operator). Plain C++, no Qt and no
+// electrode in, the voltage is followed until its readings show it settled (assessSettling),
+// and the buffer's reading is taken (or accepted early by the operator). Plain C++, no Qt and no
 // clock: every event carries its time in seconds from any fixed origin, so that the check
 // dialog, the guide and the tests drive the same steps.
 namespace phcom::commissioning {
 
-// One buffer's reading as taken: the nominal pH and the mean voltage over the hold time, as the
-// sensor reported it (the front end's bias included).
+// One buffer's reading as taken: the nominal pH and the mean voltage of the readings that showed
+// it settled, as the sensor reported it (the front end's bias included).
 struct BufferReading {
     BufferPoint point;
     bool acceptedEarly = false; // taken by the operator before the reading had settled
@@ -31,9 +31,8 @@ struct CheckSettings {
     std::vector<double> buffers; // nominal pH of each buffer, in the order they are used
     double temperatureC = 25;
     double zeroMv = 0; // what the sensor reports for 0 mV at the electrode
-    double holdSeconds = 10;
     Thresholds thresholds;
-    analysis::StabilityParams stability = analysis::kMvStability;
+    SettlingRule settling;
 };
 
 enum class CheckPhase {
@@ -52,20 +51,21 @@ enum class CheckEnd {
 // What a measurement waits for.
 enum class Waiting {
     Reading,   // no voltage yet in this buffer
-    Gathering, // not enough readings for a verdict yet
-    Drifting,  // the voltage moves more than the stability limits allow
-    Holding,   // settled; counting the hold time
+    Gathering, // not yet the shortest span of readings that can show it settled
+    Drifting,  // the readings do not show the drift and noise within the limits
     LinkDown,  // the sensor does not answer: nothing counts until it does again
 };
 
 struct MeasureStatus {
     Waiting waiting = Waiting::Reading;
-    double gatheredSeconds = 0; // readings cover this much of the stability window
-    double windowSeconds = 0;   // the stability window
-    double heldSeconds = 0;     // settled for this long
-    double holdSeconds = 0;
-    double slopePerMinute = 0; // of the voltage over the window
-    bool canAccept = false;    // there is a voltage the operator may accept early
+    double gatheredSeconds = 0; // the readings span this much, up to minSeconds
+    double minSeconds = 0;      // the shortest span that can show it settled
+    double slopePerMinute = 0;  // the drift fitted over the readings
+    double boundPerMinute = 0;  // the drift with its margin, to be within the limit
+    double limitPerMinute = 0;
+    double inBufferSeconds = 0; // since the electrode went into this buffer
+    bool advise = false;        // unsettled for the advice time: rinse, check, retry or replace
+    bool canAccept = false;     // there is a voltage the operator may accept early
 };
 
 class ElectrodeCheck {
@@ -79,7 +79,7 @@ class ElectrodeCheck {
     // A voltage read at `t`. Counts only while measuring and the link is up. May take the
     // buffer's reading (-> Prompt for the next buffer, or Done).
     void reading(double t, double mv);
-    // Time passes: may take the buffer's reading once settled for the hold time.
+    // Time passes: may take the buffer's reading once the readings show it settled.
     void tick(double t);
     // The sensor stopped answering / answers again. While it is down nothing is taken, the
     // hold is lost and readings before the loss no longer count for the current buffer.
@@ -106,7 +106,7 @@ class ElectrodeCheck {
     ElectrodeOutcome outcome() const;
 
   private:
-    void take(double t, bool early);
+    void take(double mv, bool early);
     void evaluate(double t);
 
     CheckSettings settings_;
@@ -115,7 +115,7 @@ class ElectrodeCheck {
     std::vector<BufferReading> taken_;
     std::vector<analysis::Sample> series_; // voltages in the current buffer since the link
                                            // last came back
-    std::optional<double> settledSince_;
+    double enteredAt_ = 0;
     bool linkDown_ = false;
     std::vector<double> losses_;
     std::optional<CheckEnd> end_;

@@ -59,8 +59,14 @@ QString num(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
+// Local time with its offset from UTC: "2026-12-18 05:23:11 +08:00".
 QString timeText(const QDateTime& time) {
-    return time.isValid() ? time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss") : QString();
+    if (!time.isValid())
+        return QString();
+    const QDateTime local = time.toLocalTime();
+    const QString iso = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    return local.toString("yyyy-MM-dd HH:mm:ss ") +
+           (iso.endsWith(u'Z') ? QStringLiteral("+00:00") : iso.right(6));
 }
 
 QString cell(const QString& text, const char* cls = nullptr) {
@@ -137,6 +143,7 @@ QString overview(const Record& r) {
     const QString notEnded = QCoreApplication::translate("Record", "未正常结束（由日志恢复）");
     return section(QCoreApplication::translate("Record", "概况"),
                    facts({
+                       {QCoreApplication::translate("Record", "文件编号"), r.documentNumber},
                        {QCoreApplication::translate("Record", "开始时间"), timeText(r.startedAt)},
                        {QCoreApplication::translate("Record", "结束时间"),
                         r.endedAt.isValid() ? timeText(r.endedAt) : notEnded},
@@ -355,7 +362,10 @@ QString trend(const Record& r) {
 
 QString recordToHtml(const Record& record) {
     const QString title = QCoreApplication::translate("Record", "pH 传感器调试记录");
-    const QString subtitle = QStringList{portText(record), timeText(record.startedAt)}.join("　");
+    QStringList parts{portText(record), timeText(record.startedAt)};
+    if (!record.documentNumber.isEmpty())
+        parts.prepend(record.documentNumber);
+    const QString subtitle = parts.join("　");
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
            esc(title + "　" + subtitle) + "</title>\n<style>" + kStyle +

@@ -81,6 +81,7 @@ Record sampleRecord() {
     Record r;
     r.startedAt = start;
     r.endedAt = at(41, 12);
+    r.documentNumber = documentNumber(r.endedAt, QStringLiteral("SN 2024-0117"));
     r.toolVersion = PHCOM_VERSION;
     r.port = "COM3";
     r.baudRate = 9600;

@@ -275,6 +275,20 @@ void PortSetup::Combo1_Click() {
     openPort();
 }
 
+bool PortSetup::usePort(int port) {
+    if (port < 1 || port > view_.listCount(ctl::Combo1))
+        return false;
+    view_.setListIndex(ctl::Combo1, port - 1);
+    view_.setText(ctl::Combo1, view_.listItem(ctl::Combo1, port - 1));
+    Combo1_Click();
+    return comm_.PortOpen() && comm_.CommPort() == port;
+}
+
+bool PortSetup::saveSettings(QString* error) {
+    st_.CommNum = qint16(comm_.CommPort());
+    return CommSet::write(CommSet::writePath(), st_.CommNum, st_.CommRate, error);
+}
+
 void PortSetup::cmdCom_Click() {
     if (!takeSelectedPort())
         return;

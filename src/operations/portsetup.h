@@ -36,6 +36,14 @@ class PortSetup {
     // Arms the receive event for every byte, right after each open.
     void OpenOnComm();
 
+    // Another tool's choice of port: selects item COM`port` in the port list and opens it at
+    // the rate in use, as the operator's click on the item does. False when the list has no
+    // such item or the port did not open (the status line says why).
+    bool usePort(int port);
+    // Saves the port and rate in use in comm.set as the save button does, without its message
+    // boxes: false with the reason in `error` when the file could not be written.
+    bool saveSettings(QString* error);
+
     // The line's parity, data and stop bits ("N,8,1" unless the operator chose otherwise),
     // used with the rate at every open and rate change. setFraming() refuses a text that is
     // not parity N, E or O, 8 data bits and 1 or 2 stop bits, and applies a good one to the

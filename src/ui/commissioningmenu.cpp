@@ -15,7 +15,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
+
+#include <memory>
 
 namespace phcom {
 
@@ -28,6 +31,11 @@ QString tr(const char* text) {
 
 FileChooser& chooser() {
     static FileChooser instance;
+    return instance;
+}
+
+std::function<void(ElectrodeDialog&)>& electrodeWatcher() {
+    static std::function<void(ElectrodeDialog&)> instance;
     return instance;
 }
 
@@ -69,16 +77,16 @@ void saveRecord(frmMain& window, const commissioning::Record& record, const QStr
                           MsgIcon::Exclamation);
 }
 
-// "<documents>/phcom-record-<port>-<yyyyMMdd-HHmm>.html" for a record.
-QString suggestedName(const commissioning::Record& record) {
-    const QString folder = documentsFolder();
-    const QDateTime at =
-        record.startedAt.isValid() ? record.startedAt.toLocalTime() : QDateTime::currentDateTime();
-    QString name = QStringLiteral("phcom-record-");
-    if (!record.port.isEmpty())
-        name += record.port + QLatin1Char('-');
-    name += at.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".html");
-    return QDir(folder).filePath(name);
+// The record numbered now, and where its page goes by default: "<documents>/phcom-record-
+// <document number>.html".
+QString numbered(commissioning::Record& record) {
+    return numberRecord(record, documentsFolder(), QDateTime::currentDateTime());
+}
+
+void bringUp(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 QAction* addEntry(frmMain& window, const QString& name, const QString& text) {
@@ -91,6 +99,10 @@ QAction* addEntry(frmMain& window, const QString& name, const QString& text) {
 
 void setFileChooser(FileChooser c) {
     chooser() = std::move(c);
+}
+
+void setElectrodeCheckWatcher(std::function<void(ElectrodeDialog&)> watcher) {
+    electrodeWatcher() = std::move(watcher);
 }
 
 void installCommissioning(frmMain& window) {
@@ -107,36 +119,36 @@ void installCommissioning(frmMain& window) {
                          state->setEnabled(false);
                      });
 
+    // Each entry holds its own window, made on first use: never looked up by name, which would
+    // find a window of the same kind inside another (the guide has an electrode check in it).
+    auto electrode = std::make_shared<QPointer<ElectrodeDialog>>();
     QObject::connect(addEntry(window, QStringLiteral("actElectrodeCheck"), tr("电极检查...")),
-                     &QAction::triggered, &window, [&window, recorder] {
-                         auto* dialog =
-                             window.findChild<ElectrodeDialog*>(QStringLiteral("frmElectrode"));
-                         if (!dialog) {
-                             dialog = new ElectrodeDialog(window.logic(), &window);
-                             QObject::connect(dialog, &ElectrodeDialog::checkCompleted, recorder,
-                                              &SessionRecorder::electrodeChecked);
+                     &QAction::triggered, &window, [&window, recorder, electrode] {
+                         if (!*electrode) {
+                             *electrode = new ElectrodeDialog(window.logic(), &window);
+                             QObject::connect(*electrode, &ElectrodeDialog::checkCompleted,
+                                              recorder, &SessionRecorder::electrodeChecked);
+                             if (electrodeWatcher())
+                                 electrodeWatcher()(**electrode);
                          }
-                         dialog->show();
-                         dialog->raise();
-                         dialog->activateWindow();
+                         bringUp(*electrode);
                      });
 
     QAction* guideEntry = addEntry(window, QStringLiteral("actGuide"), tr("调试向导..."));
     offerGuideAtStart(window, guideEntry);
-    QObject::connect(guideEntry, &QAction::triggered, &window, [&window, recorder] {
-        auto* guide = window.findChild<GuideDialog*>(QStringLiteral("frmGuide"));
-        if (!guide)
-            guide = new GuideDialog(window, recorder, &window);
-        guide->show();
-        guide->raise();
-        guide->activateWindow();
+    auto guide = std::make_shared<QPointer<GuideDialog>>();
+    QObject::connect(guideEntry, &QAction::triggered, &window, [&window, recorder, guide] {
+        if (!*guide)
+            *guide = new GuideDialog(window, recorder, &window);
+        bringUp(*guide);
     });
 
     QObject::connect(
         addEntry(window, QStringLiteral("actCommissioningRecord"), tr("生成调试记录...")),
         &QAction::triggered, &window, [&window, recorder] {
-            const commissioning::Record record = recorder->record();
-            saveRecord(window, record, suggestedName(record));
+            commissioning::Record record = recorder->record();
+            const QString suggested = numbered(record);
+            saveRecord(window, record, suggested);
         });
 
     QObject::connect(
@@ -149,12 +161,13 @@ void installCommissioning(frmMain& window) {
             if (journal.isEmpty())
                 return;
             QString error;
-            const auto record = recordFromJournal(journal, &error);
+            auto record = recordFromJournal(journal, &error);
             if (!record) {
                 window.messageBox(error, tr("从日志生成记录"), MsgIcon::Exclamation);
                 return;
             }
-            saveRecord(window, *record, suggestedName(*record));
+            const QString suggested = numbered(*record);
+            saveRecord(window, *record, suggested);
         });
 }
 

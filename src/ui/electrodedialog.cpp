@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,7 +30,6 @@ namespace {
 // What the sensor reports for 0 mV at the electrode: the bias of its front end, so that the
 // voltage stays positive over the whole pH range.
 constexpr double kDefaultZeroMv = 500;
-constexpr int kDefaultHoldSeconds = 10;
 constexpr int kTickMs = 200;
 
 QString phText(double ph) {
@@ -94,10 +94,22 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
     close_->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(close_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The check scrolls where the screen is too small for it (a laptop at 200 %); the close
+    // button stays in sight.
+    auto* content = new QWidget(this);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(buildSetup());
+    inner->addWidget(buildMeasurement());
+    inner->addWidget(buildResult());
+    inner->addStretch();
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scrElectrode"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildSetup());
-    layout->addWidget(buildMeasurement());
-    layout->addWidget(buildResult());
+    layout->addWidget(scroll_, 1);
     layout->addWidget(close_);
 
     tick_.setInterval(kTickMs);
@@ -107,7 +119,8 @@ ElectrodeDialog::ElectrodeDialog(FormLogic& logic, QWidget* parent)
             &ElectrodeDialog::onLinkChanged);
     temperature_->setValue(25);
     zero_->setValue(kDefaultZeroMv);
-    hold_->setValue(kDefaultHoldSeconds);
+    hold_->setValue(int(SettlingRule{}.minSeconds));
+    count_->setCurrentIndex(1); // three buffers
     restoreDefaultThresholds();
     clock_.start();
     if (linkDown())
@@ -156,10 +169,10 @@ QWidget* ElectrodeDialog::buildSetup() {
     zero_ = spinBox(QStringLiteral("spnZeroMv"), -2500, 2500, 1, QStringLiteral(" mV"), setup_);
     zero_->setToolTip(tr("电极电位为 0 mV 时传感器报告的电压（前端偏置），计算前从读数中扣除"));
     hold_ = new QSpinBox(setup_);
-    hold_->setObjectName(QStringLiteral("spnHold"));
-    hold_->setRange(0, 600);
+    hold_->setObjectName(QStringLiteral("spnMinSeconds"));
+    hold_->setRange(2, 600);
     hold_->setSuffix(QStringLiteral(" s"));
-    hold_->setToolTip(tr("电压读数稳定并保持这段时间后自动读取"));
+    hold_->setToolTip(tr("读数至少覆盖这段时间，且其漂移连同噪声证明在限值内时自动读取"));
 
     goodMinSlope_ =
         spinBox(QStringLiteral("spnGoodMinSlope"), 0, 200, 0, QStringLiteral(" %"), setup_);
@@ -188,7 +201,7 @@ QWidget* ElectrodeDialog::buildSetup() {
     form->addRow(tr("批号"), lotRow);
     form->addRow(tr("温度"), row({temperature_}));
     form->addRow(tr("mV 零点"), row({zero_}));
-    form->addRow(tr("稳定后保持"), row({hold_}));
+    form->addRow(tr("最短判定时间"), row({hold_}));
     form->addRow(tr("良好"), row({text(tr("斜率")), goodMinSlope_, text(tr("至")), goodMaxSlope_,
                                   text(tr("且 |零点| ≤")), goodMaxOffset_}));
     form->addRow(tr("需更换"), row({text(tr("斜率 <")), replaceSlope_, text(tr("或 |零点| >")),
@@ -211,9 +224,11 @@ QWidget* ElectrodeDialog::buildMeasurement() {
     ph_ = label(QStringLiteral("lblPh"), group);
     stable_ = label(QStringLiteral("lblStability"), group);
     holding_ = label(QStringLiteral("lblHold"), group);
-    // The hold, or why the line is down, which can run long ("链路中断：" and the system's
-    // words): a line of its own under the live values, the whole width, one line high.
+    // What the wait is for, the advice after a minute, or why the line is down, which can run
+    // long ("链路中断：" and the system's words): under the live values, the whole width, room
+    // for two lines.
     holding_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    fixLines(holding_, 2);
     const auto fixWidth = [](QLabel* l, const QString& widest) {
         l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         l->setFixedWidth(l->fontMetrics().horizontalAdvance(widest) * 5 / 4 + 8);
@@ -272,7 +287,7 @@ QWidget* ElectrodeDialog::buildResult() {
     auto* group = new QGroupBox(tr("结果"), this);
     result_ = label(QStringLiteral("lblResult"), group);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    fixLines(result_, 2);
+    fixLines(result_, 3); // two lines that a narrow screen may wrap into three
     verdict_ = new QLabel(group);
     verdict_->setObjectName(QStringLiteral("lblVerdict"));
     verdict_->setMargin(4);
@@ -332,9 +347,9 @@ void ElectrodeDialog::start() {
     }
     settings.temperatureC = temperature_->value();
     settings.zeroMv = zero_->value();
-    settings.holdSeconds = hold_->value();
     settings.thresholds = thresholds();
-    settings.stability = stability_;
+    settings.settling = settling_;
+    settings.settling.minSeconds = hold_->value();
     if (const auto refusal = check_.start(settings)) {
         failure_ = refusalLabel(*refusal);
         render();
@@ -345,6 +360,9 @@ void ElectrodeDialog::start() {
     keepPolling();
     renderTable();
     render();
+    // The electrode is in the first buffer as the check starts: its reading begins at once.
+    if (!check_.linkIsDown())
+        measure();
 }
 
 void ElectrodeDialog::measure() {
@@ -432,6 +450,11 @@ void ElectrodeDialog::advanced(CheckPhase before, int takenBefore) {
     if (!ended)
         return;
     restorePolling();
+    if (phase == CheckPhase::Done) // once the settings are back above it and laid out
+        QTimer::singleShot(100, this, [this] {
+            scroll_->widget()->layout()->activate();
+            scroll_->ensureWidgetVisible(limits_, 0, 0);
+        });
     if (last_ && phase == CheckPhase::Done)
         emit checkCompleted(*last_);
     emit checkEnded();
@@ -443,6 +466,9 @@ void ElectrodeDialog::render() {
     const CheckPhase phase = check_.phase();
     const bool idle = phase != CheckPhase::Prompt && phase != CheckPhase::Measuring;
     setup_->setEnabled(idle);
+    // While the buffers are read the measurement has the room; the settings come back when the
+    // check ends, and a finished check is scrolled to its result.
+    setup_->setVisible(idle);
     buffers_[2]->setEnabled(bufferCount() == 3);
     lots_[2]->setEnabled(bufferCount() == 3);
     start_->setEnabled(idle);
@@ -463,8 +489,8 @@ void ElectrodeDialog::render() {
         break;
     case CheckPhase::Measuring:
         prompt = tr("请将电极放入缓冲液 pH %1").arg(phText(check_.currentPh()));
-        note = tr("读数稳定并保持 %1 s 后自动读取；也可提前接受。")
-                   .arg(check_.settings().holdSeconds, 0, 'f', 0);
+        note = tr("读数稳定后自动读取（至少 %1 s）；也可提前接受。")
+                   .arg(check_.settings().settling.minSeconds, 0, 'f', 0);
         break;
     case CheckPhase::Done:
         prompt = tr("检查完成");
@@ -508,19 +534,19 @@ void ElectrodeDialog::renderStatus() {
         holding_->clear();
         return;
     case Waiting::Gathering:
-        stable_->setText(tr("收集数据 %1/%2 s")
-                             .arg(s.gatheredSeconds, 0, 'f', 0)
-                             .arg(s.windowSeconds, 0, 'f', 0));
+        stable_->setText(
+            tr("收集数据 %1/%2 s").arg(s.gatheredSeconds, 0, 'f', 0).arg(s.minSeconds, 0, 'f', 0));
         holding_->setText(tr("等待稳定"));
         return;
     case Waiting::Drifting:
         stable_->setText(tr("漂移 %1 mV/min").arg(s.slopePerMinute, 0, 'f', 1));
-        holding_->setText(tr("等待稳定"));
-        return;
-    case Waiting::Holding:
-        stable_->setText(tr("稳定"));
         holding_->setText(
-            tr("已稳定 %1 / %2 s").arg(s.heldSeconds, 0, 'f', 0).arg(s.holdSeconds, 0, 'f', 0));
+            s.advise ? tr("%1 s 未稳定（漂移 %2 mV/min，限值 ±%3 mV/min）：请冲洗电极，检查液接界和"
+                          "电缆后重试；仍不稳定请更换电极")
+                           .arg(s.inBufferSeconds, 0, 'f', 0)
+                           .arg(s.slopePerMinute, 0, 'f', 1)
+                           .arg(s.limitPerMinute, 0, 'f', 1)
+                     : tr("等待稳定"));
         return;
     }
 }

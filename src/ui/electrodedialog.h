@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis/stability.h"
 #include "commissioning/commissioningrecord.h"
 #include "commissioning/electrodecheck.h"
 #include "session/session.h"
@@ -19,6 +18,7 @@ class QLineEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 
@@ -27,11 +27,12 @@ namespace phcom {
 class FormLogic;
 
 // The electrode check, step by step: the operator names two or three buffers, the temperature,
-// the sensor's mV zero and the limits of the verdict; then, for each buffer, puts the electrode
-// in it and starts the measurement. The dialog follows the window's cyclic reading (starting it
+// the sensor's mV zero and the limits of the verdict (three usual buffers by default); starting
+// the check starts the reading in the first buffer, and each further buffer is started once the
+// electrode is in it. The dialog follows the window's cyclic reading (starting it
 // when it is not running, and leaving it as it was before the check when the check ends),
 // shows the live voltage and pH with their stability verdict, and takes the buffer's reading
-// once the voltage has been settled for the hold time, or at once when the operator accepts it
+// as soon as its readings show it settled, or at once when the operator accepts it
 // early (which the record notes). The slope, its share of the ideal slope, the offset at pH 7
 // and the verdict follow from commissioning::checkElectrode. Nothing is ever written to the
 // sensor.
@@ -46,8 +47,8 @@ class ElectrodeDialog : public QDialog {
   public:
     explicit ElectrodeDialog(FormLogic& logic, QWidget* parent = nullptr);
 
-    // How the voltage's stability is judged (by default the trend's mV verdict).
-    void setStabilityParams(const analysis::StabilityParams& params) { stability_ = params; }
+    // How a buffer's reading is judged settled (the shortest time is the dialog's own box).
+    void setSettlingRule(const commissioning::SettlingRule& rule) { settling_ = rule; }
     // Shown inside another window (the commissioning guide): no close button of its own.
     void setEmbedded(bool embedded);
 
@@ -96,7 +97,7 @@ class ElectrodeDialog : public QDialog {
     double now() const;
 
     QPointer<FormLogic> logic_;
-    analysis::StabilityParams stability_ = analysis::kMvStability;
+    commissioning::SettlingRule settling_;
     commissioning::ElectrodeCheck check_;
     QElapsedTimer clock_;
     QTimer tick_;
@@ -110,7 +111,7 @@ class ElectrodeDialog : public QDialog {
     std::array<QLineEdit*, 3> lots_{};
     QDoubleSpinBox* temperature_ = nullptr;
     QDoubleSpinBox* zero_ = nullptr;
-    QSpinBox* hold_ = nullptr;
+    QSpinBox* hold_ = nullptr; // the shortest span of readings that can show it settled
     QDoubleSpinBox* goodMinSlope_ = nullptr;
     QDoubleSpinBox* goodMaxSlope_ = nullptr;
     QDoubleSpinBox* goodMaxOffset_ = nullptr;
@@ -132,6 +133,7 @@ class ElectrodeDialog : public QDialog {
     QPushButton* accept_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QDialogButtonBox* close_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };
 
 } // namespace phcom

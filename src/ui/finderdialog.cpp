@@ -117,17 +117,10 @@ bool FinderDialog::startSearch() {
     window_.logic().polling().cmdStopOnce_Click();
     closeAfter_ = !window_.comm().PortOpen() && window_.comm().setPortOpen(true);
 
-    client::Finder::Options o;
-    o.port = QStringLiteral("COM%1").arg(port);
-    o.allRates = allRates_->isChecked();
+    client::Finder::Options o =
+        searchOptions(window_, allRates_->isChecked(), allFramings_->isChecked());
     o.sweep = sweep_->isChecked();
     o.findAll = findAll_->isChecked();
-    if (allFramings_->isChecked() && window_.comm().network().isEmpty()) {
-        LineSettings even, twoStops;
-        even.parity = u'E';
-        twoStops.stopBits = LineSettings::StopBits::Two;
-        o.lines = {LineSettings{}, even, twoStops};
-    }
     o.first = first_->value();
     o.last = std::max(first_->value(), last_->value());
     const QString network = window_.comm().network();
@@ -222,29 +215,47 @@ void FinderDialog::restorePort() {
     closeAfter_ = false;
 }
 
+client::Finder::Options FinderDialog::searchOptions(frmMain& window, bool allRates,
+                                                    bool allFramings) {
+    client::Finder::Options o;
+    o.port = QStringLiteral("COM%1").arg(window.comm().CommPort());
+    o.allRates = allRates;
+    if (allFramings && window.comm().network().isEmpty()) {
+        LineSettings even, twoStops;
+        even.parity = u'E';
+        twoStops.stopBits = LineSettings::StopBits::Two;
+        o.lines = {LineSettings{}, even, twoStops};
+    }
+    return o;
+}
+
 void FinderDialog::applyFound() {
     const QList<client::Finder::Found> found = finder_.results();
     if (found.isEmpty() || finder_.running())
         return;
     const int chosen = std::clamp(found_->currentRow(), 0, int(found.size() - 1));
-    const auto& f = found[chosen];
-    window_.setText(ctl::txtStationID, QString::number(f.address));
-    window_.setText(ctl::txtSetID(0), QString::number(f.address));
+    applyToWindow(window_, found[chosen]);
+    close();
+}
+
+void FinderDialog::applyToWindow(frmMain& window, const client::Finder::Found& f) {
+    window.setText(ctl::txtStationID, QString::number(f.address));
+    window.setText(ctl::txtSetID(0), QString::number(f.address));
     if (f.rate > 0) {
-        FormState& st = window_.state();
-        for (int k = 0; k < window_.listCount(ctl::Combo2); ++k) {
-            if (window_.listItem(ctl::Combo2, k).toInt() == f.rate)
-                window_.setListIndex(ctl::Combo2, k);
+        FormState& st = window.state();
+        for (int k = 0; k < window.listCount(ctl::Combo2); ++k) {
+            if (window.listItem(ctl::Combo2, k).toInt() == f.rate)
+                window.setListIndex(ctl::Combo2, k);
         }
         if (f.rate <= 32767)
             st.CommRate = qint16(f.rate);
         // The framing it answered at, then the rate with it.
         const QString framing = f.line.text().section(u',', 1);
-        chooseFraming(window_, framing);
-        window_.comm().setSettings(
-            QStringLiteral("%1,%2").arg(f.rate).arg(window_.logic().ports().framing()));
+        chooseFraming(window, framing);
+        window.comm().setSettings(
+            QStringLiteral("%1,%2").arg(f.rate).arg(window.logic().ports().framing()));
         const QString name = PortSetup::framingName(framing);
-        window_.setStatus(
+        window.setStatus(
             [rate = f.rate, address = f.address, name] {
                 return name == QLatin1String("8N1")
                            ? tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
@@ -257,13 +268,12 @@ void FinderDialog::applyFound() {
             },
             Tone::Good);
     } else {
-        window_.setStatus(
-            [to = window_.comm().network(), address = f.address] {
+        window.setStatus(
+            [to = window.comm().network(), address = f.address] {
                 return tr("已应用：%1，地址 %2").arg(to).arg(address);
             },
             Tone::Good);
     }
-    close();
 }
 
 QString FinderDialog::resultText() const {

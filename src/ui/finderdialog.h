@@ -38,6 +38,13 @@ class FinderDialog : public QDialog {
     client::Finder& finder() { return finder_; }
     QString resultText() const;
 
+    // What a search on the window's link tries: its port or gateway, all the rates or the usual
+    // ones, and on a serial port 8E1 and 8N2 after 8N1 when asked.
+    static client::Finder::Options searchOptions(frmMain& window, bool allRates, bool allFramings);
+    // Puts a sensor found into the window: its address in the station address boxes, and on a
+    // serial port its rate and framing selected and used; the status line says so.
+    static void applyToWindow(frmMain& window, const client::Finder::Found& found);
+
   private:
     void onProgress(const client::Finder::Progress& p);
     void onFound(const client::Finder::Found& f);

@@ -6,12 +6,14 @@
 #include "operations/portsetup.h"
 #include "sensor/calibration.h"
 #include "transport/commset.h"
+#include "transport/portmap.h"
 #include "ui/electrodedialog.h"
 #include "ui/finderdialog.h"
 #include "ui/frmmain.h"
 #include "ui/sessionrecorder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -23,7 +25,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -41,7 +44,7 @@ using namespace commissioning;
 
 namespace {
 
-enum Tag { TagAddressChange = 1, TagAddressCheck, TagRead = 10, TagWrite = 20, TagReadBack = 30 };
+enum Tag { TagRead = 10, TagWrites = 40 };
 
 std::function<void(double)>& bufferPlayer() {
     static std::function<void(double)> play;
@@ -142,7 +145,8 @@ void GuideDialog::setRecordFolder(const QString& folder) {
 }
 
 GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* parent)
-    : QDialog(parent), window_(window), recorder_(recorder), link_(window.comm().link()) {
+    : QDialog(parent), window_(window), recorder_(recorder), link_(window.comm().link()),
+      finder_(&window.comm().link()) {
     setObjectName(QStringLiteral("frmGuide"));
     setWindowTitle(tr("调试向导"));
 
@@ -164,19 +168,30 @@ GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* pa
     big.setBold(true);
     title_->setFont(big);
     pages_ = new QStackedWidget(this);
-    pages_->addWidget(buildFind());
-    pages_->addWidget(buildIdentify());
-    pages_->addWidget(buildAddress());
-    pages_->addWidget(buildCalibrationRead(CalibrationStart));
+    // Each page scrolls where the screen is too small for it; the electrode check scrolls
+    // within itself. The step's result and the buttons stay in sight.
+    const auto scrolled = [this](QWidget* page) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidget(page);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        return scroll;
+    };
+    pages_->addWidget(scrolled(buildFind()));
+    pages_->addWidget(scrolled(buildIdentify()));
+    pages_->addWidget(scrolled(buildAddress()));
+    pages_->addWidget(scrolled(buildCalibrationRead(CalibrationStart)));
     pages_->addWidget(buildElectrode());
-    pages_->addWidget(buildCalibrate());
-    pages_->addWidget(buildCalibrationRead(CalibrationEnd));
-    pages_->addWidget(buildRecord());
+    pages_->addWidget(scrolled(buildCalibrate()));
+    pages_->addWidget(scrolled(buildCalibrationRead(CalibrationEnd)));
+    pages_->addWidget(scrolled(buildRecord()));
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("lblStepResult"));
     result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     result_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    result_->setFixedHeight(2 * result_->fontMetrics().lineSpacing() + 8);
+    // Three lines of Chinese (drawn in a taller fallback font) for a result that wraps.
+    result_->setFixedHeight(3 * result_->fontMetrics().lineSpacing() * 3 / 2 + 8);
     result_->setMargin(4);
 
     back_ = button(QStringLiteral("cmdBack"), tr("上一步"), this);
@@ -209,6 +224,13 @@ GuideDialog::GuideDialog(frmMain& window, SessionRecorder* recorder, QWidget* pa
 
     connect(&link_, &client::SensorClient::finished, this, &GuideDialog::finished);
     connect(&link_, &client::SensorClient::linkChanged, this, &GuideDialog::linkChanged);
+    connect(&finder_, &client::Finder::progress, this, [this](const client::Finder::Progress& p) {
+        setResult(Find, Outcome::Pending, [p] {
+            return p.address == 0 ? tr("正在查找：%1 波特，地址查询").arg(p.rate)
+                                  : tr("正在查找：%1 波特，地址 %2").arg(p.rate).arg(p.address);
+        });
+    });
+    connect(&finder_, &client::Finder::finished, this, &GuideDialog::foundOrNot);
     retranslate();
     goTo(Find);
 }
@@ -217,12 +239,24 @@ QWidget* GuideDialog::buildFind() {
     auto* page = new QWidget(this);
     findPort_ = wrapped(QString(), page);
     findPort_->setObjectName(QStringLiteral("lblFindPort"));
+    line_ = new QComboBox(page);
+    line_->setObjectName(QStringLiteral("cboLine"));
+    allRates_ = new QCheckBox(tr("所有波特率"), page);
+    allRates_->setObjectName(QStringLiteral("chkAllRates"));
+    allRates_->setChecked(true);
+    allFramings_ = new QCheckBox(tr("也试 8E1 和 8N2"), page);
+    allFramings_->setObjectName(QStringLiteral("chkAllFramings"));
     findButton_ = button(QStringLiteral("cmdFind"), tr("查找传感器"), page);
     connect(findButton_, &QPushButton::clicked, this, &GuideDialog::find);
+    auto* form = new QFormLayout;
+    form->addRow(tr("线路"), line_);
+    form->addRow(QString(), allRates_);
+    form->addRow(QString(), allFramings_);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(wrapped(tr("在所选串口上按各种波特率和地址查找传感器；找到后把波特率和地址"
-                                 "应用到主窗口并保存。"),
+    layout->addWidget(wrapped(tr("选择传感器所在的串口（●：设备在）或网络连接，按各种波特率和地址"
+                                 "查找；找到后把线路和地址应用到主窗口并保存。"),
                               page));
+    layout->addLayout(form);
     layout->addWidget(findPort_);
     layout->addWidget(findButton_, 0, Qt::AlignLeft);
     layout->addStretch();
@@ -324,7 +358,7 @@ QWidget* GuideDialog::buildElectrode() {
     });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(electrode_);
+    layout->addWidget(electrode_, 1);
     layout->addWidget(playBuffer_, 0, Qt::AlignLeft);
     return page;
 }
@@ -398,6 +432,8 @@ void GuideDialog::goTo(int step) {
     pages_->setCurrentIndex(step);
     steps_->setCurrentRow(step);
     if (step == Find || step == Address) {
+        if (!finder_.running())
+            fillLines();
         showPort();
         currentAddress_->setText(QString::number(address()));
         newAddressBox_->setValue(address());
@@ -419,11 +455,11 @@ void GuideDialog::setResult(int step, Outcome outcome, const ResultText& text) {
     results_[step] = text;
     refreshSteps();
     emit stepResult(step);
-    // A step whose action has just succeeded leads on to the next: what the operator would
-    // click anyway. Its result stays in the list, and "上一步" goes back to it.
-    const bool leadsOn = step == Find || step == Address || step == Electrode || step == Calibrate;
+    // The calibration the guide reads itself leads on to the next step once read: the
+    // operator has nothing to do there. Every other result stays until the operator moves on.
+    const bool leadsOn = step == CalibrationStart || step == CalibrationEnd;
     if (outcome == Outcome::Done && leadsOn && step_ == step)
-        QTimer::singleShot(step == Electrode ? 1500 : 0, this, [this, step] {
+        QTimer::singleShot(0, this, [this, step] {
             if (step_ == step)
                 goTo(step + 1);
         });
@@ -452,12 +488,6 @@ void GuideDialog::refreshSteps() {
     skip_->setEnabled(step_ < StepCount - 1);
 }
 
-int GuideDialog::address() const {
-    bool ok = false;
-    const int a = window_.text(ctl::txtStationID).trimmed().toInt(&ok);
-    return ok ? a : 1;
-}
-
 bool GuideDialog::send(const std::function<bool(const client::Send&)>& request, int tag) {
     client::Send how;
     how.owner = this;
@@ -477,67 +507,86 @@ void GuideDialog::linkChanged(const client::LinkStatus& status) {
                            down ? status.cause : QString()});
 }
 
-// Step 1: the finder on the window's port; the first sensor found is applied to the window and
-// its rate saved with the port.
+// Step 1: the line chosen, opened in the window, searched at every rate (and framing) asked
+// for; the first sensor found is applied to the window, and its port and rate saved.
 void GuideDialog::find() {
-    auto* finder = new FinderDialog(window_);
-    finder->setAttribute(Qt::WA_DeleteOnClose);
-    connect(&finder->finder(), &client::Finder::finished, this, [this, finder](bool cancelled) {
-        const auto found = finder->finder().results();
-        if (cancelled || found.isEmpty()) {
-            setResult(Find, Outcome::Failed, [cancelled] {
-                return cancelled ? tr("查找已取消") : tr("未找到传感器：请检查接线、电源和串口");
+    if (finder_.running())
+        return;
+    const int port = line_->currentData().toInt();
+    if (port > 0 && (port != window_.comm().CommPort() || !window_.comm().PortOpen() ||
+                     !window_.comm().network().isEmpty())) {
+        if (!window_.logic().ports().usePort(port)) {
+            setResult(Find, Outcome::Failed, [port] {
+                return tr("COM%1 未能打开：请选择另一个串口，或检查它是否被其它程序占用").arg(port);
             });
-            findButton_->setEnabled(true);
+            fillLines();
             return;
         }
-        finder->applyFound();
-        addressBefore_ = found.first().address;
-        // The port and the rate found go into comm.set as the save button writes them, without
-        // the button's message box: the step's result says it.
-        QString error;
-        const bool saved = CommSet::write(CommSet::writePath(), qint16(window_.comm().CommPort()),
-                                          qint16(found.first().rate), &error);
-        setResult(
-            Find, saved ? Outcome::Done : Outcome::Failed,
-            [rate = found.first().rate, at = found.first().address, saved, error] {
-                return saved
-                           ? tr("已找到：%1 波特，地址 %2；已应用到主窗口并保存").arg(rate).arg(at)
-                           : tr("已找到：%1 波特，地址 %2；已应用到主窗口，但未能保存：%3")
-                                 .arg(rate)
-                                 .arg(at)
-                                 .arg(error);
-            });
-        findButton_->setEnabled(true);
-        finder->close();
-    });
-    findButton_->setEnabled(false);
-    setResult(Find, Outcome::Pending, [] { return tr("正在查找……"); });
-    finder->show();
-    if (!finder->startSearch()) {
-        setResult(Find, Outcome::Failed, [text = finder->resultText()] { return text; });
-        findButton_->setEnabled(true);
     }
+    // The search runs on the window's own link: cyclic reading stops for it.
+    window_.logic().polling().cmdStopOnce_Click();
+    if (!window_.comm().PortOpen() && !window_.comm().setPortOpen(true)) {
+        setResult(Find, Outcome::Failed,
+                  [error = link_.errorString()] { return tr("无法开始查找：%1").arg(error); });
+        return;
+    }
+    const client::Finder::Options o =
+        FinderDialog::searchOptions(window_, allRates_->isChecked(), allFramings_->isChecked());
+    if (!finder_.start(o)) {
+        setResult(Find, Outcome::Failed,
+                  [error = finder_.errorString()] { return tr("无法开始查找：%1").arg(error); });
+        return;
+    }
+    findButton_->setEnabled(false);
+    line_->setEnabled(false);
+    setResult(Find, Outcome::Pending, [] { return tr("正在查找……"); });
+}
+
+void GuideDialog::foundOrNot(bool cancelled) {
+    findButton_->setEnabled(true);
+    line_->setEnabled(true);
+    const auto found = finder_.results();
+    if (cancelled || found.isEmpty()) {
+        const bool activity = !finder_.activity().isEmpty();
+        setResult(Find, Outcome::Failed, [cancelled, activity] {
+            return cancelled ? tr("查找已取消")
+                   : activity ? tr("未找到有效应答，但线路上有数据：请勾选“也试 8E1 和 8N2”再查找")
+                              : tr("未找到传感器：请检查接线和电源，或选择另一条线路再查找");
+        });
+        return;
+    }
+    const client::Finder::Found f = found.first();
+    FinderDialog::applyToWindow(window_, f);
+    address_ = f.address;
+    addressBefore_ = f.address;
+    QString error;
+    const bool network = !window_.comm().network().isEmpty();
+    const bool saved = network || window_.logic().ports().saveSettings(&error);
+    showPort();
+    setResult(Find, saved ? Outcome::Done : Outcome::Failed,
+              [line = portLine(), at = f.address, saved, network, error] {
+                  if (!saved)
+                      return tr("已找到：%1，地址 %2；已应用到主窗口，但未能保存：%3")
+                          .arg(line())
+                          .arg(at)
+                          .arg(error);
+                  return network
+                             ? tr("已找到：%1，地址 %2；已应用到主窗口").arg(line()).arg(at)
+                             : tr("已找到：%1，地址 %2；已应用到主窗口并保存").arg(line()).arg(at);
+              });
 }
 
 // Step 3: the address change, counted as made only when the sensor answers at the new one.
 void GuideDialog::changeAddress() {
     const int from = address();
-    newAddress_ = newAddressBox_->value();
-    if (newAddress_ == from) {
+    const int to = newAddressBox_->value();
+    if (to == from) {
         setResult(Address, Outcome::Skipped, [from] { return tr("地址未改：仍为 %1").arg(from); });
         return;
     }
     if (!addressBefore_)
         addressBefore_ = from;
-    if (!send([&](const client::Send& how) { return link_.changeAddress(from, newAddress_, how); },
-              TagAddressChange)) {
-        setResult(Address, Outcome::Failed, notSent());
-        return;
-    }
-    addressButton_->setEnabled(false);
-    setResult(Address, Outcome::Pending,
-              [to = newAddress_] { return tr("正在写入地址 %1……").arg(to); });
+    startWrites(Address, {{Parameter::Address, to}});
 }
 
 void GuideDialog::readCalibration(int step) {
@@ -559,19 +608,32 @@ void GuideDialog::readCalibration(int step) {
         setResult(step, Outcome::Pending, [] { return tr("正在读取……"); });
 }
 
+// The built-in sensor's electrode into the buffer the check asks for, and its reading started:
+// with the check itself when none runs yet (its first buffer is read from the start).
 void GuideDialog::playBuffer() {
-    const CheckPhase phase = electrode_->check().phase();
-    if (phase != CheckPhase::Prompt || !bufferPlayer())
+    if (!bufferPlayer())
         return;
+    const auto press = [this](const char* name) {
+        if (auto* b = electrode_->findChild<QPushButton*>(QString::fromLatin1(name)))
+            b->click();
+    };
+    const CheckPhase phase = electrode_->check().phase();
+    if (phase == CheckPhase::Measuring)
+        return;
+    if (phase != CheckPhase::Prompt) {
+        press("cmdStart");
+        if (electrode_->check().phase() == CheckPhase::Measuring)
+            bufferPlayer()(electrode_->check().currentPh());
+        return;
+    }
     bufferPlayer()(electrode_->check().currentPh());
-    if (auto* measure = electrode_->findChild<QPushButton*>(QStringLiteral("cmdMeasure")))
-        measure->click();
+    press("cmdMeasure");
 }
 
 // Step 6: each changed value, in the range printed for it (or allowed beyond it), written and
 // verified by the echo and a read-back, one after another.
 void GuideDialog::writeCalibration() {
-    toWrite_.clear();
+    std::vector<std::pair<Parameter, int>> toWrite;
     std::vector<ResultText> refused;
     for (int row = 0; row < kCalibrationRows; ++row) {
         const QString text = values_[row]->text().trimmed();
@@ -593,10 +655,10 @@ void GuideDialog::writeCalibration() {
             });
             continue;
         }
-        toWrite_.push_back(row);
+        toWrite.push_back({static_cast<Parameter>(row), int(*reg)});
+        entered_[static_cast<Parameter>(row)] = value;
     }
     if (!refused.empty()) {
-        toWrite_.clear();
         setResult(Calibrate, Outcome::Failed, [refused] {
             QStringList texts;
             for (const auto& r : refused)
@@ -605,24 +667,67 @@ void GuideDialog::writeCalibration() {
         });
         return;
     }
-    if (toWrite_.empty()) {
+    if (toWrite.empty()) {
         setResult(Calibrate, Outcome::Skipped, [] { return tr("没有改动的参数，未写入"); });
         return;
     }
-    writeButton_->setEnabled(false);
-    setResult(Calibrate, Outcome::Pending, [] { return tr("正在写入……"); });
-    writeNext();
+    startWrites(Calibrate, std::move(toWrite));
 }
 
-void GuideDialog::writeNext() {
-    if (toWrite_.empty()) {
-        writeButton_->setEnabled(true);
-        std::vector<Parameter> done;
-        for (const WriteEntry& w : writes_) {
-            if (w.parameter != Parameter::Address)
-                done.push_back(w.parameter);
+void GuideDialog::startWrites(int step, std::vector<std::pair<Parameter, int>> values) {
+    runStep_ = step;
+    run_.start(address(), std::move(values));
+    (step == Address ? addressButton_ : writeButton_)->setEnabled(false);
+    setResult(step, Outcome::Pending, [step, to = newAddressBox_->value()] {
+        return step == Address ? tr("正在写入地址 %1……").arg(to) : tr("正在写入……");
+    });
+    sendNext();
+}
+
+void GuideDialog::sendNext() {
+    const auto request = run_.next();
+    if (!request) {
+        writesEnded();
+        return;
+    }
+    const int row = int(request->parameter);
+    const bool sent = send(
+        [&](const client::Send& how) {
+            if (request->kind == WriteRequest::Kind::ReadBack)
+                return request->parameter == Parameter::Address
+                           ? link_.readMeasurement(request->address, 0, 1, how)
+                           : link_.readParameter(request->address, row, how);
+            return request->parameter == Parameter::Address
+                       ? link_.changeAddress(request->address, request->value, how)
+                       : link_.writeParameter(request->address, row, entered_[request->parameter],
+                                              how);
+        },
+        TagWrites);
+    if (!sent) {
+        run_.notSent();
+        writesEnded();
+    }
+}
+
+// What the writes of a step came to: the step's result, and what the record keeps.
+void GuideDialog::writesEnded() {
+    const int step = std::exchange(runStep_, -1);
+    if (step < 0)
+        return;
+    (step == Address ? addressButton_ : writeButton_)->setEnabled(true);
+    writes_.insert(writes_.end(), run_.entries().begin(), run_.entries().end());
+    if (run_.state() == WriteVerify::State::Done) {
+        if (step == Address) {
+            address_ = run_.address();
+            addressAfter_ = address_;
+            currentAddress_->setText(QString::number(address_));
+            setResult(Address, Outcome::Done,
+                      [to = address_] { return tr("地址已改为 %1，并已在新地址上读到").arg(to); });
+            return;
         }
-        setResult(Calibrate, Outcome::Done, [done] {
+        // The calibration after is read again when the operator gets there.
+        outcomes_[CalibrationEnd] = Outcome::Pending;
+        setResult(Calibrate, Outcome::Done, [done = run_.verified()] {
             QStringList labels;
             for (const Parameter p : done)
                 labels << parameterLabel(p);
@@ -630,49 +735,60 @@ void GuideDialog::writeNext() {
         });
         return;
     }
-    const int row = toWrite_.front();
-    const double value = QLocale::c().toDouble(values_[row]->text().trimmed());
-    const int a = address();
-    if (!send([&](const client::Send& how) { return link_.writeParameter(a, row, value, how); },
-              TagWrite + row)) {
-        toWrite_.clear();
-        writeButton_->setEnabled(true);
-        setResult(Calibrate, Outcome::Failed, notSent());
+    const WriteFailure failure = run_.failure().value_or(WriteFailure{});
+    ResultText text;
+    const auto p = failure.parameter;
+    switch (failure.kind) {
+    case WriteFailure::Kind::NotSent:
+        text = notSent();
+        break;
+    case WriteFailure::Kind::Refused:
+        text = p == Parameter::Address ? ResultText([reply = failure.reply, cameBack = cameBack_] {
+            return tr("地址未改：%1").arg(cameBack.isEmpty() ? replyLabel(reply) : cameBack);
+        })
+                                       : ResultText([p, reply = failure.reply] {
+                                             return tr("%1 未写入：%2")
+                                                 .arg(parameterLabel(p), replyLabel(reply));
+                                         });
+        break;
+    case WriteFailure::Kind::NoReadBack:
+        text = p == Parameter::Address
+                   ? ResultText([to = newAddressBox_->value()] {
+                         return tr("写入已确认，但在新地址 %1 上没有读到传感器").arg(to);
+                     })
+                   : ResultText(
+                         [p] { return tr("%1 写入已确认，但未能回读").arg(parameterLabel(p)); });
+        break;
+    case WriteFailure::Kind::ReadBackDiffers:
+        text = [p, reg = failure.readBack.value_or(0)] {
+            return tr("%1 回读为 %2，与写入值不同").arg(parameterLabel(p), parameterText(p, reg));
+        };
+        break;
     }
+    setResult(step, Outcome::Failed, text);
 }
 
 void GuideDialog::finished(const client::Result& r) {
     if (r.owner != this)
         return;
-    if (r.tag == TagAddressChange) {
-        const ReplyVerdict reply = writeVerdict(r);
-        writes_.push_back({QDateTime::currentDateTime(), Parameter::Address, newAddress_, reply});
-        if (reply != ReplyVerdict::Confirmed) {
-            addressButton_->setEnabled(true);
-            setResult(Address, Outcome::Failed, [reply, cameBack = r.writeCheck().cameBack] {
-                return tr("地址未改：%1").arg(cameBack.isEmpty() ? replyLabel(reply) : cameBack);
-            });
+    if (r.tag == TagWrites) {
+        const auto request = run_.next();
+        if (!request)
             return;
+        if (request->kind == WriteRequest::Kind::Write) {
+            cameBack_ = r.writeCheck().cameBack;
+            const auto echoed = client::parameterRegister(r);
+            run_.written(QDateTime::currentDateTime(), writeVerdict(r),
+                         request->parameter == Parameter::Address || !echoed
+                             ? std::nullopt
+                             : std::optional<int>(*echoed));
+        } else if (request->parameter == Parameter::Address) {
+            run_.readBack(r.usable() ? std::optional<int>(request->address) : std::nullopt);
+        } else {
+            const auto reg = client::parameterRegister(r);
+            run_.readBack(reg ? std::optional<int>(*reg) : std::nullopt);
         }
-        const int a = newAddress_;
-        send([&](const client::Send& how) { return link_.readMeasurement(a, 0, 1, how); },
-             TagAddressCheck);
-        return;
-    }
-    if (r.tag == TagAddressCheck) {
-        addressButton_->setEnabled(true);
-        if (!r.usable()) {
-            setResult(Address, Outcome::Failed, [to = newAddress_] {
-                return tr("写入已确认，但在新地址 %1 上没有读到传感器").arg(to);
-            });
-            return;
-        }
-        writes_.back().readBack = newAddress_;
-        addressAfter_ = newAddress_;
-        window_.setText(ctl::txtStationID, QString::number(newAddress_));
-        currentAddress_->setText(QString::number(newAddress_));
-        setResult(Address, Outcome::Done,
-                  [to = newAddress_] { return tr("地址已改为 %1，并已在新地址上读到").arg(to); });
+        sendNext();
         return;
     }
     if (r.tag >= TagRead && r.tag < TagRead + kCalibrationRows) {
@@ -691,47 +807,6 @@ void GuideDialog::finished(const client::Result& r) {
                 return tr("只读出 %1 / %2 个参数").arg(read).arg(kCalibrationRows);
             });
         return;
-    }
-    if (r.tag >= TagWrite && r.tag < TagWrite + kCalibrationRows) {
-        const int row = r.tag - TagWrite;
-        const ReplyVerdict reply = writeVerdict(r);
-        const auto reg = client::parameterRegister(r);
-        const int sent = r.request[4] * 256 + r.request[5];
-        writes_.push_back(
-            {QDateTime::currentDateTime(), static_cast<Parameter>(row), reg ? *reg : sent, reply});
-        if (reply != ReplyVerdict::Confirmed) {
-            toWrite_.clear();
-            writeButton_->setEnabled(true);
-            setResult(Calibrate, Outcome::Failed, [row, reply] {
-                return tr("%1 未写入：%2")
-                    .arg(parameterLabel(static_cast<Parameter>(row)), replyLabel(reply));
-            });
-            return;
-        }
-        const int a = address();
-        send([&](const client::Send& how) { return link_.readParameter(a, row, how); },
-             TagReadBack + row);
-        return;
-    }
-    if (r.tag >= TagReadBack && r.tag < TagReadBack + kCalibrationRows) {
-        const int row = r.tag - TagReadBack;
-        const auto reg = client::parameterRegister(r);
-        WriteEntry& entry = writes_.back();
-        if (reg)
-            entry.readBack = *reg;
-        if (!reg || *reg != entry.registerValue) {
-            toWrite_.clear();
-            writeButton_->setEnabled(true);
-            setResult(Calibrate, Outcome::Failed, [row, reg] {
-                const auto p = static_cast<Parameter>(row);
-                return reg ? tr("%1 回读为 %2，与写入值不同")
-                                 .arg(parameterLabel(p), parameterText(p, *reg))
-                           : tr("%1 写入已确认，但未能回读").arg(parameterLabel(p));
-            });
-            return;
-        }
-        toWrite_.erase(toWrite_.begin());
-        writeNext();
     }
 }
 
@@ -792,16 +867,8 @@ void GuideDialog::saveRecord() {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
-    const Record r = record();
-    const QDateTime at =
-        r.startedAt.isValid() ? r.startedAt.toLocalTime() : QDateTime::currentDateTime();
-    QString name = QStringLiteral("phcom-record-");
-    if (!r.identity.serialNumber.isEmpty())
-        name += QString(r.identity.serialNumber)
-                    .replace(QRegularExpression("[^A-Za-z0-9_.-]"), QStringLiteral("_")) +
-                QLatin1Char('-');
-    name += at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".html");
-    const QString html = QDir(folder).filePath(name);
+    Record r = record();
+    const QString html = numberRecord(r, folder, QDateTime::currentDateTime());
     QString json;
     QString error;
     if (!writeRecord(r, html, &json, &error)) {
@@ -827,13 +894,73 @@ void GuideDialog::rememberIdentity() const {
         QSettings(settingsFile(), QSettings::IniFormat).setValue(kTechnicianKey, technician);
 }
 
+// The window's line now, as its text is made in the language of the moment.
+GuideDialog::ResultText GuideDialog::portLine() const {
+    const QString network = window_.comm().network();
+    const int port = window_.comm().CommPort();
+    const bool open = link_.isOpen();
+    const QString device = window_.comm().devicePath();
+    const int baud = open ? link_.baud() : 0;
+    const QString framing = PortSetup::framingName(window_.logic().ports().framing());
+    return [=] {
+        // "COM4 = /dev/ttyUSB0，9600 波特 8N1" on a serial port, the gateway on a network.
+        if (!network.isEmpty())
+            return network;
+        if (!open)
+            return tr("COM%1（未打开）").arg(port);
+        return tr("COM%1 = %2，%3 波特 %4").arg(port).arg(device).arg(baud).arg(framing);
+    };
+}
+
 void GuideDialog::showPort() {
-    const int baud = link_.isOpen() ? link_.baud() : 0;
-    findPort_->setText(tr("串口 COM%1（%2），%3 波特，地址 %4")
-                           .arg(window_.comm().CommPort())
-                           .arg(link_.isOpen() ? window_.comm().devicePath() : tr("未打开"))
-                           .arg(baud)
-                           .arg(address()));
+    findPort_->setText(tr("主窗口现在：%1，地址 %2").arg(portLine()()).arg(address()));
+}
+
+// The ports present, marked as in the window's port list, and the window's gateway when it is
+// on one; the window's own line chosen when it is there, else the first port present.
+void GuideDialog::fillLines() {
+    const int current = window_.comm().CommPort();
+    const QString network = window_.comm().network();
+    const QSignalBlocker blocker(line_);
+    line_->clear();
+    if (!network.isEmpty())
+        line_->addItem(tr("网络连接：%1").arg(network), 0);
+    for (int port = 1; port <= int(ctl::portItems().size()); ++port) {
+        const PortMap::Description d = PortMap::describe(port);
+        if (!d.present)
+            continue;
+        line_->addItem(QStringLiteral("● COM%1  %2").arg(port).arg(d.text), port);
+        if (network.isEmpty() && port == current)
+            line_->setCurrentIndex(line_->count() - 1);
+    }
+    if (line_->count() == 0)
+        line_->addItem(tr("没有找到串口设备"), -1);
+    findButton_->setEnabled(line_->currentData().toInt() != -1);
+}
+
+void GuideDialog::showEvent(QShowEvent* event) {
+    // First shown: as large as it likes, within the screen it opens on.
+    if (!sized_) {
+        sized_ = true;
+        const QSize want = sizeHint().expandedTo(QSize(900, 680));
+        const QRect room =
+            screen() ? screen()->availableGeometry() : QRect(0, 0, want.width(), want.height());
+        resize(want.boundedTo(room.size() * 0.95));
+    }
+    // Opened again: from what the window has now, not from what an earlier search said.
+    if (!finder_.running() && runStep_ < 0) {
+        bool ok = false;
+        const int a = window_.text(ctl::txtStationID).trimmed().toInt(&ok);
+        if (ok && a >= 1 && a <= 247)
+            address_ = a;
+        if (outcomes_[Find] == Outcome::Failed)
+            setResult(Find, Outcome::Pending, [] { return QString(); });
+        fillLines();
+        showPort();
+        currentAddress_->setText(QString::number(address_));
+        newAddressBox_->setValue(address_);
+    }
+    QDialog::showEvent(event);
 }
 
 void GuideDialog::retranslate() {

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "client/finder.h"
 #include "client/result.h"
 #include "client/sensorclient.h"
 #include "commissioning/commissioningrecord.h"
+#include "commissioning/writeverify.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -29,12 +33,16 @@ class ElectrodeDialog;
 class SessionRecorder;
 class frmMain;
 
-// "调试向导": a sensor commissioned in one dialog, step by step: find it (rate and address,
-// applied to the window and saved), identify it, give it a new address, read its calibration,
+// "调试向导": a sensor commissioned in one dialog, step by step: find it (on the port or gateway
+// chosen in the step, at every rate and framing asked for; the line and address found applied
+// to the window and saved), identify it, give it a new address, read its calibration,
 // check the electrode, write new calibration values, read the calibration again, make the
-// record. Each step shows what it did and how it ended; any step may be skipped, and the
-// operator may go back and forth. Every exchange goes over the window's one link; what a step
-// could not do is said as such, and the record claims nothing that did not happen.
+// record. Each step shows what it did and how it ended until the operator moves on (the reads
+// the guide makes itself lead on when they succeed); any step may be skipped, and the operator
+// may go back and forth. The guide keeps the address it talks to; it asks the sensor, never the
+// window's controls, and the window follows what the link did. Every exchange goes over the
+// window's one link; what a step could not do is said as such, and the record claims nothing that
+// did not happen.
 class GuideDialog : public QDialog {
     Q_OBJECT
   public:
@@ -77,6 +85,7 @@ class GuideDialog : public QDialog {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* buildFind();
@@ -91,12 +100,20 @@ class GuideDialog : public QDialog {
     // A step's result, as the way to build its text, so that it is built again in the other
     // language when the operator switches.
     using ResultText = std::function<QString()>;
+    ResultText portLine() const;
     void setResult(int step, Outcome outcome, const ResultText& text);
     ResultText notSent() const;
     void refreshSteps();
 
-    int address() const;
+    int address() const { return address_; }
+    // The lines step 1 may search: the ports present and the window's gateway.
+    void fillLines();
     bool send(const std::function<bool(const client::Send&)>& request, int tag);
+    // Writes of `step` (Address or Calibrate): starts them, sends each request they ask for,
+    // and says how they ended.
+    void startWrites(int step, std::vector<std::pair<commissioning::Parameter, int>> values);
+    void sendNext();
+    void writesEnded();
     void finished(const client::Result& result);
     void linkChanged(const client::LinkStatus& status);
 
@@ -106,7 +123,6 @@ class GuideDialog : public QDialog {
     void readCalibration(int step);
     void playBuffer();
     void writeCalibration();
-    void writeNext();
     void showCalibration(int step);
     void saveRecord();
     void rememberIdentity() const;
@@ -128,10 +144,15 @@ class GuideDialog : public QDialog {
     bool linkWasDown_ = false;
     int readsPending_ = 0;
     int readingFor_ = -1; // CalibrationStart or CalibrationEnd while a read runs
-    std::vector<int> toWrite_;
-    int newAddress_ = 0;
+    int address_ = 1;     // where the sensor answers, as far as the guide knows
+    client::Finder finder_;
+    commissioning::WriteVerify run_;
+    int runStep_ = -1;                                   // Address or Calibrate while writes run
+    std::map<commissioning::Parameter, double> entered_; // the values as the operator typed them
+    QString cameBack_; // what came back for the last write, in the link's words
     QString savedHtml_;
     QString savedJson_;
+    bool sized_ = false; // the first show sized the dialog to the screen
 
     QListWidget* steps_ = nullptr;
     QStackedWidget* pages_ = nullptr;
@@ -143,6 +164,9 @@ class GuideDialog : public QDialog {
     QPushButton* close_ = nullptr;
 
     QLabel* findPort_ = nullptr;
+    QComboBox* line_ = nullptr;
+    QCheckBox* allRates_ = nullptr;
+    QCheckBox* allFramings_ = nullptr;
     QPushButton* findButton_ = nullptr;
     std::array<QLineEdit*, 5> identity_{};
     QPlainTextEdit* notes_ = nullptr;

@@ -44,7 +44,6 @@ CheckSettings twoBuffers() {
     CheckSettings s;
     s.buffers = {4.01, 9.18};
     s.zeroMv = 500;
-    s.holdSeconds = 10;
     return s;
 }
 
@@ -97,8 +96,8 @@ class TestElectrodeCheck : public QObject {
     void wholeCheckGivesItsFigures();
 };
 
-// Each row: events from the start of a two-buffer check (4.01, 9.18; hold 10 s; the voltage's
-// stability over the default 30 s window, which gives a verdict after 24 s of readings) ->
+// Each row: events from the start of a two-buffer check (4.01, 9.18; the default settling rule,
+// under which a steady voltage read once a second is taken once its readings span 8 s) ->
 // where the check stands, what it has taken, how it ended, when the link went down.
 void TestElectrodeCheck::steps_data() {
     QTest::addColumn<Script>("script");
@@ -114,14 +113,14 @@ void TestElectrodeCheck::steps_data() {
 
     QTest::newRow("prompt: nothing read before the electrode is in")
         << readings(0, 60, acid) << CheckPhase::Prompt << Taken{} << none << std::vector<double>{};
-    QTest::newRow("settled and held: the buffer is taken, the next one asked for")
+    QTest::newRow("settled: the buffer is taken, the next one asked for")
         << one(Event::Enter, 0) + readings(0, 40, acid) << CheckPhase::Prompt
         << Taken{{{4.01, acid}, false}} << none << std::vector<double>{};
-    QTest::newRow("settled but not yet held long enough")
-        << one(Event::Enter, 0) + readings(0, 32, acid) << CheckPhase::Measuring << Taken{} << none
+    QTest::newRow("steady, but not yet long enough to show it")
+        << one(Event::Enter, 0) + readings(0, 7, acid) << CheckPhase::Measuring << Taken{} << none
         << std::vector<double>{};
-    QTest::newRow("readings stop in the hold: not settled, nothing taken")
-        << one(Event::Enter, 0) + readings(0, 26, acid) + one(Event::Tick, 40)
+    QTest::newRow("readings stop: nothing taken on what they said before")
+        << one(Event::Enter, 0) + readings(0, 7, acid) + one(Event::Tick, 40)
         << CheckPhase::Measuring << Taken{} << none << std::vector<double>{};
     QTest::newRow("a drifting voltage is never taken")
         << one(Event::Enter, 0) + readings(0, 120, acid, 0.1) << CheckPhase::Measuring << Taken{}
@@ -137,17 +136,17 @@ void TestElectrodeCheck::steps_data() {
                readings(50, 90, alkaline)
         << CheckPhase::Done << Taken{{{4.01, acid}, false}, {{9.18, alkaline}, false}} << none
         << std::vector<double>{};
-    // The link goes down after 30 s of settled readings: the hold is lost, the readings
-    // before the loss do not count, and after it comes back at 40 s the voltage needs 24 s
-    // for a verdict and 10 s of hold again (taken at 74 s, not at 34 s).
-    QTest::newRow("link lost in the hold: nothing taken before it has settled anew")
-        << one(Event::Enter, 0) + readings(0, 30, acid) + one(Event::Down, 30) +
-               one(Event::Up, 40) + readings(40, 73, acid)
-        << CheckPhase::Measuring << Taken{} << none << std::vector<double>{30};
-    QTest::newRow("link lost in the hold, then settled and held again")
-        << one(Event::Enter, 0) + readings(0, 30, acid) + one(Event::Down, 30) +
-               one(Event::Up, 40) + readings(40, 74, acid)
-        << CheckPhase::Prompt << Taken{{{4.01, acid}, false}} << none << std::vector<double>{30};
+    // The link goes down after 6 s of steady readings: the readings before the loss do not
+    // count, and after it comes back at 10 s the voltage needs 8 s of readings again (taken at
+    // 18 s, not at 12 s).
+    QTest::newRow("link lost: nothing taken before it has settled anew")
+        << one(Event::Enter, 0) + readings(0, 6, acid) + one(Event::Down, 6) + one(Event::Up, 10) +
+               readings(10, 17, acid)
+        << CheckPhase::Measuring << Taken{} << none << std::vector<double>{6};
+    QTest::newRow("link lost, then settled again")
+        << one(Event::Enter, 0) + readings(0, 6, acid) + one(Event::Down, 6) + one(Event::Up, 10) +
+               readings(10, 18, acid)
+        << CheckPhase::Prompt << Taken{{{4.01, acid}, false}} << none << std::vector<double>{6};
     QTest::newRow("readings while the link is down do not count, nor can they be accepted")
         << one(Event::Enter, 0) + one(Event::Down, 1) + readings(2, 60, acid) +
                one(Event::Accept, 60)
@@ -158,7 +157,7 @@ void TestElectrodeCheck::steps_data() {
         << CheckPhase::Abandoned << Taken{{{4.01, acid}, false}}
         << std::optional<CheckEnd>(CheckEnd::LinkLost) << std::vector<double>{55};
     QTest::newRow("stopped by the operator")
-        << one(Event::Enter, 0) + readings(0, 10, acid) + one(Event::Cancel, 10)
+        << one(Event::Enter, 0) + readings(0, 5, acid) + one(Event::Cancel, 5)
         << CheckPhase::Abandoned << Taken{} << std::optional<CheckEnd>(CheckEnd::Cancelled)
         << std::vector<double>{};
     QTest::newRow("a loss while no check runs is not the check's")
@@ -235,37 +234,43 @@ void TestElectrodeCheck::statusWhileMeasuring_data() {
     QTest::addColumn<double>("at");
     QTest::addColumn<Waiting>("waiting");
     QTest::addColumn<double>("gathered");
-    QTest::addColumn<double>("held");
+    QTest::addColumn<double>("drift");
     QTest::addColumn<bool>("canAccept");
+    QTest::addColumn<bool>("advise");
 
     QTest::newRow("just in") << one(Event::Enter, 0) << 0.0 << Waiting::Reading << 0.0 << 0.0
-                             << false;
-    QTest::newRow("gathering 12 of 30 s") << one(Event::Enter, 0) + readings(0, 12, 600) << 12.0
-                                          << Waiting::Gathering << 12.0 << 0.0 << true;
-    QTest::newRow("settled, holding 4 s") << one(Event::Enter, 0) + readings(0, 28, 600) << 28.0
-                                          << Waiting::Holding << 28.0 << 4.0 << true;
-    QTest::newRow("drifting") << one(Event::Enter, 0) + readings(0, 30, 600, 0.5) << 30.0
-                              << Waiting::Drifting << 30.0 << 0.0 << true;
-    QTest::newRow("link down") << one(Event::Enter, 0) + readings(0, 12, 600) + one(Event::Down, 13)
-                               << 20.0 << Waiting::LinkDown << 0.0 << 0.0 << false;
+                             << false << false;
+    QTest::newRow("gathering 5 of 8 s") << one(Event::Enter, 0) + readings(0, 5, 600) << 5.0
+                                        << Waiting::Gathering << 5.0 << 0.0 << true << false;
+    QTest::newRow("drifting 30 mV/min") << one(Event::Enter, 0) + readings(0, 30, 600, 0.5) << 30.0
+                                        << Waiting::Drifting << 8.0 << 30.0 << true << false;
+    QTest::newRow("a minute without settling: advice")
+        << one(Event::Enter, 0) + readings(0, 60, 600, -0.05) << 60.0 << Waiting::Drifting << 8.0
+        << -3.0 << true << true;
+    QTest::newRow("link down") << one(Event::Enter, 0) + readings(0, 5, 600) + one(Event::Down, 6)
+                               << 20.0 << Waiting::LinkDown << 0.0 << 0.0 << false << false;
     QTest::newRow("link back: gathering from its first reading")
-        << one(Event::Enter, 0) + readings(0, 12, 600) + one(Event::Down, 13) + one(Event::Up, 20) +
+        << one(Event::Enter, 0) + readings(0, 5, 600) + one(Event::Down, 6) + one(Event::Up, 20) +
                readings(21, 26, 600)
-        << 26.0 << Waiting::Gathering << 5.0 << 0.0 << true;
+        << 26.0 << Waiting::Gathering << 5.0 << 0.0 << true << false;
 }
 
 void TestElectrodeCheck::statusWhileMeasuring() {
     QFETCH(Script, script);
     QFETCH(double, at);
+    QFETCH(double, drift);
     ElectrodeCheck check;
     QVERIFY(!check.start(twoBuffers()));
     play(check, script);
     const MeasureStatus s = check.status(at);
     QTEST(s.waiting, "waiting");
     QTEST(s.gatheredSeconds, "gathered");
-    QTEST(s.heldSeconds, "held");
+    QVERIFY2(std::abs(s.slopePerMinute - drift) < 1e-6,
+             qPrintable(QString::number(s.slopePerMinute)));
     QTEST(s.canAccept, "canAccept");
-    QCOMPARE(s.windowSeconds, 30.0);
+    QTEST(s.advise, "advise");
+    QCOMPARE(s.minSeconds, 8.0);
+    QCOMPARE(s.limitPerMinute, 0.5);
 }
 
 // Three buffers read in turn: the figures are those of the readings less the mV zero, and the

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -109,6 +110,8 @@ class TestRecord : public QObject {
     void htmlEscapesOutsideText();
     void htmlCarriesKeyFigures();
     void htmlShowsGapsAndRefusals();
+    void documentNumbers_data();
+    void documentNumbers();
 
   private:
     QTemporaryDir dir_;
@@ -481,7 +484,8 @@ void TestRecord::htmlCarriesKeyFigures() {
              "COM3",
              "9600",
              "1 → 5",
-             "2025-03-14 09:30:05", // overview
+             "2025-03-14 09:30:05",             // overview
+             "PHC-20250314-101117-SN2024-0117", // document number
              "量程缩放系数",
              "1.0000",
              "1.0250",
@@ -518,6 +522,10 @@ void TestRecord::htmlCarriesKeyFigures() {
          })
         QVERIFY2(html.contains(QString::fromUtf8(figure)), figure);
     QVERIFY(html.contains("data:image/png;base64," + QString::fromLatin1(r.trendPng.toBase64())));
+    // Every time with its offset from UTC.
+    static const QRegularExpression bare(
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d(?! [+-]\\d\\d:\\d\\d)"));
+    QVERIFY2(!html.contains(bare), qPrintable(bare.match(html).captured()));
     QVERIFY(html.contains("@media print"));
     QVERIFY(html.contains("size: A4"));
     // Self-contained: nothing to fetch.
@@ -544,6 +552,27 @@ void TestRecord::htmlShowsGapsAndRefusals() {
     const QString biased = recordToHtml(biasedRecord());
     for (const char* text : {"以 500.0 mV 为零点", "677.0", "应答不完整", "良好"})
         QVERIFY2(biased.contains(QString::fromUtf8(text)), text);
+}
+
+void TestRecord::documentNumbers_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("serial number") << "SN 2024-0117"
+                                   << "PHC-20261218-052311-SN2024-0117";
+    QTest::newRow("port") << "COM4"
+                          << "PHC-20261218-052311-COM4";
+    QTest::newRow("none") << ""
+                          << "PHC-20261218-052311";
+    QTest::newRow("only what a file name takes") << "位号/PT-101:A"
+                                                 << "PHC-20261218-052311-PT-101A";
+    QTest::newRow("long tag cut") << QString(40, u'x')
+                                  << "PHC-20261218-052311-" + QString(24, u'x');
+}
+
+void TestRecord::documentNumbers() {
+    QFETCH(QString, tag);
+    const QDateTime at(QDate(2026, 12, 18), QTime(5, 23, 11, 900));
+    QTEST(documentNumber(at, tag), "number");
 }
 
 QTEST_MAIN(TestRecord)

@@ -67,9 +67,11 @@ class Bench {
   public:
     static constexpr int kPort = 4;
 
+    // A null `commSet` starts without one, as a first start does.
     explicit Bench(sim::SensorOptions options = sensorOptions(),
                    const QByteArray& commSet = "4,19200\r\n") {
-        settings_.writeCommSet(commSet);
+        if (!commSet.isNull())
+            settings_.writeCommSet(commSet);
         options.linkPath = ports.entry(kPort).toStdString();
         sensor = std::make_unique<sim::VirtualSensor>(options);
     }

@@ -6,6 +6,7 @@
 #include "tests/e2e/e2ebench.h"
 #include "ui/commissioningmenu.h"
 #include "ui/electrodedialog.h"
+#include "ui/guidedialog.h"
 #include "ui/sessionrecorder.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -64,6 +66,7 @@ class tst_e2e_commissioning : public QObject {
     void journalIsPrivateAndKeepsStatistics();
     void journalStoppedIsSaid_data();
     void journalStoppedIsSaid();
+    void toolsWorkAfterTheGuide();
 
   private:
     QTemporaryDir data_;
@@ -142,7 +145,10 @@ void tst_e2e_commissioning::sessionRecord() {
     QVERIFY(trigger(*b, QStringLiteral("actCommissioningRecord")));
     QCOMPARE(files.asked.size(), 2);
     QCOMPARE(files.asked[1].first, FileQuestion::Save);
-    QVERIFY2(QFileInfo(files.asked[1].second).fileName().startsWith("phcom-record-COM4-"),
+    // Named by its document number: made now, for the port.
+    static const QRegularExpression numbered(
+        QStringLiteral("^phcom-record-PHC-\\d{8}-\\d{6}-COM4\\.html$"));
+    QVERIFY2(QFileInfo(files.asked[1].second).fileName().contains(numbered),
              qPrintable(files.asked[1].second));
     QCOMPARE(b->messageTexts().size(), 1);
     QVERIFY2(b->messageTexts()[0].startsWith(QStringLiteral("调试记录已保存")),
@@ -323,6 +329,46 @@ void tst_e2e_commissioning::journalStoppedIsSaid() {
     QVERIFY(recorder->record().statistics);
     QCOMPARE(recorder->record().statistics->requests, qint64(3));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+// Every entry of the tools menu opens its own window after the guide has been open (the guide
+// holds an electrode check of its own inside it), and opening an entry again brings back the
+// same window rather than a second one.
+void tst_e2e_commissioning::toolsWorkAfterTheGuide() {
+    Bench b;
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    QVERIFY(trigger(b, QStringLiteral("actGuide")));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    GuideDialog* guide = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* g = qobject_cast<GuideDialog*>(w); g && g->isVisible())
+            guide = g;
+    QVERIFY(guide);
+    guide->goTo(GuideDialog::Electrode);
+    guide->close();
+
+    const auto openChecks = [] {
+        QList<ElectrodeDialog*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ElectrodeDialog*>(w); d && d->isVisible())
+                shown << d;
+        return shown;
+    };
+    QVERIFY(trigger(b, QStringLiteral("actElectrodeCheck")));
+    QTRY_COMPARE(openChecks().size(), 1);
+    ElectrodeDialog* check = openChecks().front();
+    QVERIFY(check != guide->electrodeCheck());
+    QVERIFY(check->isWindow());
+    check->close();
+    QVERIFY(trigger(b, QStringLiteral("actElectrodeCheck")));
+    QTRY_COMPARE(openChecks().size(), 1);
+    QCOMPARE(openChecks().front(), check);
+    check->close();
+
+    // The guide itself comes back as it was left.
+    QVERIFY(trigger(b, QStringLiteral("actGuide")));
+    QTRY_VERIFY(guide->isVisible());
+    QCOMPARE(guide->step(), int(GuideDialog::Electrode));
 }
 
 QTEST_MAIN(tst_e2e_commissioning)

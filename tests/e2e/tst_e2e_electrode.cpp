@@ -7,6 +7,7 @@
 #include "ui/electrodedialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
@@ -23,30 +24,23 @@ Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
-// Stability judged over two seconds (polling every 100 ms) instead of the trend's thirty, so
-// that a buffer is read within a few seconds.
-constexpr analysis::StabilityParams kQuick{.limits = analysis::kMvStability.limits,
-                                           .windowSeconds = 2.0,
-                                           .minPoints = 3,
-                                           .minCoverage = 0.8,
-                                           .maxGapFraction = 0.5};
 constexpr int kBufferWaitMs = 20000;
 
 QString prompt(double ph) {
     return QStringLiteral("请将电极放入缓冲液 pH %1").arg(ph, 0, 'f', 2);
 }
 
-// Opens the check from the tools menu: the dialog shown, stability judged quickly.
+// Opens the check from the tools menu: the dialog shown.
 ElectrodeDialog* openCheck(Bench& b) {
     QAction* action =
         b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actElectrodeCheck"));
     if (!action)
         return nullptr;
     action->trigger();
-    auto* dialog = b.window->findChild<ElectrodeDialog*>(QStringLiteral("frmElectrode"));
-    if (dialog)
-        dialog->setStabilityParams(kQuick);
-    return dialog && dialog->isVisible() ? dialog : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<ElectrodeDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 template <class T> T* child(QWidget* dialog, const QString& name) {
@@ -79,10 +73,12 @@ bool chooseBuffers(QWidget* dialog, const QList<double>& phs) {
     return true;
 }
 
-// The seconds the hold line says the voltage has been settled for; -1 while it is not.
-int heldSeconds(QWidget* dialog) {
-    static const QRegularExpression held(QStringLiteral("^已稳定 (\\d+) / "));
-    const QRegularExpressionMatch m = held.match(labelText(dialog, QStringLiteral("lblHold")));
+// The seconds of readings the stability says it has gathered in this buffer; -1 when it says
+// something else.
+int gatheredSeconds(QWidget* dialog) {
+    static const QRegularExpression gathered(QStringLiteral("^收集数据 (\\d+)/"));
+    const QRegularExpressionMatch m =
+        gathered.match(labelText(dialog, QStringLiteral("lblStability")));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -157,18 +153,23 @@ void tst_e2e_electrode::checkAgainstTheModel() {
     QVERIFY(chooseBuffers(dialog, phs));
     child<QDoubleSpinBox>(dialog, QStringLiteral("spnTemperature"))->setValue(temperature);
     child<QDoubleSpinBox>(dialog, QStringLiteral("spnZeroMv"))->setValue(zero);
-    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(1);
+    child<QSpinBox>(dialog, QStringLiteral("spnMinSeconds"))->setValue(2);
 
-    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
-    QVERIFY(polling.isActive()); // the check reads cyclically
     QList<double> expectedMv;
     auto* table = child<QTableWidget>(dialog, QStringLiteral("tblReadings"));
     for (int i = 0; i < phs.size(); ++i) {
-        QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(phs[i]));
-        // The electrode goes into the buffer, then the operator starts the measurement.
+        // The electrode goes into the buffer, then the operator starts the check (the first
+        // buffer's reading with it) or the next buffer's measurement.
         b.sensor->setSolutionPh(phs[i]);
         expectedMv << b.sensor->reg(1);
-        QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+        if (i == 0) {
+            QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+            QVERIFY(polling.isActive()); // the check reads cyclically
+            QVERIFY(!child<QPushButton>(dialog, QStringLiteral("cmdMeasure"))->isEnabled());
+        } else {
+            QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
+        }
+        QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(phs[i]));
         QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), i + 1, kBufferWaitMs);
         QCOMPARE(table->item(i, 2)->text(), QStringLiteral("稳定"));
     }
@@ -218,12 +219,12 @@ void tst_e2e_electrode::acceptEarlyAndCancel() {
     ElectrodeDialog* dialog = openCheck(b);
     QVERIFY(dialog);
     QSignalSpy completed(dialog, &ElectrodeDialog::checkCompleted);
-    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(600);
+    QVERIFY(chooseBuffers(dialog, {4.01, 6.86}));
+    child<QSpinBox>(dialog, QStringLiteral("spnMinSeconds"))->setValue(600);
     child<QDoubleSpinBox>(dialog, QStringLiteral("spnGoodMaxOffset"))->setValue(20);
+    b.sensor->setSolutionPh(4.01);
     QVERIFY(click(dialog, QStringLiteral("cmdStart")));
     QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(4.01));
-    b.sensor->setSolutionPh(4.01);
-    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
     // Live values as they come in; accepted before the hold time has passed.
     QTRY_COMPARE(labelText(dialog, QStringLiteral("lblMv")),
                  QStringLiteral("%1 mV").arg(b.sensor->reg(1)));
@@ -253,7 +254,6 @@ void tst_e2e_electrode::acceptEarlyAndCancel() {
     QVERIFY(b.click(ctl::cmdStopOnce));
     QVERIFY(click(dialog, QStringLiteral("cmdStart")));
     QVERIFY(polling.isActive());
-    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
     dialog->reject();
     QVERIFY(!dialog->isVisible());
     QVERIFY(!polling.isActive());
@@ -300,8 +300,8 @@ void tst_e2e_electrode::lostLinkStopsTheHold_data() {
 }
 
 // The sensor goes away while a buffer settles: the dialog says so at once in place of the wait
-// for settling, shows no live values and takes nothing; once it answers again the hold starts
-// from the beginning. After the check the window reads cyclically as it did before.
+// for settling, shows no live values and takes nothing; once it answers again its readings
+// gather from the beginning. After the check the window reads cyclically as it did before.
 void tst_e2e_electrode::lostLinkStopsTheHold() {
     QFETCH(Loss, loss);
     QFETCH(bool, pollingBefore);
@@ -315,12 +315,11 @@ void tst_e2e_electrode::lostLinkStopsTheHold() {
     QTimer& polling = b.window->logic().polling().Timer2();
     ElectrodeDialog* dialog = openCheck(b);
     QVERIFY(dialog);
-    child<QSpinBox>(dialog, QStringLiteral("spnHold"))->setValue(600);
-    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    child<QSpinBox>(dialog, QStringLiteral("spnMinSeconds"))->setValue(600);
     b.sensor->setSolutionPh(4.01);
-    QVERIFY(click(dialog, QStringLiteral("cmdMeasure")));
-    QTRY_VERIFY(heldSeconds(dialog) >= 3);
-    const int heldBefore = heldSeconds(dialog);
+    QVERIFY(click(dialog, QStringLiteral("cmdStart")));
+    QTRY_VERIFY(gatheredSeconds(dialog) >= 3);
+    const int gatheredBefore = gatheredSeconds(dialog);
 
     loseSensor(b, loss);
     QTRY_VERIFY2(labelText(dialog, QStringLiteral("lblHold")).startsWith(reason),
@@ -332,8 +331,9 @@ void tst_e2e_electrode::lostLinkStopsTheHold() {
     QVERIFY(bringSensorBack(b, loss));
     QTRY_COMPARE(labelText(dialog, QStringLiteral("lblMv")),
                  QStringLiteral("%1 mV").arg(b.sensor->reg(1)));
-    QTRY_VERIFY(heldSeconds(dialog) >= 0);
-    QVERIFY2(heldSeconds(dialog) < heldBefore, qPrintable(QString::number(heldSeconds(dialog))));
+    QTRY_VERIFY(gatheredSeconds(dialog) >= 0);
+    QVERIFY2(gatheredSeconds(dialog) < gatheredBefore,
+             qPrintable(QString::number(gatheredSeconds(dialog))));
     QCOMPARE(child<QTableWidget>(dialog, QStringLiteral("tblReadings"))->rowCount(), 0);
     QVERIFY(click(dialog, QStringLiteral("cmdAccept")));
     QCOMPARE(labelText(dialog, QStringLiteral("lblPrompt")), prompt(6.86));

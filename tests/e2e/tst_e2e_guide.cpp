@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,13 +34,6 @@ using namespace phcom::commissioning;
 
 namespace {
 
-// The voltage's stability judged over four seconds instead of the trend's thirty (the window
-// reads once a second), so that a buffer is taken within some seconds.
-constexpr analysis::StabilityParams kQuick{.limits = analysis::kMvStability.limits,
-                                           .windowSeconds = 4.0,
-                                           .minPoints = 3,
-                                           .minCoverage = 0.8,
-                                           .maxGapFraction = 0.5};
 constexpr int kStepWaitMs = 30000;
 
 sim::SensorOptions unknownSensor() {
@@ -56,8 +50,13 @@ struct Operator {
 
     bool click(const QString& name) {
         auto* b = guide->findChild<QPushButton*>(name);
-        if (!b || !b->isEnabled() || !b->isVisible())
+        if (!b || !b->isEnabled() || !b->isVisible()) {
+            qWarning("cannot click %s: %s", qPrintable(name),
+                     !b                ? "none"
+                     : !b->isEnabled() ? "disabled"
+                                       : "hidden");
             return false;
+        }
         ++clicks;
         QTest::mouseClick(b, Qt::LeftButton);
         return true;
@@ -107,6 +106,8 @@ class TestGuide : public QObject {
 
   private slots:
     void scenarioFromUnknownSensorToRecord();
+    void addressChangedAndVerified();
+    void firstStepChoosesTheLine();
 };
 
 void TestGuide::scenarioFromUnknownSensorToRecord() {
@@ -121,8 +122,8 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     open->trigger();
     auto* guide = b.window->findChild<GuideDialog*>(QStringLiteral("frmGuide"));
     QVERIFY(guide && guide->isVisible());
-    guide->electrodeCheck()->setStabilityParams(kQuick);
-    guide->findChild<QSpinBox*>(QStringLiteral("spnHold"))->setValue(1);
+    // A buffer's readings judged over 2 s at the shortest (the window reads once a second).
+    guide->findChild<QSpinBox*>(QStringLiteral("spnMinSeconds"))->setValue(2);
     Operator op{guide};
     QList<QPair<QString, qint64>> times;
     QElapsedTimer clock;
@@ -131,7 +132,11 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
                                  kStepWaitMs);
     };
 
-    // 1: found at its own rate and address, applied and saved.
+    // 1: the window's port offered, the sensor found there at its own rate and address,
+    // applied and saved; the result stays until the operator moves on.
+    auto* line = guide->findChild<QComboBox*>(QStringLiteral("cboLine"));
+    QVERIFY(line);
+    QCOMPARE(line->currentData().toInt(), Bench::kPort);
     clock.start();
     QVERIFY(op.click(QStringLiteral("cmdFind")));
     waitFor(GuideDialog::Find);
@@ -145,7 +150,9 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     QVERIFY(commSet.open(QIODevice::ReadOnly));
     QCOMPARE(commSet.readAll(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
     QVERIFY(b.messages.isEmpty()); // the step says it, no box to close
-    QTRY_COMPARE(guide->step(), int(GuideDialog::Identify));
+    QTest::qWait(200);
+    QCOMPARE(guide->step(), int(GuideDialog::Find));
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
 
     // 2: who and where.
     op.type(QStringLiteral("txtSensorModel"), QStringLiteral("PH-8012"));
@@ -155,49 +162,49 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     op.type(QStringLiteral("txtTechnician"), QStringLiteral("王工"));
     QVERIFY(op.click(QStringLiteral("cmdNext")));
 
-    // 3: address 5, counted as made once the sensor answers there.
-    guide->findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
-    clock.restart();
-    QVERIFY(op.click(QStringLiteral("cmdChangeAddress")));
-    waitFor(GuideDialog::Address);
-    times << qMakePair(QStringLiteral("address"), clock.elapsed());
-    QCOMPARE(guide->outcome(GuideDialog::Address), GuideDialog::Outcome::Done);
-    QCOMPARE(b.sensor->address(), 5);
-    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("5"));
+    // 3: the address kept (its change is addressChangedAndVerified's).
+    QVERIFY(op.click(QStringLiteral("cmdSkip")));
 
-    // 4: the calibration read by the guide on entering the step, which follows a change made.
+    // 4: the calibration read by the guide on entering the step, which leads on once read.
     clock.restart();
     waitFor(GuideDialog::CalibrationStart);
     times << qMakePair(QStringLiteral("calibration before"), clock.elapsed());
     QCOMPARE(guide->outcome(GuideDialog::CalibrationStart), GuideDialog::Outcome::Done);
 
-    // 5: two buffers, each played on the sensor's control input; the sensor stops answering
-    // before the first is measured, and the check says so and waits for it.
-    QVERIFY(op.click(QStringLiteral("cmdNext")));
+    // 5: the three usual buffers, each played on the sensor's control input; one click starts
+    // the check and the first buffer's reading. The sensor stops answering while the first is
+    // measured, and the check says so and waits for it.
+    QTRY_COMPARE(guide->step(), int(GuideDialog::Electrode));
     guide->findChild<QLineEdit*>(QStringLiteral("txtBufferLot(0)"))->setText("B4-2311");
     guide->findChild<QLineEdit*>(QStringLiteral("txtBufferLot(1)"))->setText("B7-2309");
-    QVERIFY(op.click(QStringLiteral("cmdStart")));
+    guide->findChild<QLineEdit*>(QStringLiteral("txtBufferLot(2)"))->setText("B9-2310");
     const ElectrodeCheck& check = guide->electrodeCheck()->check();
-    QCOMPARE(check.phase(), CheckPhase::Prompt);
-    QVERIFY(sim::control(*b.sensor, "fault no-reply 4").starts_with("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(check.linkIsDown(), kStepWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!check.linkIsDown(), kStepWaitMs);
     qint64 settling = 0;
-    for (const char* ph : {"4.01", "6.86"}) {
+    for (const char* ph : {"4.01", "6.86", "9.18"}) {
         QVERIFY(sim::control(*b.sensor, "hold").starts_with("ok"));
         QVERIFY(sim::control(*b.sensor, std::string("ph ") + ph).starts_with("ok"));
         const size_t before = check.taken().size();
         clock.restart();
-        QVERIFY(op.click(QStringLiteral("cmdMeasure")));
+        QVERIFY(op.click(before == 0 ? QStringLiteral("cmdStart") : QStringLiteral("cmdMeasure")));
+        QCOMPARE(check.phase(), CheckPhase::Measuring);
+        if (before == 0) {
+            QVERIFY(sim::control(*b.sensor, "fault no-reply 4").starts_with("ok"));
+            QTRY_VERIFY_WITH_TIMEOUT(check.linkIsDown(), kStepWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!check.linkIsDown(), kStepWaitMs);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(check.taken().size() == before + 1, kStepWaitMs);
         settling += clock.elapsed();
     }
     QCOMPARE(check.phase(), CheckPhase::Done);
     QCOMPARE(guide->outcome(GuideDialog::Electrode), GuideDialog::Outcome::Done);
     QCOMPARE(check.linkLosses().size(), size_t(1));
+    // The slope and verdict stay in sight until the operator moves on.
+    QTest::qWait(200);
+    QCOMPARE(guide->step(), int(GuideDialog::Electrode));
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
 
     // 6: a new neutral offset, written, echoed and read back.
-    QTRY_COMPARE_WITH_TIMEOUT(guide->step(), int(GuideDialog::Calibrate), 5000);
+    QCOMPARE(guide->step(), int(GuideDialog::Calibrate));
     op.type(QStringLiteral("txtNewValue(1)"), QStringLiteral("3"));
     clock.restart();
     QVERIFY(op.click(QStringLiteral("cmdWrite")));
@@ -205,15 +212,16 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     times << qMakePair(QStringLiteral("calibration write"), clock.elapsed());
     QCOMPARE(guide->outcome(GuideDialog::Calibrate), GuideDialog::Outcome::Done);
     QCOMPARE(int(b.sensor->reg(5)), 3);
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
 
-    // 7: read again on its own once the writes are done, the change shown.
+    // 7: read again on its own, the change shown, and on to the record.
     clock.restart();
     waitFor(GuideDialog::CalibrationEnd);
     times << qMakePair(QStringLiteral("calibration after"), clock.elapsed());
     QCOMPARE(guide->outcome(GuideDialog::CalibrationEnd), GuideDialog::Outcome::Done);
 
     // 8: the record.
-    QVERIFY(op.click(QStringLiteral("cmdNext")));
+    QTRY_COMPARE(guide->step(), int(GuideDialog::MakeRecord));
     clock.restart();
     QVERIFY(op.click(QStringLiteral("cmdSaveRecord")));
     times << qMakePair(QStringLiteral("record"), clock.elapsed());
@@ -243,7 +251,6 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     QCOMPARE(portText(*record),
              QStringLiteral("COM4 = %1, %2 8N1").arg(record->portDevice).arg(rate));
     QCOMPARE(record->addressBefore, std::optional<int>(23));
-    QCOMPARE(record->addressAfter, std::optional<int>(5));
     const Calibration start{{10000, 0, 10000}};
     const Calibration end{{10000, 3, 10000}};
     QCOMPARE(record->calibrationStart, start);
@@ -254,22 +261,28 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
         if (w.readBack)
             guideWrites.push_back(w);
     }
-    QCOMPARE(guideWrites.size(), size_t(2));
-    QCOMPARE(guideWrites[0].parameter, Parameter::Address);
-    QCOMPARE(guideWrites[0].readBack, std::optional<int>(5));
-    QCOMPARE(guideWrites[1].parameter, Parameter::NeutralOffset);
-    QCOMPARE(guideWrites[1].registerValue, 3);
-    QCOMPARE(guideWrites[1].reply, ReplyVerdict::Confirmed);
-    QCOMPARE(guideWrites[1].readBack, std::optional<int>(3));
+    QCOMPARE(guideWrites.size(), size_t(1));
+    QCOMPARE(guideWrites[0].parameter, Parameter::NeutralOffset);
+    QCOMPARE(guideWrites[0].registerValue, 3);
+    QCOMPARE(guideWrites[0].reply, ReplyVerdict::Confirmed);
+    QCOMPARE(guideWrites[0].readBack, std::optional<int>(3));
     QCOMPARE(record->electrodeChecks.size(), size_t(1));
     const ElectrodeCheckRecord& c = record->electrodeChecks.front();
-    QCOMPARE(c.lots, (std::vector<QString>{"B4-2311", "B7-2309"}));
+    QCOMPARE(c.lots, (std::vector<QString>{"B4-2311", "B7-2309", "B9-2310"}));
     QVERIFY(c.outcome.result);
     QCOMPARE(c.outcome.result->verdict, Verdict::Good);
     QVERIFY(record->linkEvents.size() >= 2);
     QCOMPARE(record->linkEvents.front().kind, LinkEventKind::Lost);
     QCOMPARE(record->linkEvents.back().kind, LinkEventKind::Back);
     QVERIFY(QFile::exists(guide->savedHtml()));
+    // One document number, in the JSON, the page and the files' names.
+    static const QRegularExpression number(QStringLiteral("^PHC-\\d{8}-\\d{6}-SN2024-0117$"));
+    QVERIFY2(record->documentNumber.contains(number), qPrintable(record->documentNumber));
+    QVERIFY(QFileInfo(guide->savedHtml()).fileName().contains(record->documentNumber));
+    QVERIFY(QFileInfo(guide->savedJson()).fileName().contains(record->documentNumber));
+    QFile page(guide->savedHtml());
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(page.readAll()).contains(record->documentNumber));
 
     // Switched to English at the end, every step's result, the steps and the electrode check
     // within (its table and its verdict) speak English; back in Chinese, Chinese again.
@@ -286,6 +299,110 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     QCoreApplication::sendPostedEvents();
     QCOMPARE(guide->resultText(GuideDialog::Calibrate), calibrated);
     GuideDialog::setRecordFolder({});
+}
+
+// The address changed by the guide counts once the sensor answers at the new one; the guide's
+// later requests go there, and the record keeps the change with its read-back.
+void TestGuide::addressChangedAndVerified() {
+    Bench b(unknownSensor());
+    QVERIFY(b.start());
+    b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actGuide"))->trigger();
+    auto* guide = b.window->findChild<GuideDialog*>(QStringLiteral("frmGuide"));
+    QVERIFY(guide);
+    Operator op{guide};
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Find) == GuideDialog::Outcome::Done,
+                             kStepWaitMs);
+    guide->goTo(GuideDialog::Address);
+    QCOMPARE(guide->findChild<QLabel*>(QStringLiteral("lblCurrentAddress"))->text(),
+             QStringLiteral("23"));
+    guide->findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
+    QVERIFY(op.click(QStringLiteral("cmdChangeAddress")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Address) != GuideDialog::Outcome::Pending,
+                             kStepWaitMs);
+    QCOMPARE(guide->outcome(GuideDialog::Address), GuideDialog::Outcome::Done);
+    QCOMPARE(b.sensor->address(), 5);
+    QCOMPARE(guide->findChild<QLabel*>(QStringLiteral("lblCurrentAddress"))->text(),
+             QStringLiteral("5"));
+    QCOMPARE(guide->step(), int(GuideDialog::Address)); // the result stays in sight
+
+    // The calibration is read at the new address.
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::CalibrationStart) !=
+                                 GuideDialog::Outcome::Pending,
+                             kStepWaitMs);
+    QCOMPARE(guide->outcome(GuideDialog::CalibrationStart), GuideDialog::Outcome::Done);
+    QCOMPARE(b.lastExchange().request.front(), std::uint8_t(5));
+    QTRY_COMPARE(guide->step(), int(GuideDialog::Electrode));
+
+    const Record record = guide->record();
+    QCOMPARE(record.addressBefore, std::optional<int>(23));
+    QCOMPARE(record.addressAfter, std::optional<int>(5));
+    const auto change = std::find_if(record.writes.begin(), record.writes.end(),
+                                     [](const WriteEntry& w) { return w.readBack.has_value(); });
+    QVERIFY(change != record.writes.end());
+    QCOMPARE(change->parameter, Parameter::Address);
+    QCOMPARE(change->registerValue, 5);
+    QCOMPARE(change->readBack, std::optional<int>(5));
+}
+
+// A first start: no saved port, the window on COM1 where no device is. The guide, opened from
+// the offer, proposes the port where a device is, opens it in the window, finds the sensor
+// there at its rate and address and saves the port and rate. Opened again after a search that
+// failed, it starts from what the window has now, not from that search's words.
+void TestGuide::firstStepChoosesTheLine() {
+    QVERIFY(language::apply(language::Chinese));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); // the offer not turned off here
+    Bench b(unknownSensor(), QByteArray());
+    QVERIFY(b.start());
+    QVERIFY(!b.comm().PortOpen() || b.comm().CommPort() != Bench::kPort);
+    QDialog* offer = nullptr;
+    QTRY_VERIFY((offer = b.window->findChild<QDialog*>(QStringLiteral("frmGuideOffer"))));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cmdOpenGuide")),
+                      Qt::LeftButton);
+    GuideDialog* guide = nullptr;
+    QTRY_VERIFY((guide = b.window->findChild<GuideDialog*>(QStringLiteral("frmGuide"))) &&
+                guide->isVisible());
+    auto* line = guide->findChild<QComboBox*>(QStringLiteral("cboLine"));
+    QCOMPARE(line->count(), 1); // the one port with a device behind it
+    QCOMPARE(line->currentData().toInt(), Bench::kPort);
+    QVERIFY(line->currentText().contains(QStringLiteral("COM4")));
+
+    // The sensor's device gone: the search fails and says what to do.
+    b.sensor->stop();
+    Operator op{guide};
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Find) != GuideDialog::Outcome::Pending,
+                             120000);
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Failed);
+    QVERIFY2(guide->resultText(GuideDialog::Find).contains(QStringLiteral("请")),
+             qPrintable(guide->resultText(GuideDialog::Find))); // says what to do
+    guide->close();
+
+    // Back, and the guide opened again from the tools menu: nothing of the failed search.
+    QVERIFY(b.sensor->start());
+    b.window->toolsMenu()->findChild<QAction*>(QStringLiteral("actGuide"))->trigger();
+    QTRY_VERIFY(guide->isVisible());
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Pending);
+    QVERIFY(guide->resultText(GuideDialog::Find).isEmpty());
+    QVERIFY2(guide->findChild<QLabel*>(QStringLiteral("lblFindPort"))->text().contains("COM4"),
+             qPrintable(guide->findChild<QLabel*>(QStringLiteral("lblFindPort"))->text()));
+
+    QVERIFY(op.click(QStringLiteral("cmdFind")));
+    QTRY_VERIFY_WITH_TIMEOUT(guide->outcome(GuideDialog::Find) != GuideDialog::Outcome::Pending,
+                             kStepWaitMs);
+    QCOMPARE(guide->outcome(GuideDialog::Find), GuideDialog::Outcome::Done);
+    QVERIFY(b.comm().PortOpen());
+    QCOMPARE(b.comm().CommPort(), Bench::kPort);
+    QCOMPARE(b.text(ctl::txtStationID), QStringLiteral("23"));
+    const int rate = b.comm().link().baud();
+    QVERIFY(guide->resultText(GuideDialog::Find).contains(QStringLiteral("COM4")));
+    QFile commSet(CommSet::writePath());
+    QVERIFY(commSet.open(QIODevice::ReadOnly));
+    QCOMPARE(commSet.readAll(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
+    QVERIFY(b.messages.isEmpty()); // no box: the step says it
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 QTEST_MAIN(TestGuide)

@@ -1,12 +1,15 @@
 // The screenshots of the commissioning guide for docs/, one per step, in Chinese or English
-// (docs/guide-<n>-<lang>.png): the guide driven against the virtual sensor on COM1 at address
-// 23, the buffers played through the sensor's control commands, the voltage judged as in the
-// field (30 s window, 10 s hold); the electrode check also while it gathers readings and while
-// the sensor does not answer. Leaves the record it saves in docs/ (guide-record-<lang>.html
-// and .json). Run under a virtual display:
+// (docs/guide-<n>-<lang>.png; with a third argument, a suffix for the file names of a run at
+// another scale, e.g. "-200" under QT_SCALE_FACTOR=2): the guide driven against the virtual
+// sensor on COM1 at address 23, the buffers played through the sensor's control commands, the
+// voltage judged as in the field; the electrode check also while it gathers readings, while the
+// sensor does not answer and after a minute of drift. The guide opens at the size it takes on
+// the screen it is given, so that the pictures show what fits. Leaves the record it saves in
+// docs/ (guide-record-<lang>.html and .json) on the run at 100 %. Run under a virtual display:
 //
 //   cmake --build build-release --target phcom-shot-guide
-//   xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-guide docs zh
+//   xvfb-run -a -s "-screen 0 1366x768x24" build-release/tools/shots/phcom-shot-guide docs zh
+//   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1920x1080x24" (the same) docs zh -200
 
 #include "commissioning/electrodecheck.h"
 #include "form/controls.h"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
     const QString lang = argc > 2 ? QString::fromLocal8Bit(argv[2]) : language::Chinese;
+    const QString scale = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     language::apply(lang);
     const bool zh = lang == language::Chinese;
 
@@ -96,12 +100,12 @@ int main(int argc, char** argv) {
 
     GuideDialog guide(window, window.findChild<SessionRecorder*>(QStringLiteral("sessionRecorder")),
                       &window);
-    guide.resize(1000, 860);
     guide.show();
+    guide.move(0, 0);
     const auto shot = [&](int n, const char* extra = "") {
         shots::waitMs(400);
-        return shots::save(guide, out,
-                           QStringLiteral("guide-%1%2-%3.png").arg(n).arg(extra).arg(lang));
+        return shots::save(
+            guide, out, QStringLiteral("guide-%1%2-%3%4.png").arg(n).arg(extra).arg(lang, scale));
     };
     const auto outcome = [&](int step) { return guide.outcome(step); };
     using O = GuideDialog::Outcome;
@@ -109,8 +113,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::fprintf(stderr, "guideshot: finding\n");
     click(guide, "cmdFind");
-    waitUntil([&] { return guide.step() == GuideDialog::Identify; }, 60000);
-    guide.goTo(GuideDialog::Find);
+    waitUntil([&] { return outcome(GuideDialog::Find) != O::Pending; }, 60000);
     shot(1);
 
     guide.goTo(GuideDialog::Identify);
@@ -124,52 +127,66 @@ int main(int argc, char** argv) {
                           : QStringLiteral("New sensor, 15 m cable."));
     shot(2);
 
-    guide.goTo(GuideDialog::Address);
-    guide.findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
-    click(guide, "cmdChangeAddress");
-    waitUntil([&] { return outcome(GuideDialog::Address) != O::Pending; }, 10000);
-    guide.goTo(GuideDialog::Address);
-    shot(3);
-
+    // The address is changed last (step 3's picture is taken then): the window's cyclic
+    // reading, which the electrode check uses, stays on the address it found.
     guide.goTo(GuideDialog::CalibrationStart);
     waitUntil([&] { return outcome(GuideDialog::CalibrationStart) != O::Pending; }, 10000);
+    guide.goTo(GuideDialog::CalibrationStart);
     shot(4);
 
     guide.goTo(GuideDialog::Electrode);
     const commissioning::ElectrodeCheck& check = guide.electrodeCheck()->check();
     type(guide, "txtBufferLot(0)", QStringLiteral("B4-2311"));
-    type(guide, "txtBufferLot(1)", QStringLiteral("B7-2309"));
+    type(guide, "txtBufferLot(1)", QStringLiteral("B6-2309"));
+    type(guide, "txtBufferLot(2)", QStringLiteral("B9-2302"));
     shot(5, "a");
+    // The first buffer, with an electrode that drifts: after a minute the check says what to do.
+    sim::control(sensor, "release");
+    sim::control(sensor, "ph 4.01");
+    sim::control(sensor, "drift -0.05");
     click(guide, "cmdStart");
-    click(guide, "cmdPlayBuffer"); // the first buffer played, and its measurement started
-    shots::waitMs(12500);
+    shots::waitMs(5000);
     shot(5, "b"); // gathering readings
+    shots::waitMs(58000);
+    shot(5, "e"); // a minute without settling: the advice
+    sim::control(sensor, "hold");
+    sim::control(sensor, "ph 4.01");
     sim::control(sensor, "fault no-reply 6");
     waitUntil([&] { return check.linkIsDown(); }, 15000);
     shot(5, "c"); // the sensor does not answer
     waitUntil([&] { return !check.linkIsDown(); }, 15000);
     waitUntil([&] { return check.taken().size() == 1; }, 90000);
-    click(guide, "cmdPlayBuffer");
-    waitUntil([&] { return check.phase() == commissioning::CheckPhase::Done; }, 90000);
-    guide.goTo(GuideDialog::Electrode);
+    for (int i = 1; i < 3; ++i) {
+        click(guide, "cmdPlayBuffer");
+        waitUntil([&] { return int(check.taken().size()) == i + 1; }, 90000);
+    }
+    shots::waitMs(500);
     shot(5, "d");
-    if (zh) // the electrode check as the tools menu opens it is the same panel
+    if (zh && scale.isEmpty()) // the electrode check as the tools menu opens it is the same panel
         shots::save(*guide.electrodeCheck(), out, QStringLiteral("electrode.png"));
 
     guide.goTo(GuideDialog::Calibrate);
     type(guide, "txtNewValue(1)", QStringLiteral("3"));
     click(guide, "cmdWrite");
     waitUntil([&] { return outcome(GuideDialog::Calibrate) != O::Pending; }, 10000);
-    guide.goTo(GuideDialog::Calibrate);
     shot(6);
 
     guide.goTo(GuideDialog::CalibrationEnd);
     waitUntil([&] { return outcome(GuideDialog::CalibrationEnd) != O::Pending; }, 10000);
+    guide.goTo(GuideDialog::CalibrationEnd);
     shot(7);
+
+    guide.goTo(GuideDialog::Address);
+    guide.findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
+    click(guide, "cmdChangeAddress");
+    waitUntil([&] { return outcome(GuideDialog::Address) != O::Pending; }, 10000);
+    shot(3);
 
     guide.goTo(GuideDialog::MakeRecord);
     click(guide, "cmdSaveRecord");
     shot(8);
+    if (!scale.isEmpty())
+        return 0;
     for (const QString& from : {guide.savedHtml(), guide.savedJson()}) {
         const QString to =
             out.filePath(QStringLiteral("guide-record-%1.%2").arg(lang, QFileInfo(from).suffix()));
