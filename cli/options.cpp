@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/commands.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,11 +17,6 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("phcom-cli", text);
 }
-
-const QStringList kCommands = {QStringLiteral("ports"),   QStringLiteral("read"),
-                               QStringLiteral("poll"),    QStringLiteral("param"),
-                               QStringLiteral("address"), QStringLiteral("scan"),
-                               QStringLiteral("raw")};
 
 // An option, the commands it belongs to ("" for every command) and how it is stored.
 struct OptionDef {
@@ -291,8 +288,9 @@ Parsed parseArguments(const QStringList& args) {
     o.command = words.value(0);
     o.args = words.mid(1);
     if (!o.command.isEmpty() && o.command != QLatin1String("help") &&
-        !kCommands.contains(o.command)) {
-        p.error = tr("unknown command '%1' (commands: %2)").arg(o.command, kCommands.join(u", "));
+        !commandNames().contains(o.command)) {
+        p.error =
+            tr("unknown command '%1' (commands: %2)").arg(o.command, commandNames().join(u", "));
         return p;
     }
     // QCommandLineParser knows no commands: each option given is checked against the command
@@ -324,7 +322,7 @@ Parsed parseArguments(const QStringList& args) {
     if (o.help || o.version)
         return p;
     if (o.command.isEmpty()) {
-        p.error = tr("no command given (commands: %1; see --help)").arg(kCommands.join(u", "));
+        p.error = tr("no command given (commands: %1; see --help)").arg(commandNames().join(u", "));
         return p;
     }
     if (o.fast && o.intervalMs) {
