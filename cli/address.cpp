@@ -2,7 +2,10 @@
 
 #include "cli/commands.h"
 #include "cli/context.h"
+#include "client/finder.h"
 #include "sensor/numeric.h"
+
+#include <QJsonArray>
 
 #include <climits>
 
@@ -74,15 +77,41 @@ int runAddress(Context& cx) {
         return kUsage;
     if (set)
         return addressChanged(cx, *r, *target);
-    const auto reported = client::reportedAddress(*r);
+    // Every sensor answers the query whatever its address: two on the line answer both.
+    const QList<int> answered = client::addressQueryAnswers(r->received);
+    const auto reported = answered.size() > 1 ? std::nullopt : client::reportedAddress(*r);
     if (cx.o.json) {
         QJsonObject j = cx.confirmJson(*r);
         if (reported)
             j.insert("address", *reported);
+        if (answered.size() > 1) {
+            QJsonArray list;
+            for (int a : answered)
+                list.append(a);
+            j.insert("addresses", list);
+        }
         cx.hold(j);
-    } else if (reported) {
+    } else if (reported && exitOf(*r) == kDone) {
         cx.out << "address=" << *reported << ' ' << cx.verdictText(*r) << Qt::endl;
     }
+    if (answered.size() > 1) {
+        QStringList list;
+        for (int a : answered)
+            list << QString::number(a);
+        return cx.fail(kBadReply, tr("more than one device answered the address query "
+                                     "(addresses %1): the query needs a single sensor on the "
+                                     "line; read each with 'phcom-cli read --address N'")
+                                      .arg(list.join(u", ")));
+    }
+    // A standard Modbus device answers the query from the address it was sent to, 250,
+    // which no sensor has: an exception all the same.
+    if (r->view.complete && r->view.crcOk && r->view.exception && r->view.exceptionCode == 1)
+        return cx.fail(kBadReply,
+                       tr("the device at %1 answered the address query with exception 01 "
+                          "(ILLEGAL FUNCTION): it does not know this sensor's address query, "
+                          "as a standard Modbus device does not; give its address with "
+                          "--address instead")
+                           .arg(cx.where()));
     return cx.unconfirmed(*r, tr("no address in the reply to the address query"));
 }
 

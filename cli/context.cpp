@@ -48,6 +48,15 @@ QString hex(const QByteArray& b) {
         {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())}));
 }
 
+QString hexCapped(const QByteArray& b) {
+    if (b.size() <= kDumpBytes)
+        return hex(b);
+    return tr("%1 ... (%2 bytes in all, the first %3 shown)")
+        .arg(hex(b.first(kDumpBytes)))
+        .arg(b.size())
+        .arg(kDumpBytes);
+}
+
 QString timeOfDay() {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
@@ -61,8 +70,12 @@ QString ms(double v) {
 }
 
 int exitOf(const Result& r) {
-    if (r.usable())
+    // A reply with more behind it may be two devices answering at once: no success. (Noise
+    // before a whole reply is the line's, not the reply's.)
+    if (r.usable() && r.judgement.outcome != Outcome::Long)
         return kDone;
+    if (r.cancelled)
+        return kCancelled;
     if (r.portError)
         return kPortError;
     if (r.received.isEmpty())
@@ -88,6 +101,15 @@ QString portsFolderProblem() {
     return tr("PHCOM_PORTS is set to %1, which is not a folder: no COMn stands for a "
               "device; make the folder or unset PHCOM_PORTS")
         .arg(dir);
+}
+
+Context::Context(Options options, QTextStream& out, QTextStream& err)
+    : o(std::move(options)), out(out), err(err) {
+    QObject::connect(&interrupt, &Interrupt::raised, &client, [this] {
+        interrupted = true;
+        if (cancelOnInterrupt)
+            client.cancel();
+    });
 }
 
 int Context::fail(int code, const QString& message) {
@@ -174,9 +196,23 @@ QString Context::rateText(const LineSettings& line) const {
 int Context::openLine() {
     if (!lineSettings(port, baud))
         return kUsage;
-    if (isNetworkTarget(port) && o.lineGiven)
-        return fail(kUsage, tr("--parity and --stop-bits set a serial line, not a network "
-                               "gateway (set them on the gateway)"));
+    if (isNetworkTarget(port)) {
+        // A target that names no gateway is a wrong argument, not a port that failed.
+        QString error;
+        if (!networkTransport(port, error))
+            return fail(kUsage, error);
+        QStringList serialOnly;
+        if (o.lineGiven)
+            serialOnly << QStringLiteral("--parity and --stop-bits");
+        if (o.baud)
+            serialOnly << QStringLiteral("--baud");
+        if (o.allFramings || o.allRates || !o.rates.isEmpty())
+            serialOnly << QStringLiteral("--all-framings, --all-rates and --rates");
+        if (!serialOnly.isEmpty())
+            return fail(kUsage, tr("%1 set a serial line, not a network gateway (set the line "
+                                   "on the gateway)")
+                                    .arg(serialOnly.join(QStringLiteral("; "))));
+    }
     if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         if (const QString problem = portsFolderProblem(); !problem.isEmpty())
             return fail(kUsage, problem);
@@ -257,8 +293,12 @@ int Context::explain(const Result& r) {
     if (code == kDone)
         return code;
     const QString where = this->where();
+    if (r.cancelled)
+        return fail(code, tr("interrupted, no reply taken"));
+    const bool network = isNetworkTarget(port);
     if (r.portError)
-        return fail(code, r.error + tr(": check the cable and the adapter"));
+        return fail(code, r.error + (network ? tr(": check the gateway and the network to it")
+                                             : tr(": check the cable and the adapter")));
     if (code == kNoReply && !r.late.isEmpty()) {
         const double at = double(r.lateAt.count()) / 1000.0;
         // Half as long again as the reply took, to the next 50 ms.
@@ -274,14 +314,26 @@ int Context::explain(const Result& r) {
                               .arg(ms(at - double(r.timeout.count())))
                               .arg(suggest));
     }
+    // A write that went out may have been carried out though its answer was lost.
+    const bool write = r.operation == client::Operation::WriteParameter ||
+                       r.operation == client::Operation::ChangeAddress;
+    const QString mayHaveWritten =
+        write ? tr("; the value may have been written all the same: read it back before writing "
+                   "again")
+              : QString();
     if (code == kNoReply)
-        return fail(code, tr("no reply from address %1 on %2 within %3 ms (tries: %4): "
-                             "check wiring and power, or find the sensor's rate and "
-                             "address with 'phcom-cli scan'")
-                              .arg(r.request[0])
-                              .arg(where)
-                              .arg(r.timeout.count())
-                              .arg(r.tries));
+        return fail(code, (network ? tr("no reply from address %1 on %2 within %3 ms (tries: "
+                                        "%4): check that the gateway passes the address on, and "
+                                        "the sensor's wiring and power behind it, or find its "
+                                        "address with 'phcom-cli scan'")
+                                   : tr("no reply from address %1 on %2 within %3 ms (tries: "
+                                        "%4): check wiring and power, or find the sensor's "
+                                        "rate and address with 'phcom-cli scan'"))
+                                  .arg(r.request[0])
+                                  .arg(where)
+                                  .arg(r.timeout.count())
+                                  .arg(r.tries) +
+                              mayHaveWritten);
     if (r.view.verdict == modbus::ReplyView::Verdict::Exception) {
         const auto name = modbus::exceptionName(r.view.exceptionCode);
         return fail(code, tr("the sensor answered exception %1 (%2): %3")
@@ -289,19 +341,26 @@ int Context::explain(const Result& r) {
                               .arg(QString::fromLatin1(name.data(), qsizetype(name.size())))
                               .arg(exceptionGloss(r.view.exceptionCode)));
     }
+    if (r.usable()) // the reply, with bytes after it
+        return fail(code, tr("the reply came with more than it should (%1) on %2: %3; a second "
+                             "device may answer at this address, or the line is noisy")
+                              .arg(r.word(), where, hexCapped(r.received)));
     return fail(code, tr("bad reply (%1) on %2: %3; check for noise or a second device on "
                          "the line")
-                              .arg(r.word(), where, hex(r.received)) +
+                              .arg(r.word(), where, hexCapped(r.received)) +
                           (o.retries == 0 ? tr(", or try --retries") : QString()));
 }
 
 int Context::unconfirmed(const Result& r, const QString& what) {
-    if (r.usable())
+    if (exitOf(r) == kDone)
         return kDone;
     const client::WriteCheck check = r.writeCheck();
-    if (r.portError || check.verdict == client::WriteCheck::Verdict::NoReply)
+    // A confirmation with more behind it is no confirmation.
+    if (r.portError || r.cancelled || r.usable() ||
+        check.verdict == client::WriteCheck::Verdict::NoReply)
         return explain(r);
-    return fail(kBadReply, tr("%1: %2 (reply: %3)").arg(what, check.cameBack, hex(r.received)));
+    return fail(kBadReply,
+                tr("%1: %2 (reply: %3)").arg(what, check.cameBack, hexCapped(r.received)));
 }
 
 QString Context::readingsText(const Result& r) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/interrupt.h"
 #include "cli/options.h"
 #include "client/sensorclient.h"
 #include "transport/serialtransport.h" // LineSettings
@@ -19,6 +20,10 @@ inline QString tr(const char* text) {
 
 // Bytes as hex, two digits a byte, spaced.
 QString hex(const QByteArray& b);
+// The same for a line of its own on the terminal: no more than the first kDumpBytes, then how
+// many there were in all (a flood of garbage stays one readable line).
+inline constexpr qsizetype kDumpBytes = 1024;
+QString hexCapped(const QByteArray& b);
 // Now, to the millisecond, for a line on the terminal.
 QString timeOfDay();
 // Now, as the JSON objects carry it.
@@ -37,7 +42,7 @@ QString portsFolderProblem();
 // openLine() has opened it, and the one result or failure it ends with under --json.
 class Context {
   public:
-    Context(Options o, QTextStream& out, QTextStream& err) : o(std::move(o)), out(out), err(err) {}
+    Context(Options options, QTextStream& out, QTextStream& err);
 
     // One line on stderr, prefixed with the program's name; the first is the "error" of
     // --json. Returns `code`.
@@ -87,6 +92,13 @@ class Context {
     client::SensorClient client;
     QString port;
     int baud = 0; // 0 on a network gateway
+    // Ctrl-C (or SIGTERM) for the whole run, also where the shell that started the program
+    // ignores it (a script's background job): the first cancels the exchange under way and
+    // sets `interrupted`; a command that waits connects to it to stop waiting.
+    Interrupt interrupt;
+    bool interrupted = false;
+    // Off where a command cancels its own work (the finder's exchanges are its own).
+    bool cancelOnInterrupt = true;
 
   private:
     bool lineSettings(QString& port, int& baud);

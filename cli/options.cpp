@@ -152,6 +152,7 @@ const std::vector<OptionDef>& optionDefs() {
              return QString();
          },
          {}},
+        {"mqtt-password-file", "poll", text("mqtt-password-file", &Options::mqttPasswordFile), {}},
         {"mqtt-tag", "poll", text("mqtt-tag", &Options::mqttTag), {}},
         {"mqtt-discovery", "poll", {}, [](Options& o) { o.mqttDiscovery = true; }},
         {"mqtt-queue", "poll", number<qint64>("mqtt-queue", &Options::mqttQueue, 1, 10000000), {}},
@@ -300,7 +301,10 @@ Parsed parseArguments(const QStringList& args) {
         if (!parser.isSet(name))
             continue;
         if (!belongs(s, o.command == QLatin1String("help") ? QString() : o.command)) {
-            p.error = tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
+            p.error = o.command == QLatin1String("scan") && name == QLatin1String("baud")
+                          ? tr("scan takes no --baud: to search at %1 baud only, give --rates %1")
+                                .arg(parser.value(name))
+                          : tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
             return p;
         }
         if (!s.set) {
@@ -333,9 +337,14 @@ Parsed parseArguments(const QStringList& args) {
         p.error = tr("scan takes --all-framings or --parity and --stop-bits, not both");
         return p;
     }
-    if (o.mqtt.isEmpty() && (!o.mqttCa.isEmpty() || o.mqttUser || o.mqttPassword ||
-                             !o.mqttTag.isEmpty() || o.mqttDiscovery || o.mqttQueue)) {
+    if (o.mqtt.isEmpty() &&
+        (!o.mqttCa.isEmpty() || o.mqttUser || o.mqttPassword || !o.mqttPasswordFile.isEmpty() ||
+         !o.mqttTag.isEmpty() || o.mqttDiscovery || o.mqttQueue)) {
         p.error = tr("the --mqtt-... options go with --mqtt URL");
+        return p;
+    }
+    if (o.mqttPassword && !o.mqttPasswordFile.isEmpty()) {
+        p.error = tr("poll takes --mqtt-password or --mqtt-password-file, not both");
         return p;
     }
     if (o.appendCrc && o.fixCrc) {

@@ -81,7 +81,7 @@ int runParam(Context& cx) {
             j.insert("register", int(*reg));
         }
         cx.hold(j);
-    } else if (reg) {
+    } else if (reg && exitOf(*r) == kDone) {
         cx.out << name << '=' << *calibration::displayText(row, *reg)
                << (set ? tr(" written ") : QStringLiteral(" ")) << cx.verdictText(*r) << Qt::endl;
     }

@@ -47,6 +47,11 @@ recording::RecordRow recordOf(const Context& cx, const Result& r) {
 // Why `path` cannot take a record, as the system says it; empty when it may.
 QString recordProblem(const QString& path) {
     const QFileInfo fi(path);
+    // A link planted where the record goes would have the rows written wherever it points
+    // (a dangling one would make its target): refused, as the tool's own folders are.
+    if (fi.isSymLink())
+        return tr("%1 is %2 (it points to %3); give the file itself")
+            .arg(path, files::problemTextEnglish(files::Symlink), fi.symLinkTarget());
     if (fi.isDir())
         return tr("%1 is a folder: --csv takes a file name, such as %2")
             .arg(path, QDir(path).filePath(QStringLiteral("poll.csv")));
@@ -150,6 +155,7 @@ int runPoll(Context& cx) {
     QTimer nextInTurn; // the next address of a round
     nextInTurn.setSingleShot(true);
     QElapsedTimer clock;
+    qint64 shiftMs = 0; // how far the pace has moved on after polls that ran late
     qint64 due = 0;     // polls that fell due, sent or missed
     qsizetype turn = 0; // the address of the round asked now
     bool stopping = false;
@@ -162,8 +168,9 @@ int runPoll(Context& cx) {
         loop.quit();
     };
     // Polls keep their pace from the first one; a late one goes as soon as the line has
-    // been silent for the 3.5 characters that end a frame. While the line is gone they
-    // fall due at the same pace (back to back: as often as the port is looked for).
+    // been silent for the 3.5 characters that end a frame, and the pace from then on. While the
+    // line is gone they fall due at the same pace (back to back: as often as the port is looked
+    // for).
     const auto planNext = [&] {
         if (cx.o.count && due >= *cx.o.count) {
             stop();
@@ -173,7 +180,12 @@ int runPoll(Context& cx) {
             next.start(SensorClient::kReconnectPollMs);
             return;
         }
-        next.start(int(std::max<qint64>(gapMs, due * interval - clock.elapsed())));
+        // One that ran late is followed by the next as soon as the line allows, and the pace
+        // goes on from there: overdue polls are not sent back to back to catch up.
+        const qint64 wait = due * interval + shiftMs - clock.elapsed();
+        if (wait < gapMs)
+            shiftMs += gapMs - wait;
+        next.start(int(std::max<qint64>(gapMs, wait)));
     };
     const auto ask = [&] {
         if (stopping)
@@ -209,8 +221,11 @@ int runPoll(Context& cx) {
     QObject::connect(&next, &QTimer::timeout, send);
     QObject::connect(&nextInTurn, &QTimer::timeout, ask);
     QObject::connect(&cx.client, &SensorClient::finished, &loop, [&](const Result& r) {
-        if (r.cancelled)
+        if (r.cancelled) { // by Ctrl-C: the request went out and counts
+            if (cx.interrupted)
+                summaries[r.request[0]].add(r);
             return;
+        }
         summaries[r.request[0]].add(r);
         if (mqtt.active())
             mqtt.reading(recordOf(cx, r));
@@ -275,8 +290,9 @@ int runPoll(Context& cx) {
                    .arg(o.missed),
                {{"event", "reopened"}, {"gone_ms", o.goneMs}, {"missed", o.missed}});
     });
+    QObject::connect(&cx.interrupt, &Interrupt::raised, &loop, stop);
     if (!cx.o.mqtt.isEmpty()) {
-        const int e = mqtt.start(cx.o, cx.port, cx.err, [&] {
+        const int e = mqtt.start(cx, addresses, [&] {
             code = kPortError;
             cx.client.cancel();
             stop();
@@ -284,30 +300,26 @@ int runPoll(Context& cx) {
         if (e != kDone)
             return e;
     }
-    Interrupt interrupt;
-    QObject::connect(&interrupt, &Interrupt::raised, &loop, [&] {
-        cx.client.cancel();
-        stop();
-    });
     clock.start();
-    QTimer::singleShot(0, &loop, send);
-    loop.exec();
+    if (!cx.interrupted) { // Ctrl-C while the broker was waited for: nothing polled
+        QTimer::singleShot(0, &loop, send);
+        loop.exec();
+    }
     cx.client.cancel();
 
-    // The broker gets the summary (of each address, with several) and its own counts.
-    QJsonObject mqttCounts;
-    QString mqttText;
+    // The broker gets the summary of each address on that address's topic, with its counts.
+    QMap<int, QJsonObject> mqttCounts;
+    QStringList mqttText;
     if (mqtt.active()) {
-        QJsonObject perAddress;
+        QMap<int, QJsonObject> perAddress;
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it)
-            perAddress.insert(QString::number(it.key()), it->json());
-        mqttCounts =
-            mqtt.finish(summaries.size() == 1 ? summaries.first().json() : perAddress, &mqttText);
+            perAddress.insert(it.key(), it->json());
+        mqttCounts = mqtt.finish(perAddress, &mqttText);
     }
     for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
         QJsonObject summary = it->json();
-        if (!mqttCounts.isEmpty() && summaries.size() == 1)
-            summary.insert("mqtt", mqttCounts);
+        if (mqttCounts.contains(it.key()))
+            summary.insert("mqtt", mqttCounts.value(it.key()));
         if (cx.o.json)
             cx.emitJson({{"address", it.key()}, {"summary", summary}});
         else
@@ -315,10 +327,13 @@ int runPoll(Context& cx) {
                    << '\n'
                    << it->text() << Qt::endl;
     }
-    if (!mqttCounts.isEmpty() && summaries.size() > 1 && cx.o.json)
-        cx.emitJson({{"mqtt", mqttCounts}});
     if (!mqttText.isEmpty() && !cx.o.json)
-        cx.out << mqttText << Qt::endl;
+        cx.out << mqttText.join(u'\n') << Qt::endl;
+    // Readings that never reached the broker fail the run, as a line that never answered does.
+    if (code < 0 && mqtt.active() && mqtt.readings() > 0 && mqtt.delivered() == 0)
+        code = cx.fail(kPortError, tr("none of the %1 readings reached the MQTT broker at %2")
+                                       .arg(mqtt.readings())
+                                       .arg(cx.o.mqtt));
     return code >= 0 ? code : pollOutcome(cx, summaries);
 }
 

@@ -11,7 +11,7 @@ int runRead(Context& cx) {
     if (!r)
         return kUsage;
     cx.hold(cx.readingsJson(*r));
-    if (!cx.o.json && r->usable())
+    if (!cx.o.json && exitOf(*r) == kDone)
         cx.out << cx.readingsText(*r) << ' ' << cx.verdictText(*r) << Qt::endl;
     return cx.explain(*r);
 }

@@ -106,8 +106,8 @@ int runScan(Context& cx) {
         cancelled = c;
         loop.quit();
     });
-    Interrupt interrupt;
-    QObject::connect(&interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
+    cx.cancelOnInterrupt = false;
+    QObject::connect(&cx.interrupt, &Interrupt::raised, &finder, &client::Finder::cancel);
     QElapsedTimer clock;
     clock.start();
     if (!finder.start(fo))
