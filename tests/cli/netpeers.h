@@ -8,6 +8,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace phcom::test {
 
@@ -35,6 +39,42 @@ class MutePeer : public QObject {
   private:
     QTcpServer server_;
     qsizetype flood_;
+};
+
+// A port on loopback where a connection is never made: its listening queue is full, so the
+// system drops each new attempt and the one connecting waits out its own timeout.
+class BlackHole {
+  public:
+    BlackHole() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 ||
+            ::listen(fd_, 0) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        // Connections nobody accepts, until the queue takes no more.
+        for (int i = 0; i < 4; ++i) {
+            auto* s = new QTcpSocket(&owner_);
+            s->connectToHost(QHostAddress::LocalHost, port_);
+        }
+        QTest::qWait(300);
+    }
+    ~BlackHole() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    QString url(const char* scheme) const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port_);
+    }
+
+  private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    QObject owner_;
 };
 
 // phcom-sim with the sensors at `addresses` on one line, served on a free port as a gateway

@@ -1676,6 +1676,8 @@ class tst_cli : public QObject {
             << "gateway" << QStringList{"poll", "--timeout", "20000"} << false << "" << 2
             << R"(poll summary ---\nsent 1, answered 0, loss 0\.0 %\nerrors: none\n)"
                R"(interrupted: 1 request on the wire at Ctrl-C)";
+        QTest::newRow("read, gateway a black hole, ignored by the shell")
+            << "black hole" << QStringList{"read"} << true << "" << 130 << "^$";
         QTest::newRow("read, gateway mute, ignored by the shell")
             << "gateway" << QStringList{"read", "--timeout", "20000"} << true << "" << 130 << "^$";
     }
@@ -1692,9 +1694,13 @@ class tst_cli : public QObject {
         Cli cli;
         if (ignored)
             cli.ignoreInterrupt();
+        std::optional<test::BlackHole> hole;
+        if (peer == QLatin1String("black hole"))
+            hole.emplace();
         cli.start(args + (peer == QLatin1String("broker")
                               ? line() + QStringList{"--mqtt", mute.url("mqtt")}
-                              : QStringList{"--port", mute.url("tcp")}));
+                          : hole ? QStringList{"--port", hole->url("tcp")}
+                                 : QStringList{"--port", mute.url("tcp")}));
         QByteArray seen;
         if (when.startsWith(QLatin1String("err:")))
             QVERIFY(cli.waitForErr(when.mid(4)));
