@@ -13,13 +13,16 @@ Line options:
                       or a device path (default: the port saved in comm.set); or a
                       network gateway: tcp://HOST:PORT (RTU over TCP) or
                       mbap://HOST[:PORT] (Modbus TCP, port 502 by default)
-  --baud N            line rate (default: the rate saved in comm.set, else 9600)
+  --baud N            line rate (default: the rate saved in comm.set, else 9600); a serial
+                      line only
   --parity P          none, even or odd (default none); a serial line only
   --stop-bits N       1 or 2 (default 1); always 8 data bits
   --address N         the sensor's bus address, 1 to 247 (default 1); poll takes several,
                       such as 1,5,9
   --timeout MS        wait this long for each reply (default: by the line rate and the
-                      length of the reply, as the window waits; 1000 on a network)
+                      length of the reply, as the window waits; 1000 on a network); after
+                      a try without a reply the line is watched 500 ms more, so that a
+                      reply that comes late is told from none
   --retries N         try again up to N times after a try without a valid reply
                       (default 0; an exception reply is an answer, not tried again)
   --json              one JSON object per reading or result, one a line; a failure is one
@@ -30,7 +33,8 @@ Line options:
 
 const char* const kExit = R"(
 Exit status: 0 done, 1 usage (bad arguments, a file that cannot be written), 2 no reply,
-3 a bad or exception reply, 4 a port error, 130 a scan ended by Ctrl-C. Errors go to
+3 a bad or exception reply, 4 a port error, 130 a command ended by Ctrl-C (poll: its
+summary, and the status as it stood). Errors go to
 stderr in one line, in English.
 )";
 
@@ -82,13 +86,17 @@ that falls due while the line is gone sends nothing: it counts as missed, and in
                   end; readings wait in memory while the broker is away
   --mqtt-tag NAME       TAG in the topics (default: the port)
   --mqtt-user NAME      log in as NAME (default: $PHCOM_MQTT_USER)
-  --mqtt-password PW    its password (default: $PHCOM_MQTT_PASSWORD, preferred); never shown
+  --mqtt-password-file FILE   its password: the first line of FILE (better kept 0600)
+  --mqtt-password PW    its password, where neither the file nor $PHCOM_MQTT_PASSWORD
+                        (preferred) will do: never printed, but on the command line it is
+                        visible to every user of this computer while the poll runs (ps,
+                        /proc/PID/cmdline)
   --mqtt-ca FILE        CA certificates for mqtts:// (default: the system's)
   --mqtt-queue N        readings kept while the broker is away (default 10000; the oldest
                         dropped, and counted)
   --mqtt-discovery      publish Home Assistant discovery configs for pH and mV
-Exit status: 4 when the line was gone at the end, or the MQTT broker refused the user or
-password; else 0 when every address answered at least once; otherwise 3 when only bad replies
+Exit status: 4 when the line was gone at the end, when the MQTT broker refused the login or
+failed the TLS checks, or when none of the readings reached it; else 0 when every address answered at least once; otherwise 3 when only bad replies
 came from one, 2 when nothing came.
 )")
                    .arg(client::SensorClient::kReconnectPollMs) +

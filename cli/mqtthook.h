@@ -1,51 +1,75 @@
 #pragma once
 
-#include "cli/options.h"
 #include "publish/mqttpublisher.h"
 #include "publish/settledflags.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTextStream>
+#include <QMap>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace phcom::cli {
 
+class Context;
+
 // poll --mqtt: every judged reading of the poll, the sensor's status and the summary
-// published to the broker the options name.
+// published to the broker the options name. Each address polled is a sensor of its own
+// there: its own connection (so its own last will), topics, status, discovery and summary.
 class MqttHook {
   public:
     // The user and password, where no option gives them.
     static constexpr const char* kUserVariable = "PHCOM_MQTT_USER";
     static constexpr const char* kPasswordVariable = "PHCOM_MQTT_PASSWORD";
     // How long start() waits for the broker's first answer, and finish() for it to take what
-    // is queued.
+    // is queued (after Ctrl-C only kInterruptedDrainMs).
     static constexpr int kConnectWaitMs = 3000;
     static constexpr int kDrainWaitMs = 5000;
+    static constexpr int kInterruptedDrainMs = 300;
+    // A password file longer than this is no password file.
+    static constexpr qint64 kMaxPasswordFile = 4096;
 
-    // Connects as `o` says for the sensor at `port` (o.address), waiting up to kConnectWaitMs
-    // for the broker's answer. Returns kDone, also when the broker cannot be reached (said on
-    // `err`: the readings wait for it), or the exit code after one line on `err`: kUsage for
-    // a bad address or CA file, kPortError when the broker refuses the user or password.
-    // `refused` is called when the broker refuses later, after one line on `err`.
-    int start(const Options& o, const QString& port, QTextStream& err,
-              std::function<void()> refused);
-    bool active() const { return publisher_.state() != publish::MqttPublisher::State::Off; }
+    MqttHook();
+    ~MqttHook();
+
+    // Connects as the options of `cx` say for the sensors at `addresses` on cx.port, waiting
+    // up to kConnectWaitMs for the broker's answer (Ctrl-C ends the wait). Returns kDone,
+    // also when the broker cannot be reached (said on stderr: the readings wait for it), or
+    // the exit code after cx.fail(): kUsage for a bad address, CA or password file,
+    // kPortError when the broker refuses the login or fails the TLS checks. `refused` is
+    // called when it refuses later, after cx.fail(). From then on stderr tells when the
+    // broker goes away (the readings queue) and when it is back.
+    int start(Context& cx, const QList<int>& addresses, std::function<void()> refused);
+    bool active() const { return !stations_.empty(); }
 
     void reading(recording::RecordRow row);
     void lineLost();
 
-    // Publishes the summary (the poll's, with the publishing's counts added) and ends;
-    // returns the counts as a JSON object for the summary, and a line for a person in *text.
-    QJsonObject finish(const QJsonObject& summary, QString* text);
+    // Publishes each address's summary (with the publishing's counts added) and ends.
+    // Returns the counts of each address as a JSON object, and a line for each in *text.
+    QMap<int, QJsonObject> finish(const QMap<int, QJsonObject>& summaries, QStringList* text);
+    // Readings published, and delivered, over all addresses (after finish()).
+    qint64 readings() const { return readings_; }
+    qint64 delivered() const { return delivered_; }
 
   private:
-    QString refusal() const;
+    struct Station {
+        std::unique_ptr<publish::MqttPublisher> publisher;
+        publish::SettledTracker settled;
+    };
+    QString refusal(const publish::MqttPublisher& p) const;
+    QString brokerText() const;
+    void watch(Context& cx);
 
-    publish::MqttPublisher publisher_;
-    publish::SettledTracker settled_;
+    std::map<int, Station> stations_;
     QElapsedTimer clock_;
     QString user_;
+    bool interrupted_ = false;
+    bool away_ = false; // said on stderr that the broker is away
+    QElapsedTimer awayFor_;
+    qint64 readings_ = 0;
+    qint64 delivered_ = 0;
 };
 
 } // namespace phcom::cli

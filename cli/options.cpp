@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/commands.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,11 +17,6 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("phcom-cli", text);
 }
-
-const QStringList kCommands = {QStringLiteral("ports"),   QStringLiteral("read"),
-                               QStringLiteral("poll"),    QStringLiteral("param"),
-                               QStringLiteral("address"), QStringLiteral("scan"),
-                               QStringLiteral("raw")};
 
 // An option, the commands it belongs to ("" for every command) and how it is stored.
 struct OptionDef {
@@ -155,6 +152,7 @@ const std::vector<OptionDef>& optionDefs() {
              return QString();
          },
          {}},
+        {"mqtt-password-file", "poll", text("mqtt-password-file", &Options::mqttPasswordFile), {}},
         {"mqtt-tag", "poll", text("mqtt-tag", &Options::mqttTag), {}},
         {"mqtt-discovery", "poll", {}, [](Options& o) { o.mqttDiscovery = true; }},
         {"mqtt-queue", "poll", number<qint64>("mqtt-queue", &Options::mqttQueue, 1, 10000000), {}},
@@ -291,8 +289,9 @@ Parsed parseArguments(const QStringList& args) {
     o.command = words.value(0);
     o.args = words.mid(1);
     if (!o.command.isEmpty() && o.command != QLatin1String("help") &&
-        !kCommands.contains(o.command)) {
-        p.error = tr("unknown command '%1' (commands: %2)").arg(o.command, kCommands.join(u", "));
+        !commandNames().contains(o.command)) {
+        p.error =
+            tr("unknown command '%1' (commands: %2)").arg(o.command, commandNames().join(u", "));
         return p;
     }
     // QCommandLineParser knows no commands: each option given is checked against the command
@@ -302,7 +301,10 @@ Parsed parseArguments(const QStringList& args) {
         if (!parser.isSet(name))
             continue;
         if (!belongs(s, o.command == QLatin1String("help") ? QString() : o.command)) {
-            p.error = tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
+            p.error = o.command == QLatin1String("scan") && name == QLatin1String("baud")
+                          ? tr("scan takes no --baud: to search at %1 baud only, give --rates %1")
+                                .arg(parser.value(name))
+                          : tr("%1 takes no --%2 (see phcom-cli %1 --help)").arg(o.command, name);
             return p;
         }
         if (!s.set) {
@@ -324,7 +326,7 @@ Parsed parseArguments(const QStringList& args) {
     if (o.help || o.version)
         return p;
     if (o.command.isEmpty()) {
-        p.error = tr("no command given (commands: %1; see --help)").arg(kCommands.join(u", "));
+        p.error = tr("no command given (commands: %1; see --help)").arg(commandNames().join(u", "));
         return p;
     }
     if (o.fast && o.intervalMs) {
@@ -335,9 +337,14 @@ Parsed parseArguments(const QStringList& args) {
         p.error = tr("scan takes --all-framings or --parity and --stop-bits, not both");
         return p;
     }
-    if (o.mqtt.isEmpty() && (!o.mqttCa.isEmpty() || o.mqttUser || o.mqttPassword ||
-                             !o.mqttTag.isEmpty() || o.mqttDiscovery || o.mqttQueue)) {
+    if (o.mqtt.isEmpty() &&
+        (!o.mqttCa.isEmpty() || o.mqttUser || o.mqttPassword || !o.mqttPasswordFile.isEmpty() ||
+         !o.mqttTag.isEmpty() || o.mqttDiscovery || o.mqttQueue)) {
         p.error = tr("the --mqtt-... options go with --mqtt URL");
+        return p;
+    }
+    if (o.mqttPassword && !o.mqttPasswordFile.isEmpty()) {
+        p.error = tr("poll takes --mqtt-password or --mqtt-password-file, not both");
         return p;
     }
     if (o.appendCrc && o.fixCrc) {

@@ -54,7 +54,8 @@ struct Options {
     QString mqtt; // mqtt://host[:port] or mqtts://host[:port]; empty: none
     QString mqttCa;
     std::optional<QString> mqttUser;     // else from PHCOM_MQTT_USER
-    std::optional<QString> mqttPassword; // else from PHCOM_MQTT_PASSWORD
+    std::optional<QString> mqttPassword; // else from the file, or PHCOM_MQTT_PASSWORD
+    QString mqttPasswordFile;            // its first line is the password
     QString mqttTag;                     // the topic's level after phcom/; empty: the port
     bool mqttDiscovery = false;
     std::optional<qint64> mqttQueue; // readings kept while the broker is away

@@ -6,20 +6,73 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace phcom::cli {
 
-void PollSummary::add(const client::Result& r) {
-    if (r.cancelled)
+void TimeTally::add(double ms) {
+    min_ = count_ == 0 ? ms : std::min(min_, ms);
+    max_ = count_ == 0 ? ms : std::max(max_, ms);
+    ++count_;
+    if (bins_.empty() && exact_.size() < kExact) {
+        exact_.push_back(ms);
         return;
+    }
+    if (bins_.empty()) { // from now on in bins, the exact ones too
+        bins_.assign(binOf(std::numeric_limits<double>::max()) + 1, 0);
+        for (double v : exact_)
+            ++bins_[binOf(v)];
+        exact_.clear();
+        exact_.shrink_to_fit();
+    }
+    ++bins_[binOf(ms)];
+}
+
+namespace {
+constexpr double kLeastBinMs = 0.01;
+constexpr double kMostBinMs = 1e6;
+const double kBinRatio = std::log(1.01);
+} // namespace
+
+std::size_t TimeTally::binOf(double ms) {
+    const double v = std::clamp(ms, kLeastBinMs, kMostBinMs);
+    return std::size_t(std::floor(std::log(v / kLeastBinMs) / kBinRatio));
+}
+
+double TimeTally::percentile(double p) const {
+    if (count_ == 0)
+        return 0;
+    const double pos = std::clamp(p, 0.0, 100.0) / 100.0 * double(count_ - 1);
+    if (bins_.empty()) {
+        std::vector<double> sorted = exact_;
+        std::sort(sorted.begin(), sorted.end());
+        const auto below = std::size_t(std::floor(pos));
+        const auto above = std::min(below + 1, sorted.size() - 1);
+        return sorted[below] + (pos - double(below)) * (sorted[above] - sorted[below]);
+    }
+    const auto rank = qint64(std::llround(pos));
+    qint64 seen = 0;
+    for (std::size_t i = 0; i < bins_.size(); ++i) {
+        seen += bins_[i];
+        if (seen > rank) // the middle of the bin, on the log scale
+            return std::clamp(kLeastBinMs * std::exp((double(i) + 0.5) * kBinRatio), min_, max_);
+    }
+    return max_;
+}
+
+void PollSummary::add(const client::Result& r) {
     ++sent_;
+    if (r.cancelled) {
+        ++interrupted_;
+        return;
+    }
     const QString word = r.word();
     if (word != QLatin1String("ok"))
         ++kinds_[word];
     if (r.usable()) {
         ++answered_;
         if (const auto ms = r.responseMs())
-            times_.push_back(*ms);
+            times_.add(*ms);
     }
 }
 
@@ -43,23 +96,16 @@ qint64 PollSummary::goneMs() const {
 }
 
 double PollSummary::lossPercent() const {
-    const qint64 due = sent_ + missed_;
+    const qint64 due = sent_ - interrupted_ + missed_;
     return due == 0 ? 0.0 : 100.0 * double(due - answered_) / double(due);
 }
 
 double PollSummary::percentileMs(double p) const {
-    if (times_.empty())
-        return 0;
-    std::vector<double> sorted = times_;
-    std::sort(sorted.begin(), sorted.end());
-    const double pos = std::clamp(p, 0.0, 100.0) / 100.0 * double(sorted.size() - 1);
-    const auto below = std::size_t(std::floor(pos));
-    const auto above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (pos - double(below)) * (sorted[above] - sorted[below]);
+    return times_.percentile(p);
 }
 
 double PollSummary::maxMs() const {
-    return times_.empty() ? 0.0 : *std::max_element(times_.begin(), times_.end());
+    return times_.max();
 }
 
 int PollSummary::exitCode() const {
@@ -87,6 +133,8 @@ QString PollSummary::text() const {
                           .arg(missed_)
                           .arg(loss);
     s += t("errors: %1\n").arg(kinds.isEmpty() ? t("none") : kinds.join(u", "));
+    if (interrupted_ > 0)
+        s += t("interrupted: %1 request on the wire at Ctrl-C, no reply taken\n").arg(interrupted_);
     if (losses_ > 0)
         s += t("line lost: %1, gone %2 s in all, polls missed meanwhile: %3\n")
                  .arg(losses_)
@@ -113,6 +161,7 @@ QJsonObject PollSummary::json() const {
             {"median_ms", times_.empty() ? QJsonValue() : percentileMs(50)},
             {"p99_ms", times_.empty() ? QJsonValue() : percentileMs(99)},
             {"max_ms", times_.empty() ? QJsonValue() : maxMs()},
+            {"interrupted", interrupted_},
             {"line_lost", losses_},
             {"gone_ms", goneMs()}};
 }

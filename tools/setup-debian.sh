@@ -6,8 +6,8 @@
 #
 #   run       build and run phcom: compiler, CMake, Ninja, Qt 6, the CJK font, libmosquitto
 #   headless  run, and Xvfb to show the window where there is no desktop
-#   test      run, and mbpoll, ser2net, python3-pymodbus and its serial part, mosquitto and
-#             mosquitto-clients for the test suite
+#   test      run, and mbpoll, ser2net, python3-pymodbus and its serial part, mosquitto,
+#             mosquitto-clients, libmodbus and openssl for the test suite
 #   fuzz      run, and clang with its runtimes for the fuzz targets
 #   package   run, and the tools that build and check the Debian package (tools/package.sh)
 #   ci        test, fuzz and package, and clang-format, for .ci/run
@@ -33,7 +33,9 @@ test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
     ser2net python3-pymodbus                  # network peers not ours: a serial device server
                                               # (RTU over TCP), a Modbus TCP server
     python3-serial-asyncio                    # pymodbus's serial master (not pulled in by it)
-    mosquitto mosquitto-clients)              # an MQTT broker, mosquitto_sub to read it back
+    mosquitto mosquitto-clients               # an MQTT broker, mosquitto_sub to read it back
+    pkg-config libmodbus-dev                  # a libmodbus RTU slave on the scan tests' bus
+    openssl)                                  # certificates for the mqtts:// tests' broker
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli

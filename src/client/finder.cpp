@@ -1,7 +1,9 @@
 #include "client/finder.h"
 
 #include "modbus/crc16.h"
+#include "modbus/wiretime.h"
 #include "sensor/sensormap.h"
+#include "transport/tcptransport.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -271,7 +273,32 @@ void Finder::onResult(const Result& r) {
         if (firstAtRate)
             emit somethingThere(activity_.last());
     }
+    if (t.address != 0 && r.received.isEmpty() && standIn(t))
+        return;
     next();
+}
+
+// A slave built on libmodbus takes the frame that follows a request to another station for
+// that station's reply, and stays deaf while it waits for it (its response timeout, 500 ms
+// by default): after a read that nobody answered, the next station's request would be taken
+// for it. So a frame goes out in the silent station's place, a read reply of the length of a
+// read request (for those who frame requests by length; addressed to the silent station, so
+// every other device lets it pass), and the next read follows once the line has been
+// silent after it. Not on Modbus TCP, which has no such line.
+bool Finder::standIn(const Try& t) {
+    if (qobject_cast<MbapTransport*>(&client_.transport()))
+        return false;
+    std::vector<std::uint8_t> frame{std::uint8_t(t.address), 0x03, 0x03, 0x00, 0x00, 0x00};
+    modbus::appendCrc(frame);
+    if (!client_.transport().write(
+            QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()))))
+        return false;
+    const auto quiet =
+        t.rate > 0 ? std::chrono::ceil<std::chrono::milliseconds>(
+                         modbus::wireTime(frame.size(), t.rate) + modbus::frameSilence(t.rate))
+                   : kStandInGap;
+    pauseThen(quiet, [this] { next(); });
+    return true;
 }
 
 void Finder::pauseThen(std::chrono::milliseconds wait, std::function<void()> then) {
@@ -298,17 +325,26 @@ void Finder::addSweep() {
             plan_.push_back({rate, a, line});
 }
 
+QList<int> addressQueryAnswers(const QByteArray& bytes) {
+    QList<int> addresses;
+    for (qsizetype i = 0; i + kAnswerLength <= bytes.size(); ++i) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + i);
+        if (isAnswer(p)) {
+            if (!addresses.contains(p[0]))
+                addresses.append(p[0]);
+            i += kAnswerLength - 1;
+        }
+    }
+    return addresses;
+}
+
 void Finder::checkSeveral(int rate, int first, const QByteArray& more) {
     // Other devices' answers are whole when they came one after the other; answers that
     // collided on the line leave bytes that name nobody.
     QList<int> addresses{first};
-    for (qsizetype i = 0; i + kAnswerLength <= more.size(); ++i) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(more.constData() + i);
-        if (isAnswer(p) && !addresses.contains(p[0])) {
-            addresses.append(p[0]);
-            i += kAnswerLength - 1;
-        }
-    }
+    for (int a : addressQueryAnswers(more))
+        if (!addresses.contains(a))
+            addresses.append(a);
     // A few bytes of noise after the answer are not another device's answer.
     if (addresses.size() > 1 || more.size() >= kAnswerLength)
         emit severalAnswered(rate, addresses);

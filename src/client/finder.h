@@ -15,6 +15,10 @@
 
 namespace phcom::client {
 
+// The addresses of the whole answers to the address query in `bytes` (one device's answer
+// after another's, as they came), each once, in order.
+QList<int> addressQueryAnswers(const QByteArray& bytes);
+
 // Finds the sensor on a line whose rate and address are not known.
 //
 // First the address query (function 0x25 to 0xFA, which a sensor answers whatever its
@@ -52,6 +56,9 @@ class Finder : public QObject {
     // libmodbus wait up to their response timeout, 500 ms by default, for the other
     // station's reply.
     static constexpr std::chrono::milliseconds kAfterQuery{600};
+    // After the frame that stands in for a silent station's reply on a network gateway
+    // (which has no line rate to time it by).
+    static constexpr std::chrono::milliseconds kStandInGap{5};
     // How long the finder listens for more answers after the first answer to the query:
     // three answers' wire time at the line rate, and at least this.
     static constexpr std::chrono::milliseconds kListenMin{20};
@@ -152,6 +159,7 @@ class Finder : public QObject {
     void addSweep();
     // `more` came after the answer of `first` to the address query: other devices answered.
     void checkSeveral(int rate, int first, const QByteArray& more);
+    bool standIn(const Try& t);
     // Listens to the line for `wait` (bytes that come go to afterQuery_), then calls `then`.
     void pauseThen(std::chrono::milliseconds wait, std::function<void()> then);
 

@@ -32,8 +32,14 @@ std::optional<BrokerUrl> parseBrokerUrl(const QString& text, QString* error) {
         return std::nullopt;
     };
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return refuse(url.errorString());
+    if (!url.isValid()) {
+        // In our words: QUrl's quote the text back and name its own parts.
+        static const QRegularExpression port(QStringLiteral(":(\\d+)/?$"));
+        if (const auto m = port.match(text); m.hasMatch() && m.captured(1).toLongLong() > 65535)
+            return refuse(tr("the port must lie from 1 to 65535"));
+        return refuse(tr("it cannot be read as one (a character that no address takes, or a "
+                         "port that is no number)"));
+    }
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("mqtt") && scheme != QLatin1String("mqtts"))
         return refuse(tr("the scheme must be mqtt or mqtts"));

@@ -77,6 +77,7 @@ bool MqttPublisher::start(const PublisherSettings& settings, QString* error) {
     mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &MqttPublisher::connectCallback);
     mosquitto_publish_callback_set(mosq_, &MqttPublisher::publishCallback);
+    mosquitto_log_callback_set(mosq_, &MqttPublisher::logCallback);
     if (!settings.user.isEmpty() &&
         mosquitto_username_pw_set(mosq_, settings.user.toUtf8().constData(),
                                   settings.password.isEmpty()
@@ -114,6 +115,7 @@ bool MqttPublisher::start(const PublisherSettings& settings, QString* error) {
     stopping_ = false;
     refused_ = false;
     accepted_ = false;
+    refusal_ = Refusal::None;
     setState(State::Connecting);
     setStatus(QString::fromLatin1(status::kOnline));
     loop_ = std::thread([this] { runLoop(); });
@@ -145,16 +147,27 @@ void MqttPublisher::stop() {
 }
 
 bool MqttPublisher::finish(const QByteArray& summary, int waitMs) {
+    queueFinal(summary);
+    return waitAndStop(waitMs);
+}
+
+void MqttPublisher::queueFinal(const QByteArray& summary) {
     if (!mosq_)
-        return waiting() == 0;
+        return;
     publish({summaryTopic(settings_.base), summary, true, false});
     setStatus(QString::fromLatin1(status::kOffline));
-    if (state_ != State::Refused) {
+}
+
+bool MqttPublisher::waitAndStop(int waitMs) {
+    if (!mosq_)
+        return waiting() == 0;
+    if (state_ != State::Refused && waitMs > 0) {
         QEventLoop wait;
         QTimer timeout;
         timeout.setSingleShot(true);
         connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
         connect(this, &MqttPublisher::drained, &wait, &QEventLoop::quit);
+        connect(this, &MqttPublisher::waitCut, &wait, &QEventLoop::quit);
         connect(this, &MqttPublisher::stateChanged, &wait, [&](State s) {
             if (s == State::Refused)
                 wait.quit();
@@ -249,6 +262,7 @@ void MqttPublisher::onConnack(int rc) {
         return;
     if (rc == kBadUserOrPassword || rc == kNotAuthorised) {
         lastError_ = connackText(rc);
+        refusal_ = Refusal::Login;
         setState(State::Refused);
         return;
     }
@@ -313,12 +327,41 @@ void MqttPublisher::publishCallback(mosquitto*, void* self, int mid) {
         p, [p, mid] { p->onAcknowledged(mid); }, Qt::QueuedConnection);
 }
 
+void MqttPublisher::logCallback(mosquitto*, void* self, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || !text)
+        return;
+    auto* p = static_cast<MqttPublisher*>(self);
+    const QByteArray line(text);
+    if (line.contains("host name verification failed"))
+        p->hostCheckFailed_ = true;
+    else if (line.contains("certificate verify failed"))
+        p->chainCheckFailed_ = true;
+}
+
+QString MqttPublisher::certificateFailure() const {
+    // The name check runs only on a chain that passed its own.
+    if (hostCheckFailed_)
+        return say("TLS: the certificate it showed is not for %1 (the host name check failed)")
+            .arg(settings_.broker.host);
+    if (chainCheckFailed_)
+        return settings_.caFile.isEmpty()
+                   ? say("TLS: the certificate it showed for %1 is not signed by a CA this "
+                         "computer trusts, or has expired (the certificate chain check failed)")
+                         .arg(settings_.broker.host)
+                   : say("TLS: the certificate it showed for %1 is not signed by a CA in %2, "
+                         "or has expired (the certificate chain check failed)")
+                         .arg(settings_.broker.host, settings_.caFile);
+    return {};
+}
+
 void MqttPublisher::runLoop() {
     const QByteArray host = settings_.broker.host.toUtf8();
     int pauseMs = kFirstRetryMs;
     bool first = true;
     while (!stopping_) {
         accepted_ = false;
+        hostCheckFailed_ = false;
+        chainCheckFailed_ = false;
         int rc = first ? mosquitto_connect(mosq_, host.constData(), settings_.broker.port,
                                            settings_.keepAliveSeconds)
                        : mosquitto_reconnect(mosq_);
@@ -332,6 +375,22 @@ void MqttPublisher::runLoop() {
             break;
         if (refused_) // reported by the connect callback; no use trying again
             return;
+        // A certificate that fails its checks fails them again: a refusal, as a wrong password.
+        if (const QString failure = certificateFailure();
+            rc == MOSQ_ERR_TLS && !failure.isEmpty()) {
+            refused_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, failure] {
+                    if (!mosq_ || stopping_)
+                        return;
+                    lastError_ = failure;
+                    refusal_ = Refusal::Certificate;
+                    setState(State::Refused);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         if (accepted_) // the connection had been made: the pause starts short again
             pauseMs = kFirstRetryMs;
         // A connection that failed or went.
@@ -345,8 +404,9 @@ void MqttPublisher::runLoop() {
                        [this] { return bool(stopping_); });
         pauseMs = std::min(pauseMs * 2, kLongestRetryMs);
     }
-    // Lets the DISCONNECT go out, so that the broker keeps the last will to itself.
-    for (int i = 0; i < 10 && mosquitto_loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
+    // Lets the DISCONNECT go out, so that the broker keeps the last will to itself (a broker
+    // that never accepted the connection has no session to end: no wait for it).
+    for (int i = 0; accepted_ && i < 10 && mosquitto_loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
     }
 }
 

@@ -59,7 +59,13 @@ class MqttPublisher : public QObject {
         Connecting, // the first connection is being made
         Connected,
         Away,    // the connection failed or went; trying again (lastError() says why)
-        Refused, // the broker refused the user or password: given up
+        Refused, // the broker refused the user or password, or failed the TLS checks: given up
+    };
+    // Why the broker was given up (State::Refused).
+    enum class Refusal {
+        None,
+        Login,       // the user or password (or a login without them)
+        Certificate, // its certificate: not for the host named, or not signed by a CA trusted
     };
 
     // Readings given, acknowledged by the broker, queued because the broker was away, sent
@@ -95,6 +101,12 @@ class MqttPublisher : public QObject {
     // "offline", waits on the event loop up to `waitMs` for the broker to acknowledge all
     // that is queued, then disconnects. True when nothing was left unsent.
     bool finish(const QByteArray& summary, int waitMs);
+    // finish() in two steps, for several publishers that end side by side: the summary and
+    // "offline" queued; then the wait (up to `waitMs`) and the disconnection.
+    void queueFinal(const QByteArray& summary);
+    bool waitAndStop(int waitMs);
+    // Ends the wait of finish() now (a user who will not wait), from a slot run meanwhile.
+    void cutWait() { emit waitCut(); }
     // Disconnects at once, saying the status "offline" first when connected; what is queued
     // stays unsent.
     void stop();
@@ -102,6 +114,7 @@ class MqttPublisher : public QObject {
     State state() const { return state_; }
     // Why the broker is away or refused (as libmosquitto or the broker says it).
     QString lastError() const { return lastError_; }
+    Refusal refusal() const { return refusal_; }
     Counts counts() const { return counts_; }
     // Messages waiting, and handed over but not yet acknowledged.
     qsizetype waiting() const { return qsizetype(queue_.size()) + inflight_.size(); }
@@ -111,6 +124,8 @@ class MqttPublisher : public QObject {
     void stateChanged(MqttPublisher::State state);
     // Everything queued was acknowledged.
     void drained();
+    // cutWait() was called.
+    void waitCut();
 
   private:
     struct Entry {
@@ -132,6 +147,9 @@ class MqttPublisher : public QObject {
     void runLoop();
     static void connectCallback(mosquitto*, void* self, int rc);
     static void publishCallback(mosquitto*, void* self, int mid);
+    static void logCallback(mosquitto*, void* self, int level, const char* text);
+    // On the network thread: the TLS checks a connection failed, named; empty for none.
+    QString certificateFailure() const;
 
     PublisherSettings settings_;
     mosquitto* mosq_ = nullptr;
@@ -139,11 +157,15 @@ class MqttPublisher : public QObject {
     std::atomic<bool> stopping_{false};
     std::atomic<bool> refused_{false};
     std::atomic<bool> accepted_{false}; // the last connection was accepted
+    // What libmosquitto said of the last connection's TLS checks (network thread).
+    std::atomic<bool> hostCheckFailed_{false};
+    std::atomic<bool> chainCheckFailed_{false};
     std::mutex sleepMutex_;
     std::condition_variable wake_;
 
     State state_ = State::Off;
     QString lastError_;
+    Refusal refusal_ = Refusal::None;
     std::deque<Entry> queue_;
     QHash<int, Entry> inflight_; // by libmosquitto's message id
     // After a reconnection, until the messages handed over before it are acknowledged.

@@ -2,17 +2,22 @@
 // on a pseudo-terminal, exit codes, text and JSON output, bad arguments, faults, Ctrl-C.
 
 #include "client/sensorclient.h"
+#include "modbus/crc16.h"
 #include "recording/csvrecord.h"
 #include "rigs/rategate.h"
+#include "sim/pty.h"
+#include "tests/cli/netpeers.h"
 #include "tests/support/farend.h"
 #include "tests/support/sealed.h"
 #include "tests/transport/peers.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -66,6 +71,10 @@ class Cli {
     QString configDir() const { return config_.path(); }
     void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
 
+    // The program starts with Ctrl-C ignored, as a script's background job does.
+    void ignoreInterrupt() {
+        process_.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+    }
     void start(const QStringList& args) {
         process_.setProcessEnvironment(env_);
         process_.start(QStringLiteral(PHCOM_CLI_EXE), args);
@@ -141,6 +150,59 @@ Scripted againstScript(const QList<QByteArray>& script, const QStringList& args)
     s.requests = far.requests;
     return s;
 }
+
+// A multi-drop bus of pseudo-terminals: whatever one device writes, every other hears (the
+// test's event loop carries it). Each device opens its own pty's slave side.
+class PtyBus : public QObject {
+  public:
+    // A new drop on the bus: the device a program opens, empty when no pty could be made.
+    QString drop() {
+        auto pty = std::make_unique<sim::Pty>();
+        if (!pty->open())
+            return {};
+        auto* notifier = new QSocketNotifier(pty->master, QSocketNotifier::Read, this);
+        const int from = pty->master;
+        QObject::connect(notifier, &QSocketNotifier::activated, this, [this, from] {
+            char buf[512];
+            const ssize_t n = ::read(from, buf, sizeof buf);
+            for (const auto& other : ptys_)
+                if (n > 0 && other->master != from) [[maybe_unused]]
+                    const ssize_t w = ::write(other->master, buf, size_t(n));
+        });
+        ptys_.push_back(std::move(pty));
+        return QString::fromStdString(ptys_.back()->slavePath);
+    }
+
+  private:
+    std::vector<std::unique_ptr<sim::Pty>> ptys_;
+};
+
+// A program on the bus, stopped with the object; `ready` waits for a line of its output
+// that starts with `readyLine`.
+class BusDevice {
+  public:
+    BusDevice(const QString& program, const QStringList& args, const QString& readyLine) {
+        process_.start(program, args);
+        ready_ = QTest::qWaitFor(
+                     [&] {
+                         while (process_.canReadLine())
+                             if (QString::fromUtf8(process_.readLine()).startsWith(readyLine))
+                                 return true;
+                         return process_.state() == QProcess::NotRunning;
+                     },
+                     10000) &&
+                 process_.state() == QProcess::Running;
+    }
+    ~BusDevice() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    QProcess process_;
+    bool ready_ = false;
+};
 
 // A poll's run read back from its JSON or its text, numbers as printed: the verdict of each
 // request in order, the summary's figures (sent, answered, missed, loss, errors, lost, gone
@@ -325,6 +387,18 @@ class tst_cli : public QObject {
         QTest::newRow("parity through a gateway")
             << QStringList{"read", "--parity", "odd", "--port", "tcp://127.0.0.1:1"} << 1 << "^$"
             << "--parity and --stop-bits set a serial line, not a network gateway";
+        QTest::newRow("baud through a gateway")
+            << QStringList{"read", "--baud", "9600", "--port", "tcp://127.0.0.1:1"} << 1 << "^$"
+            << R"(^phcom-cli: --baud set a serial line, not a network gateway)";
+        QTest::newRow("all framings through a gateway")
+            << QStringList{"scan", "--all-framings", "--port", "mbap://127.0.0.1:1"} << 1 << "^$"
+            << R"(^phcom-cli: --all-framings, --all-rates and --rates set a serial line)";
+        for (const char* target :
+             {"tcp://127.0.0.1", "tcp://127.0.0.1:99999", "tcp://127.0.0.1:1/x"})
+            QTest::addRow("gateway URL %s", target)
+                << QStringList{"read", "--port", QString::fromLatin1(target)} << 1 << "^$"
+                << R"(^phcom-cli: '.*' is not a network target: tcp://HOST:PORT or )"
+                   R"(mbap://HOST\[:PORT\]\n$)";
         QTest::newRow("several addresses, not poll")
             << QStringList{"read", "--address", "1,5"} << 1 << "^$"
             << R"(only poll takes several addresses \(--address 1,5,9\))";
@@ -1488,9 +1562,15 @@ class tst_cli : public QObject {
             row("poll") << QStringList{"poll", "--count", "2", "--interval", "50"} << 0
                         << summary.arg(QString::fromLatin1(kind).remove(QLatin1String("sim-")))
                         << "";
-            row("raw") << QStringList{"raw", "01 03 00 01 00 01", "--crc"} << 0
-                       << R"(reply: 01 03 02 00 7B .. .. \(ok)"
-                       << "";
+            // Modbus TCP carries no CRC: none typed, none shown.
+            if (QByteArrayView(kind).endsWith("mbap"))
+                row("raw") << QStringList{"raw", "01 03 00 01 00 01"} << 0
+                           << R"(reply: 01 03 02 00 7B \(ok)"
+                           << "";
+            else
+                row("raw") << QStringList{"raw", "01 03 00 01 00 01", "--crc"} << 0
+                           << R"(reply: 01 03 02 00 7B .. .. \(ok)"
+                           << "";
         }
         QTest::newRow("tcp, verbose") << "tcp" << QStringList{"read", "--verbose"} << 0 << reading
                                       << R"(TX 01 03 00 00 00 03 05 CB\n[0-9:.]+ RX 01 )";
@@ -1546,24 +1626,11 @@ class tst_cli : public QObject {
     }
     void busBehindPhcomSim() {
         QFETCH(QString, mode);
-        QProcess sim;
-        sim.start(QStringLiteral(PHCOM_SIM_EXE),
-                  {"--address", "1,5,9", "--ph", "7,4,10", "--frozen", "--listen", "0",
-                   "--listen-mode", mode});
-        QString url;
-        QVERIFY(QTest::qWaitFor([&] {
-            while (sim.canReadLine()) {
-                const QString line = QString::fromUtf8(sim.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("listen: ")))
-                    url = line.mid(8);
-            }
-            return !url.isEmpty() || sim.state() == QProcess::NotRunning;
-        }));
+        test::SimBus sim(QStringLiteral("1,5,9"), mode, {"--ph", "7,4,10"});
+        const QString url = sim.url();
         QVERIFY(url.startsWith(mode == QLatin1String("mbap") ? "mbap://" : "tcp://"));
         Cli cli;
         const Run r = cli.run({"scan", "--all", "--to", "12", "--json", "--port", url});
-        sim.terminate();
-        sim.waitForFinished();
         QCOMPARE(r.code, 0);
         QMap<int, double> found;
         bool several = false;
@@ -1584,6 +1651,272 @@ class tst_cli : public QObject {
         expectRun(cli.run({"read", "--port", target}), 4, "^$",
                   "^phcom-cli: cannot open " + QRegularExpression::escape(target) +
                       ": .+: check the gateway's address and port");
+    }
+
+    // The first Ctrl-C ends every command within a second, whatever the peer does, with the
+    // summary printed; also where the shell started the program with Ctrl-C ignored (a
+    // script's background job). A request on the wire at that moment is counted.
+    void ctrlCEnds_data() {
+        QTest::addColumn<QString>("peer"); // "broker": a mute one; "gateway": a mute one
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("ignored");
+        QTest::addColumn<QString>("when"); // stdout or stderr text awaited; "" after 1 s
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        const QString summary = R"(poll summary ---\nsent \d+, answered \d+, loss)";
+        QTest::newRow("poll --mqtt, broker mute, while it is waited for, ignored by the shell")
+            << "broker" << QStringList{"poll", "--interval", "100"} << true << "" << 2 << summary;
+        QTest::newRow("poll --mqtt, broker mute, while polling")
+            << "broker" << QStringList{"poll", "--interval", "100"} << false << "out:3" << 4
+            << summary;
+        QTest::newRow("poll --mqtt --count 3, broker mute, in the wait at the end")
+            << "broker" << QStringList{"poll", "--interval", "20", "--count", "3"} << false
+            << "out:3" << 4 << summary;
+        QTest::newRow("poll, gateway mute, request on the wire")
+            << "gateway" << QStringList{"poll", "--timeout", "20000"} << false << "" << 2
+            << R"(poll summary ---\nsent 1, answered 0, loss 0\.0 %\nerrors: none\n)"
+               R"(interrupted: 1 request on the wire at Ctrl-C)";
+        QTest::newRow("read, gateway a black hole, ignored by the shell")
+            << "black hole" << QStringList{"read"} << true << "" << 130 << "^$";
+        QTest::newRow("read, gateway mute, ignored by the shell")
+            << "gateway" << QStringList{"read", "--timeout", "20000"} << true << "" << 130 << "^$";
+    }
+    void ctrlCEnds() {
+        QFETCH(QString, peer);
+        QFETCH(QStringList, args);
+        QFETCH(bool, ignored);
+        QFETCH(QString, when);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        test::MutePeer mute;
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        Cli cli;
+        if (ignored)
+            cli.ignoreInterrupt();
+        std::optional<test::BlackHole> hole;
+        if (peer == QLatin1String("black hole"))
+            hole.emplace();
+        cli.start(args + (peer == QLatin1String("broker")
+                              ? line() + QStringList{"--mqtt", mute.url("mqtt")}
+                          : hole ? QStringList{"--port", hole->url("tcp")}
+                                 : QStringList{"--port", mute.url("tcp")}));
+        QByteArray seen;
+        if (when.startsWith(QLatin1String("err:")))
+            QVERIFY(cli.waitForErr(when.mid(4)));
+        else if (when.startsWith(QLatin1String("out:")))
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    seen += cli.process().readAllStandardOutput();
+                    return seen.count("(ok") >= when.mid(4).toInt();
+                },
+                10000));
+        else
+            QTest::qWait(1000);
+        QCOMPARE(cli.process().state(), QProcess::Running);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ::kill(pid_t(cli.process().processId()), SIGINT);
+        Run r = cli.finish(15000);
+        const qint64 tookMs = sinceSignal.elapsed();
+        r.out.prepend(QString::fromUtf8(seen));
+        // Within a second; twice that for a loaded machine, where the faults take 5 s or more.
+        QVERIFY2(
+            tookMs < 2000,
+            qPrintable(
+                QStringLiteral("ended %1 ms after Ctrl-C:\n%2%3").arg(tookMs).arg(r.out, r.err)));
+        QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + '\n' + r.out + r.err));
+        QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+    }
+
+    // --csv takes the file named, never what a symbolic link planted there points to.
+    void csvRefusesLinks_data() {
+        QTest::addColumn<QString>("target"); // the link's target, in the test's folder
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("dangling link") << "elsewhere.csv" << false;
+        QTest::newRow("link to an empty file") << "empty.csv" << true;
+    }
+    void csvRefusesLinks() {
+        QFETCH(QString, target);
+        QFETCH(bool, targetExists);
+        test::RateGate gate(sensor());
+        QVERIFY(gate.ok());
+        QTemporaryDir dir;
+        const QString to = dir.filePath(target);
+        if (targetExists) {
+            QFile f(to);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString link = dir.filePath(QStringLiteral("poll.csv"));
+        QVERIFY(QFile::link(to, link));
+        Cli cli;
+        const Run r = cli.run(
+            QStringList{"poll", "--count", "2", "--interval", "20", "--csv", link} + line());
+        expectRun(r, 1, "^$",
+                  "^phcom-cli: cannot record into " + QRegularExpression::escape(link) + ": " +
+                      QRegularExpression::escape(link) +
+                      R"( is a symbolic link, not used for safety \(it points to .*\))");
+        QCOMPARE(QFileInfo::exists(to), targetExists);
+        QCOMPARE(QFileInfo(to).size(), 0);
+    }
+
+    // What goes wrong over a network gateway is said in one line, in the network's words:
+    // a flood of garbage is cut to a readable length; silence and a lost connection are not
+    // blamed on a cable.
+    void networkFaultLines_data() {
+        QTest::addColumn<qsizetype>("flood");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("garbage flood")
+            << qsizetype(12000) << 3
+            << R"(^phcom-cli: bad reply \([\w:-]+\) on tcp://127\.0\.0\.1:\d+: )"
+               R"((5A ){1023}5A \.\.\. \(\d+ bytes in all, the first )"
+               R"(1024 shown\); check for noise)";
+        QTest::newRow("silence") << qsizetype(0) << 2
+                                 << R"(^phcom-cli: no reply from address 35 on tcp://127\.0\.0\.1:)"
+                                    R"(\d+ within 300 ms \(tries: 1\): check that the gateway)";
+    }
+    void networkFaultLines() {
+        QFETCH(qsizetype, flood);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        test::MutePeer peer(flood);
+        Cli cli;
+        const Run r =
+            cli.run({"read", "--address", "35", "--timeout", "300", "--port", peer.url("tcp")});
+        expectRun(r, code, "^$", err);
+        QVERIFY2(r.err.size() < 4200, qPrintable(QString::number(r.err.size())));
+        QVERIFY(!r.err.contains(QLatin1String("cable")) &&
+                !r.err.contains(QLatin1String("wiring and power:")));
+    }
+
+    // The address query never passes for a success where it is none: two sensors that both
+    // answer it, a standard Modbus TCP device that does not know it (exception 01), and a
+    // reply with more bytes than it should have, in any command.
+    void notASuccess_data() {
+        QTest::addColumn<QString>("peer"); // bus: phcom-sim with sensors 1 and 5; mbap; script
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("address get, two sensors")
+            << "bus" << QStringList{"address", "get"} << 3
+            << R"(^phcom-cli: more than one device answered the address query \(addresses 1, 5\))";
+        QTest::newRow("address get, two sensors, json")
+            << "bus" << QStringList{"address", "get", "--json"} << 3
+            << R"(^phcom-cli: more than one device answered)";
+        QTest::newRow("address get, Modbus TCP server")
+            << "mbap" << QStringList{"address", "get"} << 3
+            << R"(^phcom-cli: the device at mbap://127\.0\.0\.1:\d+ answered the address query )"
+               R"(with exception 01 \(ILLEGAL FUNCTION\))";
+        QTest::newRow("read, long reply")
+            << "script" << QStringList{"read"} << 3
+            << R"(^phcom-cli: the reply came with more than it should \(long\))";
+        QTest::newRow("param get, long reply")
+            << "script" << QStringList{"param", "get", "scale"} << 3
+            << R"(^phcom-cli: the reply came with more than it should \(long\))";
+    }
+    void notASuccess() {
+        QFETCH(QString, peer);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        Run r;
+        if (peer == QLatin1String("script")) {
+            // The sensor's own reply with two bytes more behind it.
+            const QByteArray reply =
+                args.first() == QLatin1String("read")
+                    ? QByteArray::fromHex("010306000100020003") + QByteArray::fromHex("0000")
+                    : QByteArray::fromHex("01030227100000");
+            std::vector<std::uint8_t> frame(reply.begin(), reply.end() - 2);
+            modbus::appendCrc(frame);
+            QByteArray whole(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+            r = againstScript({whole + QByteArray::fromHex("0000")}, args).run;
+        } else if (peer == QLatin1String("bus")) {
+            test::SimBus bus(QStringLiteral("1,5"), QStringLiteral("rtu"));
+            QVERIFY(!bus.url().isEmpty());
+            Cli cli;
+            r = cli.run(args + QStringList{"--port", bus.url()});
+        } else {
+            START_GATEWAY(g, peer);
+            Cli cli;
+            r = cli.run(args + QStringList{"--port", g.target});
+        }
+        expectRun(r, code, args.contains("--json") ? R"(^\{.*"addresses":\[1,5\].*"exit":3)" : "^$",
+                  err);
+        QVERIFY(!r.out.contains(QLatin1String("address=")));
+    }
+
+    // raw over Modbus TCP: the frame typed without its CRC goes whole behind the header, and
+    // the output shows what crossed the socket; a right CRC typed is left off (said), a wrong
+    // one is data, never an "ok".
+    void rawOverModbusTcp_data() {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString wire = R"(^sent:  01 03 00 00 00 03 \(no CRC\)\n  socket: 00 01 00 00 00 )"
+                             R"(06 01 03 00 00 00 03\nreply: 01 03 06 [0-9A-F ]{17} \(ok, )"
+                             R"([\d.]+ ms\)\n  socket: 00 01 00 00 00 09 01 03 06 )";
+        QTest::newRow("without CRC") << "01 03 00 00 00 03" << 0 << wire << "";
+        QTest::newRow("with its CRC") << "01 03 00 00 00 03 05 CB" << 0 << wire
+                                      << R"(^phcom-cli: the last two bytes typed are the frame's )"
+                                         R"(CRC, left off: Modbus TCP carries none\n$)";
+        QTest::newRow("with a wrong CRC")
+            << "01 03 00 00 00 03 05 CC" << 1 << "^$"
+            << R"(^phcom-cli: the last two bytes typed, 05 CC, are not the frame's CRC \(05 CB\))";
+    }
+    void rawOverModbusTcp() {
+        QFETCH(QString, frame);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        START_GATEWAY(g, QStringLiteral("mbap"));
+        Cli cli;
+        const Run r = cli.run({"raw", frame, "--port", g.target});
+        expectRun(r, code, out, err);
+    }
+
+    // scan finds a slave built on libmodbus wherever it sits in the sweep: such a slave takes
+    // the frame after an unanswered request to another station for that station's reply.
+    void scanFindsLibmodbusSlave_data() {
+        QTest::addColumn<QString>("simAddresses"); // the virtual sensors on the bus too
+        QTest::addColumn<QStringList>("range");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("after one silent address")
+            << "" << QStringList{"--from", "19", "--to", "20"} << QList<int>{20};
+        QTest::newRow("beside quick sensors")
+            << "1,5" << QStringList{"--all", "--from", "1", "--to", "30"} << QList<int>{1, 5, 20};
+    }
+    void scanFindsLibmodbusSlave() {
+#ifndef PHCOM_MODBUS_SLAVE_EXE
+        QSKIP("libmodbus-dev is not installed (tools/setup-debian.sh test)");
+#else
+        QFETCH(QString, simAddresses);
+        QFETCH(QStringList, range);
+        QFETCH(QList<int>, found);
+        PtyBus bus;
+        const QString tool = bus.drop();
+        BusDevice slave(QStringLiteral(PHCOM_MODBUS_SLAVE_EXE), {bus.drop(), "20"}, "ready");
+        QVERIFY(slave.ready());
+        std::optional<BusDevice> sensors;
+        if (!simAddresses.isEmpty()) {
+            sensors.emplace(
+                QStringLiteral(PHCOM_SIM_EXE),
+                QStringList{"--device", bus.drop(), "--address", simAddresses, "--frozen"},
+                "device: ");
+            QVERIFY(sensors->ready());
+        }
+        Cli cli;
+        const Run r =
+            cli.run(QStringList{"scan", "--rates", "19200", "--json", "--port", tool} + range);
+        QList<int> seen;
+        for (const QJsonObject& o : r.json())
+            if (o["found"].toBool())
+                seen << o["address"].toInt();
+        std::sort(seen.begin(), seen.end());
+        QVERIFY2(seen == found, qPrintable(r.out + r.err));
+        QCOMPARE(r.code, 0);
+#endif
     }
 };
 

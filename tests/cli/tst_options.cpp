@@ -185,7 +185,8 @@ class tst_options : public QObject {
                                                 << "ports takes no --port (see phcom-cli ports "
                                                    "--help)";
         QTest::newRow("--baud to scan") << QStringList{"scan", "--baud=9600"}
-                                        << "scan takes no --baud (see phcom-cli scan --help)";
+                                        << "scan takes no --baud: to search at 9600 baud only, "
+                                           "give --rates 9600";
         QTest::newRow("--no-reconnect to read")
             << QStringList{"read", "--no-reconnect"}
             << "read takes no --no-reconnect (see phcom-cli read --help)";

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -32,8 +33,15 @@ class Broker : public PeerProcess {
         return {};
     }
 
-    // A broker open to all, or only to `user` with `password`.
-    explicit Broker(const QString& user = {}, const QString& password = {}) {
+    // The files of a TLS listener.
+    struct Tls {
+        QString cert;
+        QString key;
+    };
+
+    // A broker open to all, or only to `user` with `password`; with `tls`, on TLS only.
+    explicit Broker(const QString& user = {}, const QString& password = {},
+                    const std::optional<Tls>& tls = {}) {
         port_ = freePort();
         // As root, mosquitto would become the user mosquitto, who cannot read this folder.
         const passwd* self = ::getpwuid(::getuid());
@@ -43,6 +51,9 @@ class Broker : public PeerProcess {
                                       "user %3\n")
                            .arg(port_)
                            .arg(dir_.path(), QString::fromLocal8Bit(self ? self->pw_name : "root"));
+        if (tls)
+            conf += QStringLiteral("certfile %1\nkeyfile %2\n").arg(tls->cert, tls->key);
+        tls_ = tls.has_value();
         if (user.isEmpty()) {
             conf += QStringLiteral("allow_anonymous true\n");
         } else {
@@ -58,7 +69,9 @@ class Broker : public PeerProcess {
         f.close();
         start();
     }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port_); }
+    QString url() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "mqtts" : "mqtt").arg(port_);
+    }
 
     // Starts it (again, on the same port); false, with problem() set, when it does not come up.
     bool start() {
@@ -85,6 +98,50 @@ class Broker : public PeerProcess {
 
   private:
     QTemporaryDir dir_;
+    bool tls_ = false;
+};
+
+// A certificate authority and the certificates it signs, made with the openssl command in a
+// folder of their own: for a broker's TLS listener and the CA file a client trusts.
+class TestCa {
+  public:
+    // Makes the CA's key and certificate (ca.pem); ok() tells whether it worked.
+    TestCa() {
+        ok_ = openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", path("ca.key"), "-out", path("ca.pem"), "-days", "2",
+                       "-subj", "/CN=phcom test CA"});
+    }
+    bool ok() const { return ok_; }
+    QString caFile() const { return path("ca.pem"); }
+    // A server certificate for `altName` ("IP:127.0.0.1", "DNS:broker.example"), signed by
+    // this CA: its certificate and key files.
+    std::optional<Broker::Tls> server(const QString& altName) {
+        const QString name = QString(altName).replace(QRegularExpression("\\W"), "_");
+        const Broker::Tls t{path(name + ".pem"), path(name + ".key")};
+        QFile ext(path(name + ".ext"));
+        if (!ext.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        ext.write(("subjectAltName=" + altName + "\n").toUtf8());
+        ext.close();
+        if (!openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", t.key, "-out", path(name + ".csr"), "-subj", "/CN=" + name}) ||
+            !openssl({"x509", "-req", "-in", path(name + ".csr"), "-CA", caFile(), "-CAkey",
+                      path("ca.key"), "-CAcreateserial", "-out", t.cert, "-days", "2", "-extfile",
+                      ext.fileName()}))
+            return std::nullopt;
+        return t;
+    }
+
+  private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    static bool openssl(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    QTemporaryDir dir_;
+    bool ok_ = false;
 };
 
 // One message as mosquitto_sub -d saw it: its topic, payload, and whether it came flagged as

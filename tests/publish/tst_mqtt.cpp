@@ -6,8 +6,10 @@
 #include "publish/mqttpublisher.h"
 #include "publish/settledflags.h"
 #include "rigs/rategate.h"
+#include "tests/cli/netpeers.h"
 #include "tests/publish/broker.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,6 +139,10 @@ class TstMqtt : public QObject {
                               << "";
         QTest::newRow("password, bad port") << "mqtt://u:secret@h:99999"
                                             << "";
+        QTest::newRow("bad port") << "mqtt://127.0.0.1:99999"
+                                  << "";
+        QTest::newRow("bad host") << "mqtt://bro ker"
+                                  << "";
     }
     void brokerUrl() {
         QFETCH(QString, text);
@@ -146,6 +152,9 @@ class TstMqtt : public QObject {
         QCOMPARE(url ? url->text() : QString(), parsed);
         QCOMPARE(error.isEmpty(), bool(url));
         QVERIFY(!error.contains(QLatin1String("secret")));
+        // Said in our words, not in QUrl's.
+        for (const char* leak : {"source was", "scheme =", "host ="})
+            QVERIFY2(!error.contains(QLatin1String(leak)), qPrintable(error));
     }
 
     void topics_data() {
@@ -293,6 +302,21 @@ class TstMqtt : public QObject {
         QVERIFY(broker.start());
         const Run r = cli.finish();
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        // The loss said when it began and when it ended, with nothing else on stderr.
+        const QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(said.size() == 2, qPrintable(r.err));
+        QVERIFY2(
+            QRegularExpression(R"(^phcom-cli: [\d:.]+ the MQTT broker at mqtt://\S+ went away )"
+                               R"(\(.+\): readings are queued \(up to 10000\) until it is )"
+                               R"(back$)")
+                .match(said[0])
+                .hasMatch(),
+            qPrintable(said[0]));
+        QVERIFY2(QRegularExpression(R"(^phcom-cli: [\d:.]+ the MQTT broker at mqtt://\S+ is back )"
+                                    R"(after [\d.]+ s: sending the \d+ messages queued$)")
+                     .match(said[1])
+                     .hasMatch(),
+                 qPrintable(said[1]));
         QVERIFY(sub.waitFor(readings, kCount, 30000));
         QTest::qWait(300); // any late duplicate
 
@@ -343,7 +367,14 @@ class TstMqtt : public QObject {
             << user + QStringList{"--mqtt-password", "wr0ng-secret"} << "" << 4;
         QTest::newRow("wrong password from the environment") << user << "wr0ng-secret" << 4;
         QTest::newRow("no user") << QStringList() << "" << 4;
+        QTest::newRow("wrong password, json")
+            << user + QStringList{"--mqtt-password", "wr0ng-secret", "--json"} << "" << 4;
         QTest::newRow("right password from the environment") << user << "s3cret-pw" << 0;
+        // PASSWORD_FILE: a file holding the row's password (and a line end).
+        QTest::newRow("right password from a file")
+            << user + QStringList{"--mqtt-password-file", "PASSWORD_FILE"} << "s3cret-pw" << 0;
+        QTest::newRow("wrong password from a file")
+            << user + QStringList{"--mqtt-password-file", "PASSWORD_FILE"} << "wr0ng-secret" << 4;
     }
     void refused() {
         REQUIRE_BROKER();
@@ -355,8 +386,15 @@ class TstMqtt : public QObject {
         test::RateGate gate(test::frozenSensor(19200, kAddress));
         QVERIFY(gate.ok());
         QMap<QString, QString> env;
-        if (!envPassword.isEmpty())
+        QTemporaryDir dir;
+        if (const qsizetype at = args.indexOf(QStringLiteral("PASSWORD_FILE")); at >= 0) {
+            args[at] = dir.filePath(QStringLiteral("password"));
+            QFile f(args[at]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(envPassword.toUtf8() + "\n");
+        } else if (!envPassword.isEmpty()) {
             env.insert(QStringLiteral("PHCOM_MQTT_PASSWORD"), envPassword);
+        }
         Cli cli(env);
         const Run r = cli.run(
             QStringList{"poll", "--count", "2", "--interval", "20", "--mqtt", broker.url()} + args +
@@ -369,13 +407,25 @@ class TstMqtt : public QObject {
             QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
             return;
         }
-        QVERIFY2(QRegularExpression(QStringLiteral("^phcom-cli: the MQTT broker at %1 refused "
-                                                   "user '(phcom)?': .*not authori[sz]ed.*\n$")
-                                        .arg(QRegularExpression::escape(broker.url())))
-                     .match(r.err)
-                     .hasMatch(),
-                 qPrintable(r.err));
-        QVERIFY(r.out.isEmpty()); // nothing was polled
+        const QString refusal =
+            args.contains(QStringLiteral("--mqtt-user"))
+                ? QStringLiteral("refused user 'phcom'")
+                : QStringLiteral("refused a login without a user name \\(give --mqtt-user or "
+                                 "set PHCOM_MQTT_USER\\)");
+        const QString line = QStringLiteral("phcom-cli: the MQTT broker at %1 %2: .*not "
+                                            "authori[sz]ed.*")
+                                 .arg(QRegularExpression::escape(broker.url()), refusal);
+        QVERIFY2(QRegularExpression("^" + line + "\n$").match(r.err).hasMatch(), qPrintable(r.err));
+        if (!args.contains(QStringLiteral("--json"))) {
+            QVERIFY(r.out.isEmpty()); // nothing was polled
+            return;
+        }
+        // The same line is the "error" of the one object on stdout.
+        const QJsonObject j = json(r.out.toUtf8());
+        QCOMPARE(j["exit"].toInt(), 4);
+        QVERIFY2(
+            QRegularExpression("^" + line.mid(11) + "$").match(j["error"].toString()).hasMatch(),
+            qPrintable(r.out));
     }
 
     // With no broker there, the readings wait in a queue of the size asked for, the oldest
@@ -388,10 +438,12 @@ class TstMqtt : public QObject {
         const Run r = cli.run(
             QStringList{"poll", "--count", "12", "--fast", "--mqtt", nobody, "--mqtt-queue", "5"} +
             line());
-        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        // Nothing delivered: the exit status says so, after the summary.
+        QVERIFY2(r.code == 4, qPrintable(r.out + r.err));
         QVERIFY2(QRegularExpression(QStringLiteral("^phcom-cli: the MQTT broker at %1 is not "
                                                    "there yet \\(.+\\): the readings wait for "
-                                                   "it\n$")
+                                                   "it\nphcom-cli: none of the 12 readings "
+                                                   "reached the MQTT broker at %1\n$")
                                         .arg(QRegularExpression::escape(nobody)))
                      .match(r.err)
                      .hasMatch(),
@@ -408,6 +460,14 @@ class TstMqtt : public QObject {
         QTest::addColumn<QString>("err");
         QTest::newRow("scheme") << QStringList{"--mqtt", "http://h"} << "is not a broker address";
         QTest::newRow("option alone") << QStringList{"--mqtt-user", "u"} << "go with --mqtt URL";
+        QTest::newRow("missing password file")
+            << QStringList{"--mqtt", "mqtt://127.0.0.1:1", "--mqtt-password-file",
+                           "/nonexistent/pw"}
+            << "cannot read the password file /nonexistent/pw: there is no such file";
+        QTest::newRow("password twice")
+            << QStringList{"--mqtt", "mqtt://127.0.0.1:1", "--mqtt-password-file",
+                           "/x",     "--mqtt-password",    "y"}
+            << "poll takes --mqtt-password or --mqtt-password-file, not both";
         QTest::newRow("unreadable CA")
             << QStringList{"--mqtt", "mqtts://127.0.0.1:1", "--mqtt-ca", "/nonexistent/ca.pem"}
             << "cannot read the CA file /nonexistent/ca.pem";
@@ -421,6 +481,112 @@ class TstMqtt : public QObject {
         const Run r = cli.run(QStringList{"poll", "--count", "1"} + args + line());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(err) && r.err.count(u'\n') == 1, qPrintable(r.err));
+    }
+
+    // mqtts:// to a broker whose certificate fails a TLS check: the check named, for the
+    // name asked for, and the run ends as at a refused login (exit 4, nothing polled).
+    void tlsChecks_data() {
+        QTest::addColumn<QString>("altName"); // the broker's certificate is for it
+        QTest::addColumn<bool>("trusted");    // --mqtt-ca names the CA that signed it
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("signed, for 127.0.0.1") << "IP:127.0.0.1" << true << 0 << "^$";
+        QTest::newRow("CA that did not sign")
+            << "IP:127.0.0.1" << false << 4
+            << R"(^phcom-cli: the MQTT broker at mqtts://127\.0\.0\.1:\d+ is not the one asked )"
+               R"(for: TLS: the certificate it showed for 127\.0\.0\.1 is not signed by a CA in )"
+               R"(\S+other/ca\.pem, or has expired \(the certificate chain check failed\)\n$)";
+        QTest::newRow("for another name")
+            << "DNS:broker.example" << true << 4
+            << R"(^phcom-cli: the MQTT broker at mqtts://127\.0\.0\.1:\d+ is not the one asked )"
+               R"(for: TLS: the certificate it showed is not for 127\.0\.0\.1 \(the host name )"
+               R"(check failed\)\n$)";
+    }
+    void tlsChecks() {
+        REQUIRE_BROKER();
+        QFETCH(QString, altName);
+        QFETCH(bool, trusted);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        test::TestCa ca;
+        test::TestCa other;
+        QVERIFY(ca.ok() && other.ok());
+        const auto tls = ca.server(altName);
+        QVERIFY(tls);
+        test::Broker broker({}, {}, tls);
+        QVERIFY2(broker.problem().isEmpty(), qPrintable(broker.problem()));
+        test::RateGate gate(test::frozenSensor(19200, kAddress));
+        QVERIFY(gate.ok());
+        // The untrusted CA's file lies in a folder named "other", for the message to tell.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
+        const QString otherCa = dir.filePath(QStringLiteral("other/ca.pem"));
+        QVERIFY(QFile::copy(other.caFile(), otherCa));
+        Cli cli;
+        const Run r =
+            cli.run(QStringList{"poll", "--count", "2", "--interval", "20", "--mqtt", broker.url(),
+                                "--mqtt-ca", trusted ? ca.caFile() : otherCa} +
+                    line());
+        QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + r.out + r.err));
+        QVERIFY2(QRegularExpression(err).match(r.err).hasMatch(), qPrintable(r.err));
+        if (code == 0)
+            QVERIFY(r.out.contains(QLatin1String("2 readings published, 2 delivered")));
+        else
+            QVERIFY(r.out.isEmpty()); // nothing was polled
+    }
+
+    // Several addresses: each sensor has its own topics, status, discovery, summary and last
+    // will, whether the poll ends or dies.
+    void severalAddresses_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("ended") << false;
+        QTest::newRow("killed") << true;
+    }
+    void severalAddresses() {
+        REQUIRE_BROKER();
+        QFETCH(bool, killed);
+        test::Broker broker;
+        QVERIFY2(broker.problem().isEmpty(), qPrintable(broker.problem()));
+        test::Subscriber sub(broker, {"phcom/#", "homeassistant/#"});
+        QVERIFY(sub.subscribed());
+        test::SimBus bus(QStringLiteral("1,5"), QStringLiteral("rtu"), {"--ph", "7,4"});
+        QVERIFY(!bus.url().isEmpty());
+        Cli cli;
+        cli.start({"poll", "--port", bus.url(), "--address", "1,5", "--interval", "50", "--mqtt",
+                   broker.url(), "--mqtt-tag", "bus", "--mqtt-discovery", "--count",
+                   killed ? "1000000" : "3"});
+        const QString base = QStringLiteral("phcom/bus/%1/");
+        for (int a : {1, 5})
+            QVERIFY(sub.waitFor(base.arg(a) + "reading", 3));
+        if (killed)
+            ::kill(pid_t(cli.process().processId()), SIGKILL);
+        const Run r = cli.finish();
+        if (!killed)
+            QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        for (int a : {1, 5}) {
+            for (const test::Arrival& reading : sub.on(base.arg(a) + "reading")) {
+                const QJsonObject j = json(reading.payload);
+                QCOMPARE(j["address"].toInt(), a);
+                QCOMPARE(j["ph"].toDouble(), a == 1 ? 7.0 : 4.0);
+            }
+            QVERIFY(sub.waitFor(base.arg(a) + "status", 2));
+            QCOMPARE(sub.on(base.arg(a) + "status").first().payload, QByteArray("online"));
+            QCOMPARE(sub.on(base.arg(a) + "status").last().payload, QByteArray("offline"));
+            if (killed) {
+                QVERIFY(sub.on(base.arg(a) + "summary").isEmpty());
+            } else {
+                QVERIFY(sub.waitFor(base.arg(a) + "summary", 1));
+                const QJsonObject summary = json(sub.on(base.arg(a) + "summary").first().payload);
+                QCOMPARE(summary["sent"].toInt(), 3);
+                QCOMPARE(summary["mqtt"]["readings"].toInt(), 3);
+            }
+        }
+        // Discovery: a pH and a mV entity for each sensor, read from its own topics.
+        QSet<QString> stateTopics;
+        for (const test::Arrival& a : sub.arrivals())
+            if (a.topic.startsWith(QLatin1String("homeassistant/")))
+                stateTopics << json(a.payload)["state_topic"].toString();
+        QCOMPARE(stateTopics, (QSet<QString>{base.arg(1) + "reading", base.arg(5) + "reading"}));
     }
 };
 
