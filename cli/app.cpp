@@ -1148,6 +1148,8 @@ class Runner {
 } // namespace
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.value(0) == QLatin1String("records"))
+        return runRecords(args.mid(1), out, err);
     const Parsed p = parseArguments(args);
     if (!p.error.isEmpty()) {
         err << "phcom-cli: " << p.error << Qt::endl;

@@ -1,6 +1,7 @@
 #include "records/entry.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 
 namespace phcom::records {
 
@@ -47,6 +48,50 @@ std::optional<Verdict> verdictOf(const Entry& entry) {
         if (c->outcome.result)
             return c->outcome.result->verdict;
     return std::nullopt;
+}
+
+QJsonObject toJson(const Entry& e) {
+    auto optional = [](const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    QJsonArray calibration[2];
+    for (int i = 0; i < kCalibrationRows; ++i) {
+        calibration[0].append(optional(e.calibrationStart.registers[std::size_t(i)]));
+        calibration[1].append(optional(e.calibrationEnd.registers[std::size_t(i)]));
+    }
+    QJsonArray writes;
+    for (const WriteEntry& w : e.writes)
+        writes.append(toJson(w));
+    QJsonArray checks;
+    for (const ElectrodeCheckRecord& c : e.electrodeChecks)
+        checks.append(toJson(c));
+    const auto verdict = verdictOf(e);
+    return QJsonObject{
+        {"document", e.document},
+        {"jsonSha256", e.jsonSha256},
+        {"htmlSha256", e.htmlSha256},
+        {"jsonPath", e.jsonPath},
+        {"htmlPath", e.htmlPath},
+        {"startedAt", timeToJson(e.startedAt)},
+        {"endedAt", timeToJson(e.endedAt)},
+        {"toolVersion", e.toolVersion},
+        {"sensorModel", e.identity.sensorModel},
+        {"serialNumber", e.identity.serialNumber},
+        {"customer", e.identity.customer},
+        {"site", e.identity.site},
+        {"technician", e.identity.technician},
+        {"port", e.port},
+        {"portDevice", e.portDevice},
+        {"baudRate", e.baudRate},
+        {"framing", e.framing},
+        {"addressBefore", optional(e.addressBefore)},
+        {"addressAfter", optional(e.addressAfter)},
+        {"calibrationStart", calibration[0]},
+        {"calibrationEnd", calibration[1]},
+        {"writes", writes},
+        {"electrodeChecks", checks},
+        {"statistics", e.statistics ? QJsonValue(toJson(*e.statistics)) : QJsonValue()},
+        {"linkLosses", e.linkLosses},
+        {"verdict", verdict ? QJsonValue(verdictKey(*verdict)) : QJsonValue()},
+    };
 }
 
 std::optional<Verdict> verdictFromKey(const QString& key) {

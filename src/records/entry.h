@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -65,6 +66,9 @@ struct Filter {
     std::optional<commissioning::Verdict> verdict;
     bool operator==(const Filter&) const = default;
 };
+
+// The entry as JSON: every field, times in UTC as the record files have them.
+QJsonObject toJson(const Entry& entry);
 
 // The verdict named by its key ("good", "clean-or-check", "replace"); none for anything else.
 std::optional<commissioning::Verdict> verdictFromKey(const QString& key);

@@ -1,5 +1,7 @@
 #include "records/history.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,27 @@ Estimate estimateCrossing(std::span<const CheckPoint> checks, double limitPercen
     const double years = (limitPercent - a) / b;
     e.crossing = origin.addMSecs(qint64(std::llround(years * kMsPerYear)));
     return e;
+}
+
+QString estimateText(const Estimate& e, double limitPercent) {
+    auto tr = [](const char* text) { return QCoreApplication::translate("Records", text); };
+    switch (e.kind) {
+    case Estimate::Kind::TooFew:
+        return tr("检查少于 %1 次，无法估计").arg(kMinChecksForEstimate);
+    case Estimate::Kind::NoDecline:
+        return tr("未测得斜率下降（%1 次检查，离散 ±%2 %）")
+            .arg(e.checks)
+            .arg(e.spreadPercent, 0, 'f', 1);
+    case Estimate::Kind::Crossing:
+        break;
+    }
+    return tr("估计斜率约于 %1 降至 %2 %（%3 次检查的最小二乘直线，每年 %4 %，离散 ±%5 "
+              "%；仅为估计）")
+        .arg(e.crossing.toLocalTime().date().toString(Qt::ISODate))
+        .arg(limitPercent, 0, 'f', 0)
+        .arg(e.checks)
+        .arg(e.percentPerYear, 0, 'f', 1)
+        .arg(e.spreadPercent, 0, 'f', 1);
 }
 
 } // namespace phcom::records

@@ -67,4 +67,9 @@ inline constexpr double kReplaceLimitPercent = 90;
 Estimate estimateCrossing(std::span<const CheckPoint> checks,
                           double limitPercent = kReplaceLimitPercent);
 
+// The estimate in a sentence, as the window and the command line say it: the date the line
+// reaches the limit, with the spread of the checks about it and the word that it is an
+// estimate; or "no decline measured"; or why there is none.
+QString estimateText(const Estimate& estimate, double limitPercent = kReplaceLimitPercent);
+
 } // namespace phcom::records

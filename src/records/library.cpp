@@ -93,13 +93,6 @@ std::optional<int> intOrNone(const QVariant& v) {
     return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
 }
 
-QJsonArray calibrationJson(const Calibration& c) {
-    QJsonArray a;
-    for (const auto& r : c.registers)
-        a.append(r ? QJsonValue(*r) : QJsonValue(QJsonValue::Null));
-    return a;
-}
-
 Calibration calibrationFrom(const QJsonValue& v) {
     Calibration c;
     const QJsonArray a = v.toArray();
@@ -110,13 +103,7 @@ Calibration calibrationFrom(const QJsonValue& v) {
 }
 
 QVariantList rowOf(const Entry& e) {
-    QJsonArray writes;
-    for (const WriteEntry& w : e.writes)
-        writes.append(toJson(w));
-    QJsonArray checks;
-    for (const ElectrodeCheckRecord& c : e.electrodeChecks)
-        checks.append(toJson(c));
-    const auto verdict = verdictOf(e);
+    const QJsonObject json = toJson(e); // the parts kept as JSON
     const QDateTime localStart = e.startedAt.toLocalTime();
     QVariantList row{e.jsonSha256,
                      e.document,
@@ -140,13 +127,13 @@ QVariantList rowOf(const Entry& e) {
                      e.framing,
                      optionalInt(e.addressBefore),
                      optionalInt(e.addressAfter),
-                     compact(calibrationJson(e.calibrationStart)),
-                     compact(calibrationJson(e.calibrationEnd)),
-                     compact(writes),
-                     compact(checks),
-                     e.statistics ? compact(toJson(*e.statistics)) : QStringLiteral("null"),
+                     compact(json.value("calibrationStart")),
+                     compact(json.value("calibrationEnd")),
+                     compact(json.value("writes")),
+                     compact(json.value("electrodeChecks")),
+                     compact(json.value("statistics")),
                      e.linkLosses,
-                     verdict ? verdictKey(*verdict) : QString()};
+                     json.value("verdict").toString()};
     // Texts are never NULL in the tables: a null QString binds as NULL.
     for (QVariant& v : row)
         if (v.typeId() == QMetaType::QString && v.toString().isNull())
