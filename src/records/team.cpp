@@ -106,10 +106,12 @@ bool TeamLibrary::open(const TeamAddress& address, int timeoutSeconds) {
     return true;
 }
 
-PushReport push(Library& local, TeamLibrary& team, int batchSize) {
+PushReport push(Library& local, TeamLibrary& team, int batchSize,
+                const std::function<void(int done, int total)>& progress) {
     PushReport report;
     const QString key = team.address().text();
     QStringList queue = local.unpushed(key);
+    const int total = int(queue.size());
     while (!queue.isEmpty()) {
         const QStringList batch = queue.mid(0, batchSize);
         const std::vector<Entry> entries = local.byHashes(batch);
@@ -126,6 +128,8 @@ PushReport push(Library& local, TeamLibrary& team, int batchSize) {
         report.sent += added;
         report.alreadyThere += int(batch.size()) - added;
         queue = queue.mid(batch.size());
+        if (progress)
+            progress(total - int(queue.size()), total);
     }
     report.waiting = int(queue.size());
     return report;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The team's records library: a PostgreSQL database that technicians' local libraries push
@@ -58,6 +59,8 @@ struct PushReport {
 // Sends the local records `team` has not had from here, a batch at a time: a batch is marked
 // sent only once the team library has committed it, so a connection lost halfway loses and
 // doubles nothing (the team keeps one row per record hash).
-PushReport push(Library& local, TeamLibrary& team, int batchSize = 100);
+// `progress` is told after each batch how many of how many have gone.
+PushReport push(Library& local, TeamLibrary& team, int batchSize = 100,
+                const std::function<void(int done, int total)>& progress = {});
 
 } // namespace phcom::records
