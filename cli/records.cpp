@@ -29,8 +29,9 @@ namespace {
 using namespace records;
 using commissioning::Verdict;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("phcom-cli", text);
+// The command line's own texts are English (those of the library come translated).
+QString en(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 const char* const kUsageText =
@@ -73,7 +74,7 @@ Args parse(const QStringList& args) {
             a.csv = true;
         else if (valued.contains(w)) {
             if (i + 1 >= args.size()) {
-                a.error = tr("%1 needs a value").arg(w);
+                a.error = en("%1 needs a value").arg(w);
                 return a;
             }
             const QString v = args[++i];
@@ -92,15 +93,15 @@ Args parse(const QStringList& args) {
             else if (w == QLatin1String("--verdict")) {
                 a.filter.verdict = verdictFromKey(v);
                 if (!a.filter.verdict)
-                    a.error = tr("--verdict takes good, clean-or-check or replace");
+                    a.error = en("--verdict takes good, clean-or-check or replace");
             } else {
                 const QDate d = QDate::fromString(v, Qt::ISODate);
                 if (!d.isValid())
-                    a.error = tr("%1 takes a date as YYYY-MM-DD").arg(w);
+                    a.error = en("%1 takes a date as YYYY-MM-DD").arg(w);
                 (w == QLatin1String("--from") ? a.filter.from : a.filter.to) = d;
             }
         } else if (w.startsWith(QLatin1String("--")))
-            a.error = tr("records takes no %1").arg(w);
+            a.error = en("records takes no %1").arg(w);
         else if (a.command.isEmpty())
             a.command = w;
         else
@@ -116,18 +117,6 @@ QString csvField(const QString& text) {
         return text;
     return QLatin1Char('"') + QString(text).replace(u'"', QStringLiteral("\"\"")) +
            QLatin1Char('"');
-}
-
-QString localTime(const QDateTime& t) {
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-}
-
-// The last check with figures, as the list shows it.
-const commissioning::ElectrodeResult* lastResult(const Entry& e) {
-    for (auto c = e.electrodeChecks.rbegin(); c != e.electrodeChecks.rend(); ++c)
-        if (c->outcome.result)
-            return &*c->outcome.result;
-    return nullptr;
 }
 
 QString calibrationText(const commissioning::Calibration& c) {
@@ -214,7 +203,7 @@ class Records {
         for (const Entry& e : entries) {
             const auto* r = lastResult(e);
             const auto verdict = verdictOf(e);
-            out_ << e.document << "  " << localTime(e.startedAt) << "  "
+            out_ << e.document << "  " << shownTime(e.startedAt) << "  "
                  << (e.identity.serialNumber.isEmpty() ? QStringLiteral("-")
                                                        : e.identity.serialNumber)
                  << "  " << e.identity.customer << " / " << e.identity.site << "  "
@@ -224,7 +213,7 @@ class Records {
                              : QString())
                  << '\n';
         }
-        err_ << tr("records: %1").arg(entries.size()) << Qt::endl;
+        err_ << en("records: %1").arg(entries.size()) << Qt::endl;
         return kDone;
     }
 
@@ -295,32 +284,32 @@ class Records {
     int show() {
         const auto e = local_.find(a_.words.front());
         if (!e)
-            return fail(tr("no record %1 (or more than one starts so)").arg(a_.words.front()));
+            return fail(en("no record %1 (or more than one starts so)").arg(a_.words.front()));
         if (a_.json) {
             out_ << QJsonDocument(toJson(*e)).toJson(QJsonDocument::Indented) << Qt::flush;
             return kDone;
         }
         const auto& id = e->identity;
-        out_ << tr("document      %1").arg(e->document) << '\n'
-             << tr("started       %1").arg(localTime(e->startedAt)) << '\n'
-             << tr("ended         %1").arg(localTime(e->endedAt)) << '\n'
-             << tr("sensor        %1, %2").arg(id.sensorModel, id.serialNumber) << '\n'
-             << tr("customer      %1, %2").arg(id.customer, id.site) << '\n'
-             << tr("technician    %1").arg(id.technician) << '\n'
-             << tr("port          %1 = %2, %3 %4")
+        out_ << en("document      %1").arg(e->document) << '\n'
+             << en("started       %1").arg(shownTime(e->startedAt)) << '\n'
+             << en("ended         %1").arg(shownTime(e->endedAt)) << '\n'
+             << en("sensor        %1, %2").arg(id.sensorModel, id.serialNumber) << '\n'
+             << en("customer      %1, %2").arg(id.customer, id.site) << '\n'
+             << en("technician    %1").arg(id.technician) << '\n'
+             << en("port          %1 = %2, %3 %4")
                     .arg(e->port, e->portDevice)
                     .arg(e->baudRate)
                     .arg(e->framing)
              << '\n'
-             << tr("address       %1 -> %2")
+             << en("address       %1 -> %2")
                     .arg(optionalText(e->addressBefore), optionalText(e->addressAfter))
              << '\n'
-             << tr("calibration   %1 -> %2")
+             << en("calibration   %1 -> %2")
                     .arg(calibrationText(e->calibrationStart), calibrationText(e->calibrationEnd))
              << '\n';
         for (const auto& w : e->writes)
-            out_ << tr("written       %1 %2 = %3 (%4)")
-                        .arg(localTime(w.time), commissioning::parameterLabel(w.parameter),
+            out_ << en("written       %1 %2 = %3 (%4)")
+                        .arg(shownTime(w.time), commissioning::parameterLabel(w.parameter),
                              commissioning::parameterText(w.parameter, w.registerValue),
                              commissioning::replyLabel(w.reply))
                  << '\n';
@@ -333,9 +322,9 @@ class Records {
                                .arg(i < c.lots.size() && !c.lots[i].isEmpty()
                                         ? QStringLiteral(" lot ") + c.lots[i]
                                         : QString());
-            out_ << tr("electrode     %1  %2").arg(localTime(c.time), buffers.join(u';')) << '\n';
+            out_ << en("electrode     %1  %2").arg(shownTime(c.time), buffers.join(u';')) << '\n';
             if (const auto& r = c.outcome.result)
-                out_ << tr("              slope %1 mV/pH (%2 %), offset %3 mV: %4")
+                out_ << en("              slope %1 mV/pH (%2 %), offset %3 mV: %4")
                             .arg(r->slopeMvPerPh, 0, 'f', 2)
                             .arg(r->slopePercent, 0, 'f', 1)
                             .arg(r->offsetMv, 0, 'f', 1)
@@ -345,7 +334,7 @@ class Records {
                 out_ << "              " << commissioning::refusalLabel(*c.outcome.refusal) << '\n';
         }
         if (const auto& s = e->statistics)
-            out_ << tr("link          %1 requests, %2 valid, %3 CRC errors, %4 no reply, "
+            out_ << en("link          %1 requests, %2 valid, %3 CRC errors, %4 no reply, "
                        "%5 losses")
                         .arg(s->requests)
                         .arg(s->validReplies)
@@ -353,9 +342,9 @@ class Records {
                         .arg(s->noReply)
                         .arg(e->linkLosses)
                  << '\n';
-        out_ << tr("files         %1 (sha256 %2)").arg(e->jsonPath, e->jsonSha256) << '\n';
+        out_ << en("files         %1 (sha256 %2)").arg(e->jsonPath, e->jsonSha256) << '\n';
         if (!e->htmlPath.isEmpty())
-            out_ << tr("              %1 (sha256 %2)").arg(e->htmlPath, e->htmlSha256) << '\n';
+            out_ << en("              %1 (sha256 %2)").arg(e->htmlPath, e->htmlSha256) << '\n';
         out_ << Qt::flush;
         return kDone;
     }
@@ -400,18 +389,18 @@ class Records {
             return kDone;
         }
         if (h.checks.empty() && h.calibrations.empty())
-            return fail(tr("no record of %1").arg(tag));
+            return fail(en("no record of %1").arg(tag));
         for (const CheckPoint& c : h.checks)
-            out_ << localTime(c.time) << "  "
-                 << tr("slope %1 % (%2 mV/pH), offset %3 mV  %4  %5")
+            out_ << shownTime(c.time) << "  "
+                 << en("slope %1 % (%2 mV/pH), offset %3 mV  %4  %5")
                         .arg(c.slopePercent, 0, 'f', 1)
                         .arg(c.slopeMvPerPh, 0, 'f', 2)
                         .arg(c.offsetMv, 0, 'f', 1)
                         .arg(commissioning::verdictLabel(c.verdict), c.document)
                  << '\n';
         for (const CalibrationPoint& c : h.calibrations)
-            out_ << localTime(c.time) << "  "
-                 << tr("calibration %1  %2").arg(calibrationText(c.calibration), c.document)
+            out_ << shownTime(c.time) << "  "
+                 << en("calibration %1  %2").arg(calibrationText(c.calibration), c.document)
                  << '\n';
         out_ << estimateText(estimate) << Qt::endl;
         return kDone;
@@ -419,9 +408,9 @@ class Records {
 
     void sayRefusals(const ImportReport& report) {
         for (const auto& r : report.refused)
-            err_ << tr("refused %1: %2").arg(QDir::toNativeSeparators(r.path), r.reason)
+            err_ << en("refused %1: %2").arg(QDir::toNativeSeparators(r.path), r.reason)
                  << Qt::endl;
-        out_ << tr("added %1, skipped %2 (already in the library), refused %3")
+        out_ << en("added %1, skipped %2 (already in the library), refused %3")
                     .arg(report.added)
                     .arg(report.skipped)
                     .arg(report.refused.size())
@@ -444,7 +433,7 @@ class Records {
         QString keptAs;
         const ImportReport report = rebuild(a_.library, folders, &keptAs);
         if (!keptAs.isEmpty())
-            err_ << tr("the former library is kept as %1").arg(QDir::toNativeSeparators(keptAs))
+            err_ << en("the former library is kept as %1").arg(QDir::toNativeSeparators(keptAs))
                  << Qt::endl;
         sayRefusals(report);
         return report.error.isEmpty() ? kDone : fail(report.error);
@@ -452,15 +441,15 @@ class Records {
 
     int pushToTeam() {
         if (a_.team.isEmpty())
-            return fail(tr("push needs --team URL (or PHCOM_RECORDS_TEAM)"));
+            return fail(en("push needs --team URL (or PHCOM_RECORDS_TEAM)"));
         QString why;
         const auto address = parseTeamUrl(a_.team, &why);
         if (!address)
             return fail(why);
         if (!team_.open(*address))
-            return fail(team_.errorString() + tr(" (the records stay queued)"));
+            return fail(team_.errorString() + en(" (the records stay queued)"));
         const PushReport report = push(local_, team_);
-        out_ << tr("pushed %1, already there %2, still queued %3")
+        out_ << en("pushed %1, already there %2, still queued %3")
                     .arg(report.sent)
                     .arg(report.alreadyThere)
                     .arg(report.waiting)

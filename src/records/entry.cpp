@@ -43,11 +43,20 @@ Entry entryOf(const Record& record, const QByteArray& jsonBytes, const QString& 
     return e;
 }
 
-std::optional<Verdict> verdictOf(const Entry& entry) {
+const ElectrodeResult* lastResult(const Entry& entry) {
     for (auto c = entry.electrodeChecks.rbegin(); c != entry.electrodeChecks.rend(); ++c)
         if (c->outcome.result)
-            return c->outcome.result->verdict;
-    return std::nullopt;
+            return &*c->outcome.result;
+    return nullptr;
+}
+
+std::optional<Verdict> verdictOf(const Entry& entry) {
+    const ElectrodeResult* r = lastResult(entry);
+    return r ? std::optional<Verdict>(r->verdict) : std::nullopt;
+}
+
+QString shownTime(const QDateTime& t) {
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
 QJsonObject toJson(const Entry& e) {

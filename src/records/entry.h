@@ -55,6 +55,12 @@ Entry entryOf(const commissioning::Record& record, const QByteArray& jsonBytes,
 // check gave figures.
 std::optional<commissioning::Verdict> verdictOf(const Entry& entry);
 
+// The figures of the entry's last electrode check that gave some; null when none did.
+const commissioning::ElectrodeResult* lastResult(const Entry& entry);
+
+// A time as lists show it: local, to the minute ("2025-03-14 09:30"); "" when invalid.
+QString shownTime(const QDateTime& time);
+
 // What a list asks for. Texts match anywhere in the field, in any case; empty matches all.
 struct Filter {
     QString tag; // serial number or tag

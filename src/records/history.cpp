@@ -35,13 +35,20 @@ History historyOf(const QString& tag, const std::vector<Entry>& entries) {
     return h;
 }
 
+namespace {
+constexpr double kMsPerYear = 365.25 * 24 * 3600 * 1000;
+}
+
+double lineAt(const Estimate& e, const QDateTime& time) {
+    return e.percentAtOrigin + e.percentPerYear * double(e.origin.msecsTo(time)) / kMsPerYear;
+}
+
 Estimate estimateCrossing(std::span<const CheckPoint> checks, double limitPercent) {
     Estimate e;
     e.checks = int(checks.size());
     if (e.checks < kMinChecksForEstimate)
         return e;
     // x in years from the first check, which keeps the sums well conditioned.
-    constexpr double kMsPerYear = 365.25 * 24 * 3600 * 1000;
     const QDateTime origin =
         std::min_element(checks.begin(), checks.end(), [](const auto& a, const auto& b) {
             return a.time < b.time;
@@ -70,6 +77,8 @@ Estimate estimateCrossing(std::span<const CheckPoint> checks, double limitPercen
         const double r = c.slopePercent - (a + b * x);
         sse += r * r;
     }
+    e.origin = origin;
+    e.percentAtOrigin = a;
     e.percentPerYear = b;
     e.spreadPercent = std::sqrt(sse / (n - 2 > 0 ? n - 2 : 1));
     e.slopeUncertainty = e.spreadPercent / std::sqrt(sxx);
@@ -82,19 +91,20 @@ Estimate estimateCrossing(std::span<const CheckPoint> checks, double limitPercen
 }
 
 QString estimateText(const Estimate& e, double limitPercent) {
-    auto tr = [](const char* text) { return QCoreApplication::translate("Records", text); };
     switch (e.kind) {
     case Estimate::Kind::TooFew:
-        return tr("检查少于 %1 次，无法估计").arg(kMinChecksForEstimate);
+        return QCoreApplication::translate("Records", "检查少于 %1 次，无法估计")
+            .arg(kMinChecksForEstimate);
     case Estimate::Kind::NoDecline:
-        return tr("未测得斜率下降（%1 次检查，离散 ±%2 %）")
+        return QCoreApplication::translate("Records", "未测得斜率下降（%1 次检查，离散 ±%2 %）")
             .arg(e.checks)
             .arg(e.spreadPercent, 0, 'f', 1);
     case Estimate::Kind::Crossing:
         break;
     }
-    return tr("估计斜率约于 %1 降至 %2 %（%3 次检查的最小二乘直线，每年 %4 %，离散 ±%5 "
-              "%；仅为估计）")
+    return QCoreApplication::translate(
+               "Records", "估计斜率约于 %1 降至 %2 %（%3 次检查的最小二乘直线，每年 %4 %，离散 ±%5 "
+                          "%；仅为估计）")
         .arg(e.crossing.toLocalTime().date().toString(Qt::ISODate))
         .arg(limitPercent, 0, 'f', 0)
         .arg(e.checks)

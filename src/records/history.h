@@ -52,6 +52,8 @@ struct Estimate {
     Kind kind = Kind::TooFew;
     int checks = 0;
     QDateTime crossing;          // where the line reaches the limit (Crossing only)
+    QDateTime origin;            // the first check: the line is percentAtOrigin +
+    double percentAtOrigin = 0;  // percentPerYear * years since origin
     double percentPerYear = 0;   // the line's slope
     double spreadPercent = 0;    // standard deviation of the checks about the line
     double slopeUncertainty = 0; // standard error of percentPerYear
@@ -66,6 +68,9 @@ inline constexpr double kReplaceLimitPercent = 90;
 // below the limit gives a crossing in the past.
 Estimate estimateCrossing(std::span<const CheckPoint> checks,
                           double limitPercent = kReplaceLimitPercent);
+
+// The line's value at `time` (NoDecline and Crossing).
+double lineAt(const Estimate& estimate, const QDateTime& time);
 
 // The estimate in a sentence, as the window and the command line say it: the date the line
 // reaches the limit, with the spread of the checks about it and the word that it is an

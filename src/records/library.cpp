@@ -22,10 +22,6 @@ using namespace commissioning;
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("Records", text);
-}
-
 // The tables, the same in the local and the team library (types both SQLite and PostgreSQL
 // take). A record never changes once made: its JSON hash is its key.
 const char* const kSchemaTable = "phcom_schema";
@@ -218,7 +214,8 @@ bool Library::isOpen() const {
 }
 
 bool Library::fail(const QString& what, const QString& cause) {
-    error_ = cause.isEmpty() ? what : tr("%1：%2").arg(what, cause);
+    error_ =
+        cause.isEmpty() ? what : QCoreApplication::translate("Records", "%1：%2").arg(what, cause);
     return false;
 }
 
@@ -226,18 +223,24 @@ bool Library::open(const QString& path) {
     error_.clear();
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return fail(tr("记录库 %1 不是文件").arg(QDir::toNativeSeparators(path)), {});
+        return fail(QCoreApplication::translate("Records", "记录库 %1 不是文件")
+                        .arg(QDir::toNativeSeparators(path)),
+                    {});
     if (!QDir().mkpath(info.absolutePath()))
-        return fail(
-            tr("无法创建记录库的文件夹 %1").arg(QDir::toNativeSeparators(info.absolutePath())), {});
+        return fail(QCoreApplication::translate("Records", "无法创建记录库的文件夹 %1")
+                        .arg(QDir::toNativeSeparators(info.absolutePath())),
+                    {});
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(tr("没有 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）"), {});
+        return fail(QCoreApplication::translate(
+                        "Records", "没有 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）"),
+                    {});
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db_.setDatabaseName(path);
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     local_ = true;
     if (!db_.open())
-        return fail(tr("无法打开记录库 %1").arg(QDir::toNativeSeparators(path)),
+        return fail(QCoreApplication::translate("Records", "无法打开记录库 %1")
+                        .arg(QDir::toNativeSeparators(path)),
                     db_.lastError().text());
     return prepare();
 }
@@ -258,16 +261,20 @@ bool Library::prepare() {
     // SQLite reads the file's header only when asked for something: a file that is not a
     // database shows here.
     if (local_ && !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        return fail(tr("%1 已损坏或不是记录库，未作改动").arg(where),
-                    probe.lastError().databaseText());
+        return fail(
+            QCoreApplication::translate("Records", "%1 已损坏或不是记录库，未作改动").arg(where),
+            probe.lastError().databaseText());
     const QStringList tables = db_.tables();
     if (tables.contains(QLatin1String(kSchemaTable))) {
         QSqlQuery q(db_);
         if (!q.exec(QStringLiteral("SELECT max(version) FROM phcom_schema")) || !q.next())
-            return fail(tr("%1 已损坏或不是记录库，未作改动").arg(where), q.lastError().text());
+            return fail(QCoreApplication::translate("Records", "%1 已损坏或不是记录库，未作改动")
+                            .arg(where),
+                        q.lastError().text());
         const int version = q.value(0).toInt();
         if (version > kSchemaVersion)
-            return fail(tr("记录库 %1 的格式版本为 %2，比本工具（%3）新：请更新 phcom")
+            return fail(QCoreApplication::translate(
+                            "Records", "记录库 %1 的格式版本为 %2，比本工具（%3）新：请更新 phcom")
                             .arg(where)
                             .arg(version)
                             .arg(kSchemaVersion),
@@ -275,15 +282,19 @@ bool Library::prepare() {
         if (local_ && !tables.contains(QLatin1String(kPushedTable))) {
             QSqlQuery make(db_);
             if (!make.exec(QLatin1String(kCreatePushed)))
-                return fail(tr("无法写入记录库 %1").arg(where), make.lastError().text());
+                return fail(QCoreApplication::translate("Records", "无法写入记录库 %1").arg(where),
+                            make.lastError().text());
         }
         return true;
     }
     // A local file of other tables is someone else's database.
     if (local_ && !tables.isEmpty())
-        return fail(tr("%1 不是 phcom 的记录库，未作改动").arg(where), {});
+        return fail(
+            QCoreApplication::translate("Records", "%1 不是 phcom 的记录库，未作改动").arg(where),
+            {});
     if (!db_.transaction())
-        return fail(tr("无法写入记录库 %1").arg(where), db_.lastError().text());
+        return fail(QCoreApplication::translate("Records", "无法写入记录库 %1").arg(where),
+                    db_.lastError().text());
     QStringList statements;
     for (const char* s : kCreate)
         statements << QLatin1String(s);
@@ -296,11 +307,13 @@ bool Library::prepare() {
         if (!make.exec(s)) {
             const QString cause = make.lastError().text();
             db_.rollback();
-            return fail(tr("无法写入记录库 %1").arg(where), cause);
+            return fail(QCoreApplication::translate("Records", "无法写入记录库 %1").arg(where),
+                        cause);
         }
     }
     if (!db_.commit())
-        return fail(tr("无法写入记录库 %1").arg(where), db_.lastError().text());
+        return fail(QCoreApplication::translate("Records", "无法写入记录库 %1").arg(where),
+                    db_.lastError().text());
     return true;
 }
 
@@ -311,7 +324,7 @@ bool Library::add(const Entry& entry) {
 int Library::addAll(const std::vector<Entry>& entries) {
     error_.clear();
     if (!db_.transaction()) {
-        fail(tr("无法写入记录库"), db_.lastError().text());
+        fail(QCoreApplication::translate("Records", "无法写入记录库"), db_.lastError().text());
         return -1;
     }
     QStringList marks;
@@ -328,7 +341,7 @@ int Library::addAll(const std::vector<Entry>& entries) {
         if (!q.exec()) {
             const QString cause = q.lastError().text();
             db_.rollback();
-            fail(tr("无法写入记录库"), cause);
+            fail(QCoreApplication::translate("Records", "无法写入记录库"), cause);
             return -1;
         }
         added += q.numRowsAffected() > 0 ? 1 : 0;
@@ -336,7 +349,7 @@ int Library::addAll(const std::vector<Entry>& entries) {
     if (!db_.commit()) {
         const QString cause = db_.lastError().text();
         db_.rollback();
-        fail(tr("无法写入记录库"), cause);
+        fail(QCoreApplication::translate("Records", "无法写入记录库"), cause);
         return -1;
     }
     return added;
@@ -371,7 +384,7 @@ std::vector<Entry> Library::select(const QString& where, const QVariantList& val
         q.addBindValue(v);
     std::vector<Entry> out;
     if (!q.exec()) {
-        fail(tr("无法读取记录库"), q.lastError().text());
+        fail(QCoreApplication::translate("Records", "无法读取记录库"), q.lastError().text());
         return out;
     }
     while (q.next())
@@ -443,13 +456,14 @@ QStringList Library::unpushed(const QString& team) {
         while (q.next())
             out << q.value(0).toString();
     else
-        fail(tr("无法读取记录库"), q.lastError().text());
+        fail(QCoreApplication::translate("Records", "无法读取记录库"), q.lastError().text());
     return out;
 }
 
 bool Library::markPushed(const QString& team, const QStringList& hashes) {
     if (!db_.transaction())
-        return fail(tr("无法写入记录库"), db_.lastError().text());
+        return fail(QCoreApplication::translate("Records", "无法写入记录库"),
+                    db_.lastError().text());
     QSqlQuery q(db_);
     q.prepare(QStringLiteral(
         "INSERT INTO phcom_pushed (team, json_sha256) VALUES (?, ?) ON CONFLICT DO NOTHING"));
@@ -459,11 +473,12 @@ bool Library::markPushed(const QString& team, const QStringList& hashes) {
         if (!q.exec()) {
             const QString cause = q.lastError().text();
             db_.rollback();
-            return fail(tr("无法写入记录库"), cause);
+            return fail(QCoreApplication::translate("Records", "无法写入记录库"), cause);
         }
     }
     if (!db_.commit())
-        return fail(tr("无法写入记录库"), db_.lastError().text());
+        return fail(QCoreApplication::translate("Records", "无法写入记录库"),
+                    db_.lastError().text());
     return true;
 }
 
@@ -484,13 +499,14 @@ std::optional<Entry> readRecordFiles(const QString& jsonPath, QString* error,
                                      const QString& htmlGiven) {
     const files::ReadResult json = files::readRegular(jsonPath, kMaxRecordBytes);
     if (!json.ok()) {
-        *error = json.exists ? files::problemText(json.problem) : tr("文件不存在");
+        *error = json.exists ? files::problemText(json.problem)
+                             : QCoreApplication::translate("Records", "文件不存在");
         return std::nullopt;
     }
     QString why;
     const auto record = recordFromJson(json.bytes, &why);
     if (!record) {
-        *error = tr("不是调试记录（%1）").arg(why);
+        *error = QCoreApplication::translate("Records", "不是调试记录（%1）").arg(why);
         return std::nullopt;
     }
     const QFileInfo info(jsonPath);
@@ -508,7 +524,8 @@ std::optional<Entry> readRecordFiles(const QString& jsonPath, QString* error,
 ImportReport importFolder(Library& library, const QString& folder) {
     ImportReport report;
     if (!QFileInfo(folder).isDir()) {
-        report.error = tr("%1 不是文件夹").arg(QDir::toNativeSeparators(folder));
+        report.error = QCoreApplication::translate("Records", "%1 不是文件夹")
+                           .arg(QDir::toNativeSeparators(folder));
         return report;
     }
     QStringList paths;
@@ -562,7 +579,8 @@ ImportReport rebuild(const QString& path, const QStringList& folders, QString* k
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path, aside)) {
             report.error =
-                tr("无法把旧的记录库 %1 改名保存，未作改动").arg(QDir::toNativeSeparators(path));
+                QCoreApplication::translate("Records", "无法把旧的记录库 %1 改名保存，未作改动")
+                    .arg(QDir::toNativeSeparators(path));
             return report;
         }
         *keptAs = aside;
@@ -594,7 +612,8 @@ QString enterSaved(const QString& htmlPath, const QString& jsonPath) {
             return {};
         why = library.errorString();
     }
-    const QString said = tr("调试记录已保存，但未能记入记录库：%1").arg(why);
+    const QString said =
+        QCoreApplication::translate("Records", "调试记录已保存，但未能记入记录库：%1").arg(why);
     if (reporter())
         reporter()(said);
     return said;

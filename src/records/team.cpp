@@ -10,10 +10,6 @@ namespace phcom::records {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("Records", text);
-}
-
 const QStringList kSslModes = {QStringLiteral("disable"),   QStringLiteral("allow"),
                                QStringLiteral("prefer"),    QStringLiteral("require"),
                                QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
@@ -34,11 +30,13 @@ std::optional<TeamAddress> parseTeamUrl(const QString& url, QString* error) {
     const QUrl u(url.trimmed(), QUrl::StrictMode);
     if (!u.isValid() ||
         (u.scheme() != QLatin1String("postgresql") && u.scheme() != QLatin1String("postgres"))) {
-        *error = tr("团队记录库的地址应为 postgresql://用户@主机:端口/数据库");
+        *error = QCoreApplication::translate(
+            "Records", "团队记录库的地址应为 postgresql://用户@主机:端口/数据库");
         return std::nullopt;
     }
     if (!u.password().isEmpty()) {
-        *error = tr("地址中不可写密码：请用环境变量 PGPASSWORD 或 ~/.pgpass");
+        *error = QCoreApplication::translate(
+            "Records", "地址中不可写密码：请用环境变量 PGPASSWORD 或 ~/.pgpass");
         return std::nullopt;
     }
     TeamAddress a;
@@ -49,13 +47,15 @@ std::optional<TeamAddress> parseTeamUrl(const QString& url, QString* error) {
     const QUrlQuery query(u);
     for (const auto& [key, value] : query.queryItems()) {
         if (key != QLatin1String("sslmode") || !kSslModes.contains(value)) {
-            *error = tr("团队记录库的地址只接受 sslmode=%1").arg(kSslModes.join(u'|'));
+            *error = QCoreApplication::translate("Records", "团队记录库的地址只接受 sslmode=%1")
+                         .arg(kSslModes.join(u'|'));
             return std::nullopt;
         }
         a.sslMode = value;
     }
     if (a.host.isEmpty() || a.database.isEmpty() || a.database.contains(u'/')) {
-        *error = tr("团队记录库的地址应为 postgresql://用户@主机:端口/数据库");
+        *error = QCoreApplication::translate(
+            "Records", "团队记录库的地址应为 postgresql://用户@主机:端口/数据库");
         return std::nullopt;
     }
     return a;
@@ -81,7 +81,8 @@ bool TeamLibrary::open(const TeamAddress& address, int timeoutSeconds) {
     error_.clear();
     address_ = address;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        error_ = tr("没有 Qt 的 PostgreSQL 驱动（Debian 软件包 libqt6sql6-psql）");
+        error_ = QCoreApplication::translate(
+            "Records", "没有 Qt 的 PostgreSQL 驱动（Debian 软件包 libqt6sql6-psql）");
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
@@ -95,12 +96,13 @@ bool TeamLibrary::open(const TeamAddress& address, int timeoutSeconds) {
         options += QStringLiteral(";sslmode=") + address.sslMode;
     db.setConnectOptions(options);
     if (!db.open()) {
-        error_ = tr("无法连接团队记录库 %1：%2")
+        error_ = QCoreApplication::translate("Records", "无法连接团队记录库 %1：%2")
                      .arg(address.text(), db.lastError().databaseText().trimmed());
         return false;
     }
     if (!library_.openConnection(db)) {
-        error_ = tr("团队记录库 %1：%2").arg(address.text(), library_.errorString());
+        error_ = QCoreApplication::translate("Records", "团队记录库 %1：%2")
+                     .arg(address.text(), library_.errorString());
         return false;
     }
     return true;

@@ -20,6 +20,7 @@ inline commissioning::Record visit(int n) {
     static const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 9, 12), QDate(2025, 3, 15),
                                  QDate(2025, 9, 20), QDate(2025, 10, 5)};
     static const double slopes[] = {98, 96.5, 94.8, 88, 99};
+    static const double offsets[] = {2.5, 4, 6.5, 9, 1.5};
     const int i = (n - 1) % 5;
     Record r;
     r.startedAt = QDateTime(days[i].addDays((n - 1) / 5), QTime(12, 0), Qt::UTC);
@@ -50,7 +51,7 @@ inline commissioning::Record visit(int n) {
     const double s = slopes[i] / 100 * kNernstSlopeAt25C;
     std::vector<BufferReading> buffers;
     for (double ph : {4.01, 7.00, 10.01})
-        buffers.push_back({{ph, 30 - s * (ph - 7)}, false});
+        buffers.push_back({{ph, 30 + offsets[i] - s * (ph - 7)}, false});
     r.electrodeChecks.push_back(makeElectrodeCheck(r.startedAt.addSecs(600), buffers, 25, {}, 30));
     r.electrodeChecks.back().lots = {QStringLiteral("L4-%1").arg(n), QString(), QString()};
     r.statistics = LinkStatistics{100 + n, 99 + n, 1, 0, 0, 0, 0, 18.5, 40.0};
