@@ -42,7 +42,7 @@ const char* const kCreate[] = {
     " calibration_start TEXT NOT NULL, calibration_end TEXT NOT NULL, writes TEXT NOT NULL,"
     " checks TEXT NOT NULL, statistics TEXT NOT NULL, link_losses INTEGER NOT NULL,"
     " verdict TEXT NOT NULL)",
-    "CREATE INDEX phcom_records_serial ON phcom_records (serial)",
+    "CREATE INDEX phcom_records_serial ON phcom_records (lower(serial))",
     "CREATE INDEX phcom_records_started ON phcom_records (started_ms)",
 };
 // Local only: which records went to which team library.
