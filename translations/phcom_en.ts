@@ -1242,10 +1242,6 @@ Choose the port and the rate, then click Save to write the file again.</translat
         <translation>no such file</translation>
     </message>
     <message>
-        <source>不是调试记录（%1）</source>
-        <translation>not a commissioning record (%1)</translation>
-    </message>
-    <message>
         <source>%1 不是文件夹</source>
         <translation>%1 is not a folder</translation>
     </message>
@@ -1280,6 +1276,14 @@ Choose the port and the rate, then click Save to write the file again.</translat
     <message>
         <source>团队记录库 %1：%2</source>
         <translation>Team library %1: %2</translation>
+    </message>
+    <message>
+        <source>不是调试记录</source>
+        <translation>not a commissioning record</translation>
+    </message>
+    <message>
+        <source>调试记录已损坏（%1）</source>
+        <translation>a damaged commissioning record (%1)</translation>
     </message>
 </context>
 <context>

@@ -475,7 +475,7 @@ void addTrendPoint(Record& record, const TrendPoint& point) {
     trend.erase(trend.begin(), trend.begin() + std::ptrdiff_t(folded));
 }
 
-static constexpr auto kFormat = "phcom-commissioning-record";
+static constexpr auto kFormat = kRecordFormat;
 static constexpr int kFormatVersion = 1;
 
 QByteArray recordToJson(const Record& record) {

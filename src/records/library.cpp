@@ -506,7 +506,14 @@ std::optional<Entry> readRecordFiles(const QString& jsonPath, QString* error,
     QString why;
     const auto record = recordFromJson(json.bytes, &why);
     if (!record) {
-        *error = QCoreApplication::translate("Records", "不是调试记录（%1）").arg(why);
+        // Someone else's JSON, or a record cut short or spoilt.
+        QJsonParseError parse;
+        const QJsonDocument document = QJsonDocument::fromJson(json.bytes, &parse);
+        if (parse.error == QJsonParseError::NoError &&
+            document.object().value("format").toString() != QLatin1String(kRecordFormat))
+            *error = QCoreApplication::translate("Records", "不是调试记录");
+        else
+            *error = QCoreApplication::translate("Records", "调试记录已损坏（%1）").arg(why);
         return std::nullopt;
     }
     const QFileInfo info(jsonPath);

@@ -98,7 +98,7 @@ class TestLibrary : public QObject {
         QTest::newRow("duplicate")
             << QStringList{"a.json:record1", "copy.json:record1"} << 1 << 1 << QStringList{};
         QTest::newRow("damaged") << QStringList{"a.json:record1", "cut.json:damaged"} << 1 << 0
-                                 << QStringList{"cut.json:不是调试记录"};
+                                 << QStringList{"cut.json:已损坏"};
         QTest::newRow("foreign") << QStringList{"other.json:foreign", "a.json:record2"} << 1 << 0
                                  << QStringList{"other.json:不是调试记录"};
         QTest::newRow("fifo") << QStringList{"pipe.json:fifo"} << 0 << 0
