@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -147,6 +148,14 @@ RecordsWindow::RecordsWindow(const QString& libraryPath, QWidget* parent)
     connect(history, &QPushButton::clicked, this, &RecordsWindow::historyOfSelected);
     connect(import, &QPushButton::clicked, this, &RecordsWindow::importClicked);
     connect(push, &QPushButton::clicked, this, &RecordsWindow::pushClicked);
+
+    // The window's pusher when there is one, so that a push from here and the timed ones never
+    // run at once.
+    pusher_ =
+        parent ? parent->findChild<TeamPusher*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!pusher_)
+        pusher_ = new TeamPusher(this);
+    connect(pusher_, &TeamPusher::finished, this, &RecordsWindow::say);
 
     if (!local_.open(libraryPath_))
         say(local_.errorString(), true);
@@ -311,8 +320,51 @@ void RecordsWindow::importClicked() {
         importFrom(folder);
 }
 
-// The push runs on a thread of its own with connections of its own: the window never waits
-// for the server.
+TeamPusher::~TeamPusher() {
+    if (worker_)
+        worker_->wait();
+}
+
+bool TeamPusher::start(const QString& path, const QString& url) {
+    if (worker_)
+        return false;
+    QPointer<TeamPusher> self(this);
+    worker_ = QThread::create([self, path, url] {
+        QString text;
+        bool problem = true;
+        QString why;
+        const auto address = parseTeamUrl(url, &why);
+        Library local;
+        TeamLibrary team;
+        if (!address)
+            text = why;
+        else if (!local.open(path))
+            text = local.errorString();
+        else if (!team.open(*address))
+            text = team.errorString() + RecordsWindow::tr("（记录留在队列中）");
+        else {
+            const PushReport r = push(local, team);
+            text = RecordsWindow::tr("已推送 %1，团队库已有 %2，仍在队列中 %3")
+                       .arg(r.sent)
+                       .arg(r.alreadyThere)
+                       .arg(r.waiting);
+            if (!r.error.isEmpty())
+                text += QLatin1Char('\n') + r.error;
+            problem = !r.error.isEmpty();
+        }
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self, text, problem] { emit self->finished(text, problem); },
+                Qt::QueuedConnection);
+    });
+    connect(worker_, &QThread::finished, this, [this] {
+        worker_->deleteLater();
+        worker_ = nullptr;
+    });
+    worker_->start();
+    return true;
+}
+
 void RecordsWindow::pushClicked() {
     QString why;
     const QString url = teamUrl_->text().trimmed();
@@ -321,37 +373,8 @@ void RecordsWindow::pushClicked() {
         return;
     }
     QSettings(language::settingsFile(), QSettings::IniFormat).setValue(kTeamKey, url);
-    say(tr("正在推送到团队库..."));
-    QPointer<RecordsWindow> self(this);
-    const QString path = libraryPath_;
-    QThread* worker = QThread::create([self, path, url] {
-        QString text;
-        bool problem = true;
-        QString why;
-        const auto address = parseTeamUrl(url, &why);
-        Library local;
-        TeamLibrary team;
-        if (!local.open(path))
-            text = local.errorString();
-        else if (!team.open(*address))
-            text = team.errorString() + tr("（记录留在队列中）");
-        else {
-            const PushReport r = push(local, team);
-            text = tr("已推送 %1，团队库已有 %2，仍在队列中 %3")
-                       .arg(r.sent)
-                       .arg(r.alreadyThere)
-                       .arg(r.waiting);
-            if (!r.error.isEmpty())
-                text += QLatin1Char('\n') + r.error;
-            problem = !r.error.isEmpty();
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, problem] {
-            if (self)
-                self->say(text, problem);
-        });
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    if (pusher_->start(libraryPath_, url))
+        say(tr("正在推送到团队库..."));
 }
 
 HistoryWindow::HistoryWindow(const History& history, QWidget* parent)
@@ -506,6 +529,18 @@ void installRecords(frmMain& window) {
         w->raise();
         w->activateWindow();
     });
+    auto* pusher = new TeamPusher(&window);
+    auto* timer = new QTimer(pusher);
+    timer->setInterval(10 * 60 * 1000);
+    const auto pushNow = [pusher] {
+        const QString url = teamUrlSetting();
+        if (!url.isEmpty())
+            pusher->start(defaultLibraryPath(), url);
+    };
+    QObject::connect(timer, &QTimer::timeout, pusher, pushNow);
+    timer->start();
+    QTimer::singleShot(60 * 1000, pusher, pushNow);
+
     QPointer<frmMain> target(&window);
     setFailureReporter([target](const QString& reason) {
         if (target)

@@ -21,6 +21,26 @@ namespace phcom {
 class frmMain;
 class TrendChart;
 
+// Pushes the local library to the team's on a thread of its own, with connections of its own:
+// nothing waits for the server. One push at a time; the object waits for one under way when
+// it goes (a connection attempt gives up after 5 s).
+class TeamPusher : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    ~TeamPusher() override;
+    bool busy() const { return worker_ != nullptr; }
+    // Pushes the library at `path` to the team library at `url`; false when one is under way.
+    bool start(const QString& path, const QString& url);
+
+  signals:
+    // What came of it, in a sentence; `problem` when something was left in the queue.
+    void finished(const QString& text, bool problem);
+
+  private:
+    class QThread* worker_ = nullptr;
+};
+
 // The records library's window (named "frmRecords"): every commissioning record in the local
 // library, or the team's, searched by tag or serial, customer, site, technician, date range and
 // verdict; a record opens its page; a sensor's history opens in a window of its own. Import of
@@ -56,6 +76,7 @@ class RecordsWindow : public QDialog {
     records::Library local_;
     std::unique_ptr<records::TeamLibrary> team_;
     std::vector<records::Entry> shown_;
+    TeamPusher* pusher_;
     QLineEdit* tag_;
     QLineEdit* customer_;
     QLineEdit* site_;
@@ -94,8 +115,9 @@ class HistoryWindow : public QDialog {
     QTreeWidget* calibrations_;
 };
 
-// Adds "调试记录库..." to the window's tools menu, and has a record saved that cannot enter the
-// library said in a message box.
+// Adds "调试记录库..." to the window's tools menu, has a record saved that cannot enter the
+// library said in a message box, and pushes to the team library (when one is set) a minute
+// after the start and every ten minutes after.
 void installRecords(frmMain& window);
 
 } // namespace phcom

@@ -4,6 +4,8 @@
 // once).
 
 #include "records/library.h"
+#include "records/team.h"
+#include "tests/records/pgserver.h"
 #include "tests/records/recordfiles.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"
@@ -13,6 +15,7 @@
 #include "ui/trendchart.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +133,33 @@ class TestRecordsWindow : public QObject {
         QVERIFY2(said[0].contains("已损坏"), qPrintable(said[0]));
         QFile::remove(defaultLibraryPath());
         QVERIFY(QFile::rename(aside, defaultLibraryPath()));
+    }
+
+    // Pushing from the window runs beside it and says what it did; the team's records then
+    // list in the window.
+    void pushAndListTeam() {
+        test::PgServer server;
+        if (!server.missing().isEmpty())
+            QSKIP(qPrintable(server.missing()));
+        QString problem = server.init();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = server.start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        qputenv("PGPASSFILE", "/nonexistent/pgpass");
+        qputenv("PGPASSWORD", test::PgServer::kPassword);
+
+        RecordsWindow w(defaultLibraryPath());
+        const qsizetype local = w.shown().size();
+        w.findChild<QLineEdit*>("txtRecordTeamUrl")->setText(server.url("postgres"));
+        w.findChild<QPushButton*>("cmdRecordPush")->click();
+        auto* status = w.findChild<QLabel*>("lblRecordStatus");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("已推送"), 20000);
+        QVERIFY2(status->text().startsWith(QStringLiteral("已推送 %1，").arg(local)),
+                 qPrintable(status->text()));
+
+        w.findChild<QCheckBox*>("chkRecordTeam")->setChecked(true);
+        QCOMPARE(qsizetype(w.shown().size()), local);
+        QCOMPARE(w.findChild<QTreeWidget*>("lstRecords")->topLevelItemCount(), int(local));
     }
 
   private:
