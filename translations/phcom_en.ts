@@ -2576,7 +2576,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>斜率 %</source>
-        <translation>Slope %</translation>
+        <translation>Slope (%)</translation>
     </message>
     <message>
         <source>斜率 mV/pH</source>
@@ -2886,16 +2886,16 @@ Zero (pH 7) %5 mV</translation>
         <translation>Site</translation>
     </message>
     <message>
-        <source>技术员</source>
+        <source>调试人员</source>
         <translation>Technician</translation>
     </message>
     <message>
         <source>从</source>
-        <translation>From</translation>
+        <translation>Since</translation>
     </message>
     <message>
         <source>到</source>
-        <translation>To</translation>
+        <translation>Until</translation>
     </message>
     <message>
         <source>结论</source>
@@ -2903,7 +2903,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>查找</source>
-        <translation>Search</translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>打开记录</source>
@@ -2935,7 +2935,7 @@ Zero (pH 7) %5 mV</translation>
     </message>
     <message>
         <source>斜率 %</source>
-        <translation>Slope %</translation>
+        <translation>Slope (%)</translation>
     </message>
     <message>
         <source>日期应写作 YYYY-MM-DD</source>

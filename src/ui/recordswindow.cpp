@@ -90,8 +90,8 @@ RecordsWindow::RecordsWindow(const QString& libraryPath, QWidget* parent)
 
     auto* filters = new QGridLayout;
     const std::pair<QString, QWidget*> cells[] = {
-        {tr("标签/序列号"), tag_},   {tr("客户"), customer_}, {tr("现场"), site_},
-        {tr("技术员"), technician_}, {tr("从"), from_},       {tr("到"), to_},
+        {tr("标签/序列号"), tag_},     {tr("客户"), customer_}, {tr("现场"), site_},
+        {tr("调试人员"), technician_}, {tr("从"), from_},       {tr("到"), to_},
         {tr("结论"), verdict_}};
     int column = 0;
     for (const auto& [text, widget] : cells) {
@@ -165,7 +165,7 @@ RecordsWindow::RecordsWindow(const QString& libraryPath, QWidget* parent)
 
 void RecordsWindow::retranslate() {
     list_->setHeaderLabels({tr("文档编号"), tr("开始时间"), tr("标签/序列号"), tr("客户"),
-                            tr("现场"), tr("技术员"), tr("斜率 %"), tr("结论")});
+                            tr("现场"), tr("调试人员"), tr("斜率 %"), tr("结论")});
 }
 
 void RecordsWindow::changeEvent(QEvent* event) {
