@@ -8,6 +8,9 @@
 namespace phcom::cli {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    // records has subcommands and options of its own (cli/records.cpp).
+    if (args.value(0) == QLatin1String("records"))
+        return runRecords(args.mid(1), out, err);
     const Parsed p = parseArguments(args);
     if (!p.error.isEmpty()) {
         err << "phcom-cli: " << p.error << Qt::endl;

@@ -9,5 +9,7 @@ namespace phcom::cli {
 // results on `out` and progress, traces and errors on `err`. Returns the exit code
 // (options.h). Needs a QCoreApplication; runs its event loop while it waits.
 int run(const QStringList& args, QTextStream& out, QTextStream& err);
+// phcom-cli records ... (cli/records.cpp): `args` are the words after "records".
+int runRecords(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace phcom::cli

@@ -12,7 +12,6 @@ const QList<Command>& commands() {
         {"address", true, runAddress}, // cli/address.cpp
         {"scan", true, runScan},       // cli/scan.cpp
         {"raw", true, runRaw},         // cli/raw.cpp
-        // {"records", false, runRecords}, // cli/records.cpp
     };
     return table;
 }

@@ -27,6 +27,8 @@ run=(
     fonts-noto-cjk                            # the window's Chinese texts
     libmosquitto-dev                          # publishing readings to an MQTT broker
     qt6-translations-l10n                     # Qt's own buttons and file dialogs in Chinese
+    libqt6sql6-sqlite libqt6sql6-psql         # the records library (SQLite) and the team's
+                                              # (PostgreSQL)
 )
 headless=("${run[@]}" xvfb xauth)            # xvfb-run
 test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
@@ -35,7 +37,8 @@ test=("${run[@]}" mbpoll                      # a Modbus master that is not ours
     python3-serial-asyncio                    # pymodbus's serial master (not pulled in by it)
     mosquitto mosquitto-clients               # an MQTT broker, mosquitto_sub to read it back
     pkg-config libmodbus-dev                  # a libmodbus RTU slave on the scan tests' bus
-    openssl)                                  # certificates for the mqtts:// tests' broker
+    openssl                                   # certificates for the mqtts:// tests' broker
+    postgresql)                               # the team records library's server
 fuzz=("${run[@]}" clang libclang-rt-14-dev)  # libFuzzer and clang's sanitizers
 package=("${run[@]}" dpkg-dev file            # CPack's DEB generator, dpkg-shlibdeps
     desktop-file-utils appstream)             # desktop-file-validate, appstreamcli

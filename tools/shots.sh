@@ -17,7 +17,7 @@ tools/setup-debian.sh headless test
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j2 --target phcom-shots phcom-shot-trend phcom-shot-ports \
     phcom-shot-link phcom-shot-network phcom-shot-mqtt phcom-shot-tools phcom-shot-guide \
-    phcom-shot-files phcom-shot-nochart phcom-shot-week phcom-shot-session
+    phcom-shot-files phcom-shot-nochart phcom-shot-week phcom-shot-session phcom-shot-records
 # The trend window's chart library, built beside phcom.
 export PHCOM_TREND_MODULE_DIR="$PWD/build-release/src/app"
 xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shots docs
@@ -37,4 +37,8 @@ for lang in zh en; do
     xvfb-run -a -s "-screen 0 1366x768x24" build-release/tools/shots/phcom-shot-guide docs "$lang"
     QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1920x1080x24" \
         build-release/tools/shots/phcom-shot-guide docs "$lang" -200
+done
+# The records library and a sensor's history (phcom-shot-records), in both languages.
+for lang in zh en; do
+    xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-records docs "$lang"
 done

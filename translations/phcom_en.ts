@@ -1180,6 +1180,113 @@ Choose the port and the rate, then click Save to write the file again.</translat
     </message>
 </context>
 <context>
+    <name>Records</name>
+    <message>
+        <source>检查少于 %1 次，无法估计</source>
+        <translation>Fewer than %1 checks: no estimate</translation>
+    </message>
+    <message>
+        <source>未测得斜率下降（%1 次检查，离散 ±%2 %）</source>
+        <translation>No decline measured (%1 checks, spread ±%2 %)</translation>
+    </message>
+    <message>
+        <source>估计斜率约于 %1 降至 %2 %（%3 次检查的最小二乘直线，每年 %4 %，离散 ±%5 %；仅为估计）</source>
+        <translation>Estimate: the slope reaches %2 % about %1 (least-squares line through %3 checks, %4 % a year, spread ±%5 %; an estimate only)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>记录库 %1 不是文件</source>
+        <translation>The records library %1 is not a file</translation>
+    </message>
+    <message>
+        <source>无法创建记录库的文件夹 %1</source>
+        <translation>Cannot make the records library folder %1</translation>
+    </message>
+    <message>
+        <source>没有 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</source>
+        <translation>Qt&apos;s SQLite driver is missing (Debian package libqt6sql6-sqlite)</translation>
+    </message>
+    <message>
+        <source>无法打开记录库 %1</source>
+        <translation>Cannot open the records library %1</translation>
+    </message>
+    <message>
+        <source>%1 已损坏或不是记录库，未作改动</source>
+        <translation>%1 is damaged or not a records library; left as it is</translation>
+    </message>
+    <message>
+        <source>记录库 %1 的格式版本为 %2，比本工具（%3）新：请更新 phcom</source>
+        <translation>The records library %1 has schema version %2, newer than this tool&apos;s (%3): update phcom</translation>
+    </message>
+    <message>
+        <source>无法写入记录库 %1</source>
+        <translation>Cannot write the records library %1</translation>
+    </message>
+    <message>
+        <source>%1 不是 phcom 的记录库，未作改动</source>
+        <translation>%1 is not phcom&apos;s records library; left as it is</translation>
+    </message>
+    <message>
+        <source>无法写入记录库</source>
+        <translation>Cannot write the records library</translation>
+    </message>
+    <message>
+        <source>无法读取记录库</source>
+        <translation>Cannot read the records library</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>%1 不是文件夹</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>无法把旧的记录库 %1 改名保存，未作改动</source>
+        <translation>Cannot keep the former library %1 under another name; nothing changed</translation>
+    </message>
+    <message>
+        <source>调试记录已保存，但未能记入记录库：%1</source>
+        <translation>The commissioning record is saved, but could not enter the records library: %1</translation>
+    </message>
+    <message>
+        <source>团队记录库的地址应为 postgresql://用户@主机:端口/数据库</source>
+        <translation>The team library is given as postgresql://user@host:port/database</translation>
+    </message>
+    <message>
+        <source>地址中不可写密码：请用环境变量 PGPASSWORD 或 ~/.pgpass</source>
+        <translation>No password in the address: use PGPASSWORD or ~/.pgpass</translation>
+    </message>
+    <message>
+        <source>团队记录库的地址只接受 sslmode=%1</source>
+        <translation>The team library address takes only sslmode=%1</translation>
+    </message>
+    <message>
+        <source>没有 Qt 的 PostgreSQL 驱动（Debian 软件包 libqt6sql6-psql）</source>
+        <translation>Qt&apos;s PostgreSQL driver is missing (Debian package libqt6sql6-psql)</translation>
+    </message>
+    <message>
+        <source>无法连接团队记录库 %1：%2</source>
+        <translation>Cannot connect to the team library %1: %2</translation>
+    </message>
+    <message>
+        <source>团队记录库 %1：%2</source>
+        <translation>Team library %1: %2</translation>
+    </message>
+    <message>
+        <source>不是调试记录</source>
+        <translation>not a commissioning record</translation>
+    </message>
+    <message>
+        <source>调试记录已损坏（%1）</source>
+        <translation>a damaged commissioning record (%1)</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>无法读取：%1</source>
@@ -2562,6 +2669,49 @@ Zero (pH 7) %5 mV</translation>
     </message>
 </context>
 <context>
+    <name>phcom::HistoryWindow</name>
+    <message>
+        <source>传感器历史 - %1</source>
+        <translation>Sensor history - %1</translation>
+    </message>
+    <message>
+        <source>检查时间</source>
+        <translation>Checked</translation>
+    </message>
+    <message>
+        <source>斜率 %</source>
+        <translation>Slope (%)</translation>
+    </message>
+    <message>
+        <source>斜率 mV/pH</source>
+        <translation>Slope mV/pH</translation>
+    </message>
+    <message>
+        <source>偏移 mV</source>
+        <translation>Offset mV</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>文档编号</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>每次电极检查的斜率与偏移；直线为斜率的最小二乘趋势，阴影为其离散</source>
+        <translation>Slope and offset at each electrode check; the straight line is the least-squares trend of the slope, the shade its spread</translation>
+    </message>
+</context>
+<context>
     <name>phcom::LineSettingsDialog</name>
     <message>
         <source>串口参数...</source>
@@ -2807,6 +2957,129 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>已断开网络连接；请在端口列表中选择串口</source>
         <translation>Network connection closed; choose a serial port in the port list</translation>
+    </message>
+</context>
+<context>
+    <name>phcom::RecordsWindow</name>
+    <message>
+        <source>调试记录库</source>
+        <translation>Records library</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>团队记录</source>
+        <translation>Team records</translation>
+    </message>
+    <message>
+        <source>密码取自环境变量 PGPASSWORD 或 ~/.pgpass，本工具不保存也不显示</source>
+        <translation>The password comes from PGPASSWORD or ~/.pgpass; this tool neither keeps nor shows it</translation>
+    </message>
+    <message>
+        <source>标签/序列号</source>
+        <translation>Tag/serial</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>调试人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open record</translation>
+    </message>
+    <message>
+        <source>传感器历史...</source>
+        <translation>Sensor history...</translation>
+    </message>
+    <message>
+        <source>导入文件夹...</source>
+        <translation>Import folder...</translation>
+    </message>
+    <message>
+        <source>推送到团队库</source>
+        <translation>Push to team library</translation>
+    </message>
+    <message>
+        <source>团队库</source>
+        <translation>Team library</translation>
+    </message>
+    <message>
+        <source>文档编号</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>斜率 %</source>
+        <translation>Slope (%)</translation>
+    </message>
+    <message>
+        <source>日期应写作 YYYY-MM-DD</source>
+        <translation>Write dates as YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>%1 条记录（%2）</source>
+        <translation>%1 records (%2)</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 不在此电脑上</source>
+        <translation>The record file %1 is not on this computer</translation>
+    </message>
+    <message>
+        <source>请先选择一条记录，或填写标签/序列号</source>
+        <translation>Choose a record first, or fill in the tag/serial</translation>
+    </message>
+    <message>
+        <source>导入 %1：新增 %2，已有 %3，拒绝 %4</source>
+        <translation>Import of %1: added %2, already there %3, refused %4</translation>
+    </message>
+    <message>
+        <source>导入调试记录</source>
+        <translation>Import commissioning records</translation>
+    </message>
+    <message>
+        <source>正在推送到团队库...</source>
+        <translation>Pushing to the team library...</translation>
+    </message>
+    <message>
+        <source>（记录留在队列中）</source>
+        <translation> (the records stay queued)</translation>
+    </message>
+    <message>
+        <source>已推送 %1，团队库已有 %2，仍在队列中 %3</source>
+        <translation>Pushed %1, already in the team library %2, still queued %3</translation>
+    </message>
+    <message>
+        <source>调试记录库...</source>
+        <translation>Records library...</translation>
     </message>
 </context>
 <context>

@@ -477,7 +477,7 @@ void addTrendPoint(Record& record, const TrendPoint& point) {
     trend.erase(trend.begin(), trend.begin() + std::ptrdiff_t(folded));
 }
 
-static constexpr auto kFormat = "phcom-commissioning-record";
+static constexpr auto kFormat = kRecordFormat;
 static constexpr int kFormatVersion = 1;
 
 QString documentNumber(const QDateTime& at, const QString& tag) {

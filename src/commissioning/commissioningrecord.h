@@ -232,6 +232,9 @@ std::optional<TrendSpan> trendSpanFromJson(const QJsonObject& object);
 QString timeToJson(const QDateTime& time);
 QDateTime timeFromJson(const QJsonValue& value);
 
+// The "format" a record's JSON document names itself with.
+inline constexpr char kRecordFormat[] = "phcom-commissioning-record";
+
 // The whole record as a JSON document, and read back. Reading returns nothing, with the
 // reason in *error when given, for text that is not such a document.
 QByteArray recordToJson(const Record& record);

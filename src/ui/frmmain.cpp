@@ -11,6 +11,7 @@
 #include "ui/mqttpublishing.h"
 #include "ui/networkdialog.h"
 #include "ui/panelcache.h"
+#include "ui/recordswindow.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendtools.h"
 
@@ -605,6 +606,7 @@ void frmMain::installTools() {
     installTrend(*this);
     installCommissioning(*this);
     installMqtt(*this);
+    installRecords(*this);
     language::addMenu(toolsMenu_);
 }
 

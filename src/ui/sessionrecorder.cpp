@@ -1,5 +1,6 @@
 #include "ui/sessionrecorder.h"
 
+
 #include "client/writecheck.h"
 
 #include "commissioning/recordhtml.h"
@@ -8,6 +9,7 @@
 #include "operations/portsetup.h"
 #include "phcom/version.h"
 #include "platform/safefile.h"
+#include "records/library.h"
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
 #include "ui/trendpicture.h"
@@ -294,6 +296,7 @@ bool writeRecord(const Record& record, const QString& htmlPath, QString* jsonPat
             QFile::remove(htmlPath);
         return false;
     }
+    records::enterSaved(htmlPath, *jsonPath); // a failure is said on its own; the record stands
     return true;
 }
 

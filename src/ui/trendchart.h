@@ -52,6 +52,12 @@ class TrendChart {
     // The points drawn for a channel, segment by segment, oldest first.
     virtual QList<QList<QPointF>> segments(int channel) const = 0;
 
+    // The time axis' label format (QDateTime's, "HH:mm:ss" by default): dates for a history
+    // over months.
+    virtual void setTimeFormat(const QString& format) = 0;
+    // Whether each point is marked as well as joined (a few measurements far apart).
+    virtual void setPointsShown(bool on) = 0;
+
     // Called when the operator sets the time axis: a drag across the chart, a right click.
     using ZoomHandler = std::function<void(const QDateTime& from, const QDateTime& to)>;
     virtual void setZoomHandler(ZoomHandler handler) = 0;
@@ -60,7 +66,7 @@ class TrendChart {
 // The entry point of the chart library, looked up by name: makes a chart whose widget has
 // `parent`. Its name carries the version of this interface.
 using MakeTrendChart = TrendChart* (*)(QWidget* parent);
-inline constexpr char kMakeTrendChartSymbol[] = "phcom_make_trend_chart_2";
+inline constexpr char kMakeTrendChartSymbol[] = "phcom_make_trend_chart_3";
 
 // A new chart from the chart library, loaded on the first call that finds it; or null with
 // the reason in `error` when the library cannot be loaded. It is looked for in the folder

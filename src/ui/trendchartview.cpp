@@ -154,6 +154,15 @@ class ChartView final : public QChartView, public TrendChart {
         return out;
     }
 
+    void setTimeFormat(const QString& format) override { timeAxis_->setFormat(format); }
+
+    void setPointsShown(bool on) override {
+        pointsShown_ = on;
+        for (auto& pool : series_)
+            for (QLineSeries* s : pool)
+                s->setPointsVisible(on);
+    }
+
     void setZoomHandler(ZoomHandler handler) override { zoomed_ = std::move(handler); }
 
   private:
@@ -167,6 +176,7 @@ class ChartView final : public QChartView, public TrendChart {
         chart_->addSeries(series);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_[channel]);
+        series->setPointsVisible(pointsShown_);
         if (!series_[channel].empty()) {
             series->setVisible(series_[channel].front()->isVisible());
             hideFromLegend(chart_, series);
@@ -183,13 +193,14 @@ class ChartView final : public QChartView, public TrendChart {
     std::vector<QAreaSeries*> bands_[3];
     ZoomHandler zoomed_;
     bool settingAxis_ = false; // the axis range is being set here, not by a zoom
+    bool pointsShown_ = false;
 };
 
 } // namespace
 } // namespace phcom
 
-extern "C" Q_DECL_EXPORT phcom::TrendChart* phcom_make_trend_chart_2(QWidget* parent) {
+extern "C" Q_DECL_EXPORT phcom::TrendChart* phcom_make_trend_chart_3(QWidget* parent) {
     return new phcom::ChartView(parent);
 }
 
-static_assert(std::is_same_v<decltype(&phcom_make_trend_chart_2), phcom::MakeTrendChart>);
+static_assert(std::is_same_v<decltype(&phcom_make_trend_chart_3), phcom::MakeTrendChart>);
