@@ -15,8 +15,12 @@ Entry entryOf(const Record& record, const QByteArray& jsonBytes, const QString& 
               const QByteArray& htmlBytes, const QString& htmlPath) {
     Entry e;
     e.jsonSha256 = sha256Hex(jsonBytes);
-    e.document = record.startedAt.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                 QLatin1Char('-') + e.jsonSha256.left(6);
+    // The record's own number where it carries one; an older record without it gets one made
+    // from its start and its content.
+    e.document = !record.documentNumber.isEmpty()
+                     ? record.documentNumber
+                     : record.startedAt.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                           QLatin1Char('-') + e.jsonSha256.left(6);
     e.jsonPath = jsonPath;
     if (!htmlPath.isEmpty()) {
         e.htmlPath = htmlPath;
