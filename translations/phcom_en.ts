@@ -1287,6 +1287,13 @@ Choose the port and the rate, then click Save to write the file again.</translat
     </message>
 </context>
 <context>
+    <name>Session</name>
+    <message>
+        <source>%1，地址 %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>无法读取：%1</source>
@@ -3296,6 +3303,18 @@ Zero (pH 7) %5 mV</translation>
 </context>
 <context>
     <name>phcom::TrendWindow</name>
+    <message>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>（尚未连接传感器）</source>
+        <translation>(no sensor yet)</translation>
+    </message>
+    <message>
+        <source>%1（当前）</source>
+        <translation>%1 (now)</translation>
+    </message>
     <message>
         <source>趋势与稳定性</source>
         <translation>Trend and stability</translation>

@@ -37,7 +37,8 @@ void SessionTrend::clear() {
 void SessionTrend::beginDevice(const session::Device& device) {
     if (device == this->device())
         return;
-    if (parts_.back()->store.empty())
+    // Readings taken before the sensor was known (no address yet) are the first sensor's.
+    if (parts_.back()->store.empty() || !this->device().known())
         parts_.back()->device = device;
     else {
         parts_.push_back(std::make_unique<Part>());

@@ -44,7 +44,7 @@ class SessionTrend : public QObject {
     // Forgets every point of every part; the next one starts a new time origin.
     void clear();
     // The readings from now on are `device`'s: a part of its own begins, unless the part now
-    // has no point yet (it is then `device`'s).
+    // has no point yet or belongs to no known sensor (it is then `device`'s).
     void beginDevice(const session::Device& device);
 
     // One device's readings.

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kAddress = 35;
 
-sim::SensorOptions sensor(int baud = 19200) {
+sim::SensorOptions sensorOptions(int baud = 19200) {
     return test::frozenSensor(baud, kAddress);
 }
 
@@ -442,7 +442,7 @@ class tst_cli : public QObject {
         if (code == 1 && QString::fromLatin1(QTest::currentDataTag()).startsWith("no port") &&
             commSetBesideProgram())
             QSKIP("a comm.set lies beside the program: the test cannot choose its own");
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(args);
@@ -451,7 +451,7 @@ class tst_cli : public QObject {
 
     // A read in JSON gives the sensor's registers, scaled, and the verdict.
     void readJson() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         const auto regs = gate.sensor().registers();
         Cli cli;
@@ -492,7 +492,7 @@ class tst_cli : public QObject {
         QFETCH(int, code);
         QFETCH(QString, verdict);
         QFETCH(int, tries);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         gate.sensor().injectOnce(Fault(fault));
         Cli cli;
@@ -542,7 +542,7 @@ class tst_cli : public QObject {
         QFETCH(int, code);
         QFETCH(int, objects);
         QFETCH(QString, verdict);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         if (silent)
             gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
@@ -584,7 +584,7 @@ class tst_cli : public QObject {
         QFETCH(QStringList, extra);
         QFETCH(int, code);
         QFETCH(QString, err);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         gate.sensor().setFault(sim::FaultPlan::everyNth(Fault(fault), 1));
         Cli cli;
@@ -594,7 +594,7 @@ class tst_cli : public QObject {
     // A sensor slower than the timeout is told apart from a silent one: how late its reply
     // came, and a --timeout that would wait for it.
     void lateReplyIsTold() {
-        auto o = sensor();
+        auto o = sensorOptions();
         o.turnaroundMs = 150;
         test::RateGate gate(o);
         QVERIFY(gate.ok());
@@ -643,7 +643,7 @@ class tst_cli : public QObject {
     }
 
     void addressSetMovesTheSensor() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(QStringList{"address", "set", "7", "--json"} + line());
@@ -809,7 +809,7 @@ class tst_cli : public QObject {
     }
 
     void paramJson() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QVERIFY(gate.sensor().setRegister(6, 12345));
         Cli cli;
@@ -873,7 +873,7 @@ class tst_cli : public QObject {
         QFETCH(int, reg);
         QFETCH(quint16, value);
         QFETCH(QString, err);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(QStringList{"param", "set"} + words + line());
@@ -884,7 +884,7 @@ class tst_cli : public QObject {
 
     // Polls to a count, each reading a JSON line, then the summary; recorded as CSV too.
     void pollCountJsonAndCsv() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 3));
         QTemporaryDir dir;
@@ -932,7 +932,7 @@ class tst_cli : public QObject {
     // The settled flags of --csv, by the window's rules: none until the window of 30 s is
     // covered, then the verdict of a steady reading.
     void pollCsvSettledFlags() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("settled.csv"));
@@ -952,7 +952,7 @@ class tst_cli : public QObject {
     // A FIFO given for --csv is refused at once (it used to hang before the first poll); a
     // file that reaches the system's size limit is named as such, not as an unknown error.
     void pollCsvRefusalsNamed() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
@@ -982,7 +982,7 @@ class tst_cli : public QObject {
     }
 
     void pollEndsOnCtrlC() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         cli.start(QStringList{"poll", "--interval", "20"} + line());
@@ -1004,7 +1004,7 @@ class tst_cli : public QObject {
     }
 
     void pollNothingAnswers() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run({"poll", "--fast", "--count", "3", "--timeout", "30", "--port",
@@ -1024,7 +1024,7 @@ class tst_cli : public QObject {
     }
     void pollSeveralAddresses() {
         QFETCH(bool, json);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("bus.csv"));
@@ -1103,7 +1103,7 @@ class tst_cli : public QObject {
         QFETCH(QString, err);
         if (csv == QLatin1String("/dev/full") && !QFileInfo::exists(csv))
             QSKIP("no /dev/full here");
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QTemporaryDir dir;
         csv.replace(QLatin1String("DIR"), dir.path());
@@ -1119,7 +1119,7 @@ class tst_cli : public QObject {
 
     // Ctrl-C ends a scan as cancelled, exit 130, not as "no sensor answered".
     void scanCancelled() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
         Cli cli;
@@ -1148,7 +1148,7 @@ class tst_cli : public QObject {
         QFETCH(bool, silent);
         QFETCH(int, code);
         QFETCH(QString, err);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         if (silent)
             gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
@@ -1313,7 +1313,7 @@ class tst_cli : public QObject {
     // The line goes away under a poll that does not wait for it: the summary still comes,
     // and exit 4.
     void pollPortLost() {
-        sim::VirtualSensor sensor(::sensor());
+        sim::VirtualSensor sensor(sensorOptions());
         QVERIFY(sensor.start());
         test::PortsDir ports;
         QVERIFY(ports.link(1, QString::fromStdString(sensor.devicePath())));
@@ -1328,7 +1328,7 @@ class tst_cli : public QObject {
     }
 
     void verboseTrace() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run r = cli.run(QStringList{"read", "--verbose"} + line());
@@ -1343,7 +1343,7 @@ class tst_cli : public QObject {
     void defaultsFromCommSet() {
         if (commSetBesideProgram())
             QSKIP("a comm.set lies beside the program: the test cannot choose its own");
-        test::RateGate gate(sensor(9600));
+        test::RateGate gate(sensorOptions(9600));
         QVERIFY(gate.ok());
         Cli cli;
         QVERIFY(QDir().mkpath(cli.configDir() + QStringLiteral("/phcom")));
@@ -1410,7 +1410,7 @@ class tst_cli : public QObject {
     }
 
     void ports() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         const Run text = cli.run({"ports"});
@@ -1432,7 +1432,7 @@ class tst_cli : public QObject {
     // Entries that are no serial device are not listed as present ports; PHCOM_PORTS that is
     // no folder is said, not silently an empty map.
     void portsNotSerial() {
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QFile file(gate.ports().entry(2));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1487,7 +1487,7 @@ class tst_cli : public QObject {
         QFETCH(bool, garble);
         QFETCH(QStringList, args);
         QFETCH(int, code);
-        test::RateGate gate(sensor(baud));
+        test::RateGate gate(sensorOptions(baud));
         QVERIFY(gate.ok());
         gate.setGarble(garble);
         Cli cli;
@@ -1526,7 +1526,7 @@ class tst_cli : public QObject {
     void scanHints() {
         QFETCH(QStringList, args);
         QFETCH(QString, hint);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         gate.sensor().setFault(sim::FaultPlan::everyNth(Fault::NoReply, 1));
         Cli cli;
@@ -1689,7 +1689,7 @@ class tst_cli : public QObject {
         QFETCH(int, code);
         QFETCH(QString, out);
         test::MutePeer mute;
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         Cli cli;
         if (ignored)
@@ -1739,7 +1739,7 @@ class tst_cli : public QObject {
     void csvRefusesLinks() {
         QFETCH(QString, target);
         QFETCH(bool, targetExists);
-        test::RateGate gate(sensor());
+        test::RateGate gate(sensorOptions());
         QVERIFY(gate.ok());
         QTemporaryDir dir;
         const QString to = dir.filePath(target);

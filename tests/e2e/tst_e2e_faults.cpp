@@ -35,17 +35,6 @@ QStringList shown(const Registers& r, const QString& box3 = QStringLiteral("0"))
     return {hundredths(r[0]), QString::number(r[1]), QString::number(r[2]), box3};
 }
 
-// The boxes after a reception decoded by position: byte 2 is taken as the byte count and
-// the pairs from byte 3 on go to boxes 0..3 (pH-style in 0 and 3, plain in 1 and 2).
-QStringList decodedByPosition(const Bytes& rx, QStringList before) {
-    const int pairs = std::min(rx.size() > 2 ? rx[2] / 2 : 0, 4);
-    for (int k = 0; k < pairs; ++k) {
-        const int v = rx[std::size_t(3 + 2 * k)] * 256 + rx[std::size_t(4 + 2 * k)];
-        before[k] = (k == 0 || k == 3) ? hundredths(v) : QString::number(v);
-    }
-    return before;
-}
-
 bool pin(sim::VirtualSensor& s, const Registers& r) {
     return s.setRegister(0, std::uint16_t(r[0])) && s.setRegister(1, std::uint16_t(r[1])) &&
            s.setRegister(2, std::uint16_t(r[2]));
@@ -68,7 +57,7 @@ void tst_e2e_faults::faultyReply_data() {
     // waits for, 0 when it stays shorter.
     QTest::addColumn<int>("events");
     // What the boxes show afterwards: "reply" the registers of the reply, "old" what they
-    // held before, "position" the reception decoded by byte position.
+    // held before.
     QTest::addColumn<QString>("boxes");
 
     QTest::newRow("bad-crc") << sim::Fault::BadCrc << 1 << "reply";
@@ -79,8 +68,9 @@ void tst_e2e_faults::faultyReply_data() {
     QTest::newRow("no-reply") << sim::Fault::NoReply << 0 << "old";
     // 14 bytes; the leftover after the event is too short for another one.
     QTest::newRow("extra-bytes") << sim::Fault::ExtraBytes << 1 << "reply";
-    // Three bytes of noise shift the reply: the decoder reads the noise by position.
-    QTest::newRow("noise") << sim::Fault::Noise << 1 << "position";
+    // Three bytes of noise before the reply: the boxes show the reply the judgement found
+    // behind them (marked stale).
+    QTest::newRow("noise") << sim::Fault::Noise << 1 << "reply";
     // The event waits for the second half.
     QTest::newRow("split") << sim::Fault::SplitReply << 1 << "reply";
 }
@@ -99,7 +89,8 @@ void tst_e2e_faults::faultyReply() {
     QVERIFY(b.click(ctl::comDoOnce));
     QVERIFY(b.sensor->waitForRequests(1, kSensorWait));
     QTRY_COMPARE(onComm.count(), 1);
-    QCOMPARE(::boxes(b), shown(kBefore));
+    // Painted once the reply is judged, after the silence that ends it.
+    QTRY_COMPARE(::boxes(b), shown(kBefore));
 
     // The faulty one.
     QVERIFY(pin(*b.sensor, kFaulty));
@@ -142,12 +133,7 @@ void tst_e2e_faults::faultyReply() {
     QCOMPARE(onComm.count(), 1 + raised);
     QCOMPARE(b.state().RecCount, 1 + events);
     QCOMPARE(b.text(ctl::lblErrCounter), QString::number(1 + events));
-    if (boxes == "reply")
-        QCOMPARE(::boxes(b), shown(kFaulty));
-    else if (boxes == "old")
-        QCOMPARE(::boxes(b), shown(kBefore));
-    else
-        QCOMPARE(::boxes(b), decodedByPosition(prefix(bad.reply, 11), shown(kBefore)));
+    QCOMPARE(::boxes(b), boxes == "reply" ? shown(kFaulty) : shown(kBefore));
     const QString box3 = ::boxes(b).at(3);
 
     // The next read finds the line clean: what was left of the faulty reply is discarded.
@@ -160,8 +146,8 @@ void tst_e2e_faults::faultyReply() {
     QCOMPARE(next.disposition, sim::Disposition::Answered);
     QTRY_COMPARE(onComm.count(), 2 + raised);
     QCOMPARE(b.text(ctl::txtState), dumpOf(next.reply));
-    QCOMPARE(::boxes(b), shown(kAfter, box3));
     QTRY_COMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(::boxes(b), shown(kAfter, box3));
     QCOMPARE(b.state().RecCount, 2 + events);
     QCOMPARE(b.text(ctl::lblErrCounter), QString::number(2 + events));
     QVERIFY(b.state().CommOK);

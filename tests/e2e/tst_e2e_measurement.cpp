@@ -66,10 +66,11 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QCOMPARE(ex.disposition, sim::Disposition::Answered);
     QCOMPARE(hexOf(ex.reply), hexOf(frameOf("01 03 06 02 BC 01 F4 33 33")));
     QTRY_COMPARE(events.count(), 1);
+    QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
+    // The boxes and the lamp once the reply is judged, after the silence that ends it.
+    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(boxes(b), (QStringList{"7.00", "500", "13107"}));
     QCOMPARE(b.text(ctl::txtValue(3)), QStringLiteral("0")); // three registers: box 3 untouched
-    QCOMPARE(b.text(ctl::txtState), dumpOf(ex.reply));
-    QTRY_COMPARE(b.window->lamp(), Lamp::Green);
     QCOMPARE(b.state().RecCount, 1);
     QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("1"));
 
@@ -83,10 +84,10 @@ void tst_e2e_measurement::startUpAndSingleRead() {
     QVERIFY(b.sensor->waitForRequests(2, kSensorWait));
     QCOMPARE(hexOf(b.lastExchange().request), QStringLiteral("01 03 00 00 00 03 05 CB"));
     QTRY_COMPARE(events.count(), 2);
-    QCOMPARE(boxes(b), boxesFor(regs));
     QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
     QCOMPARE(b.text(ctl::lblErrCounter), QStringLiteral("2"));
     QTRY_COMPARE(b.window->lamp(), Lamp::Green);
+    QCOMPARE(boxes(b), boxesFor(regs));
     QCOMPARE(b.messageTexts(), QStringList());
 }
 
@@ -125,8 +126,8 @@ void tst_e2e_measurement::cyclicReading() {
     }
     QCOMPARE(b.text(ctl::txtCommand), echoOf(request));
     QCOMPARE(b.text(ctl::txtState), dumpOf(b.lastExchange().reply));
-    QCOMPARE(boxes(b), (QStringList{"6.86", "508", "13324"}));
     QTRY_COMPARE(b.window->lamp(), Lamp::Green);
+    QTRY_COMPARE(boxes(b), (QStringList{"6.86", "508", "13324"}));
     QVERIFY(b.state().CommOK);
     QCOMPARE(b.messageTexts(), QStringList());
     // Stopping leaves the counters as they were.

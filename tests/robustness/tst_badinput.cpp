@@ -298,6 +298,8 @@ class tst_badinput : public QObject {
                 QSignalSpy events(&rig.comm, &MSComm::OnComm);
                 QVERIFY(rig.far.send(test::kReadReply));
                 QVERIFY2(events.wait(), qPrintable(where));
+                // Painted once the reply is judged, after the silence that ends it.
+                QTRY_COMPARE(rig.view.lamp, Lamp::Green);
                 const QStringList shown = {rig.view.texts[ctl::txtValue(0)],
                                            rig.view.texts[ctl::txtValue(1)],
                                            rig.view.texts[ctl::txtValue(2)]};
@@ -305,7 +307,6 @@ class tst_badinput : public QObject {
                                                  ? QStringList{"7.00", "123", "1234"}
                                                  : QStringList{"-", "-", "-"};
                 QCOMPARE(shown, expected);
-                QTRY_COMPARE(rig.view.lamp, Lamp::Green);
             } else {
                 rig.view.texts[box] = text;
                 run(rig, op);

@@ -8,6 +8,7 @@
 //   cmake --build build-release --target phcom-shot-session
 //   xvfb-run -a -s "-screen 0 1280x900x24" build-release/tools/shots/phcom-shot-session docs
 
+#include "form/controls.h"
 #include "sim/gateway.h"
 #include "ui/frmmain.h"
 #include "ui/networkdialog.h"
