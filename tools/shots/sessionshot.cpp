@@ -1,5 +1,6 @@
 // The screenshots of one session with several sensors, for docs/: the window right after it
-// went from the serial sensor at address 1 to a network gateway (its values greyed as stale,
+// went from the serial sensor at address 1 to a network gateway with two more sensors behind
+// it (its values greyed as stale,
 // the lamp no longer green: session-target.png), and the trend window after readings of the
 // serial sensor and of two sensors behind the gateway, each kept apart and chosen in its list
 // (trend-devices.png, its list open over the chart: trend-devices-list.png). Run under a
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <cstdio>
 
@@ -41,14 +43,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    phcom::sim::SensorOptions bus;
-    bus.busAddresses = {7, 8};
-    bus.busPh = {4.0, 10.0};
+    // The serial sensor at address 1 on COM1, and a line of its own behind the gateway with
+    // two sensors at 7 and 8.
     phcom::shots::Desk desk;
-    if (!desk.start("sessionshot", bus))
+    if (!desk.start("sessionshot"))
         return 1;
+    phcom::sim::SensorOptions far;
+    far.address = 7;
+    far.solutionPh = 4.0;
+    far.busAddresses = {8};
+    far.busPh = {10.0};
+    phcom::sim::VirtualSensor behind(far);
+    if (!behind.start()) {
+        std::fprintf(stderr, "sessionshot: %s\n", behind.lastError().c_str());
+        return 1;
+    }
     phcom::sim::Gateway gateway(phcom::sim::GatewayMode::RtuOverTcp);
-    if (!gateway.start("127.0.0.1", 0, desk.sensor->devicePath())) {
+    if (!gateway.start("127.0.0.1", 0, behind.devicePath())) {
         std::fprintf(stderr, "sessionshot: %s\n", gateway.lastError().c_str());
         return 1;
     }
@@ -81,7 +92,10 @@ int main(int argc, char** argv) {
     auto* devices = trend.findChild<QComboBox*>(QStringLiteral("cboDevice"));
     devices->showPopup();
     phcom::shots::waitMs(400);
-    const QRect area(trend.mapToGlobal(QPoint(0, 0)), trend.frameSize());
+    // The list opens around the current item, above the window's top where it must.
+    const QRect area = QRect(trend.mapToGlobal(QPoint(0, 0)), trend.frameSize())
+                           .adjusted(0, -80, 0, 0)
+                           .intersected(trend.screen()->geometry());
     ok = phcom::shots::grabScreen(trend, area, out, QStringLiteral("trend-devices-list.png")) && ok;
     return ok ? 0 : 1;
 }
