@@ -1,9 +1,9 @@
 #include "cli/mqtthook.h"
 
 #include "cli/context.h"
+#include "platform/safefile.h"
 #include "publish/brokerurl.h"
 #include "publish/messages.h"
-#include "platform/safefile.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 #include "cli/mqtthook.h"
 #include "cli/pollsummary.h"
 #include "modbus/wiretime.h"
-#include "recording/csvrecord.h"
 #include "platform/safefile.h"
+#include "recording/csvrecord.h"
 #include "sensor/sensormap.h"
 
 #include <QDateTime>

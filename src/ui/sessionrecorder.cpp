@@ -1,6 +1,5 @@
 #include "ui/sessionrecorder.h"
 
-
 #include "client/writecheck.h"
 
 #include "commissioning/recordhtml.h"
