@@ -414,7 +414,13 @@ void SensorClient::onReceived(const QByteArray& bytes) {
     }
     // A whole frame: judged once the line has fallen silent. Bytes that come before belong to
     // it (a reply too long), or are the real reply after noise that looked like a frame.
-    silence_.start(frameEnd(view.verdict == Verdict::Ok || view.verdict == Verdict::Exception));
+    const bool whole = view.verdict == Verdict::Ok || view.verdict == Verdict::Exception;
+    // Every sensor on the line answers the address query: after a whole answer, a second one
+    // may still be on its way (behind a gateway, or late on a loaded machine).
+    if (whole && result_.request[0] == sensor::kAddressQueryTarget)
+        silence_.start(std::max(frameEnd(true), kEveryoneAnswers));
+    else
+        silence_.start(frameEnd(whole));
 }
 
 void SensorClient::onRefused(const QByteArray& bytes, const QString& why) {

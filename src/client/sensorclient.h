@@ -60,6 +60,9 @@ struct LinkStatus {
 // Exchanges in a row without an answer after which the sensor counts as not answering: one
 // lost reply is a hiccup on a noisy line, three are a sensor that is not there.
 constexpr int kNotAnsweringAfter = 3;
+// How long the line is listened to after a whole answer to the address query, which every
+// sensor on the line answers, for a second one.
+constexpr std::chrono::milliseconds kEveryoneAnswers{50};
 
 // The one link to the pH sensor: the window, phcom-cli, the finder and the dialogs all talk
 // to it through this class. Measurement reads, the calibration rows, the address query and
