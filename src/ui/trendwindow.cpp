@@ -118,7 +118,7 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
     // Each sensor of the session has its own readings: the one now, or one before it.
     device_ = new QComboBox;
     device_->setObjectName(QStringLiteral("cboDevice"));
-    device_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto* deviceLabel = new QLabel(tr("传感器"));
     deviceLabel->setBuddy(device_);
     auto* devices = new QHBoxLayout;
@@ -236,6 +236,11 @@ void TrendWindow::listDevices() {
         device_->addItem(label);
     }
     device_->setCurrentIndex(shownPart_ >= 0 ? shownPart_ : trend_.partCount() - 1);
+    // Wide enough for its longest item, whatever the font measures of the full-width marks.
+    int longest = 0;
+    for (int i = 0; i < device_->count(); ++i)
+        longest = std::max(longest, int(device_->itemText(i).size()));
+    device_->setMinimumContentsLength(longest + 2);
 }
 
 // The chart, or in its place why there is none.
