@@ -1289,6 +1289,10 @@ Choose the port and the rate, then click Save to write the file again.</translat
 <context>
     <name>Session</name>
     <message>
+        <source>%1，%2 波特</source>
+        <translation>%1, %2 baud</translation>
+    </message>
+    <message>
         <source>%1，地址 %2</source>
         <translation>%1, address %2</translation>
     </message>
