@@ -126,6 +126,9 @@ class ChartView final : public QChartView, public TrendChart {
         std::vector<QAreaSeries*>& pool = bands_[channel];
         while (pool.size() < std::size_t(bands.size())) {
             auto* area = new QAreaSeries(new QLineSeries, new QLineSeries);
+            // An area series does not own the lines that bound it.
+            area->upperSeries()->setParent(area);
+            area->lowerSeries()->setParent(area);
             QColor pale = kColours[channel];
             pale.setAlpha(60);
             area->setBrush(pale);

@@ -56,7 +56,8 @@ class TestHostileJournal : public QObject {
         const auto skipped = r.record->journal ? r.record->journal->skippedLines.size() : 0;
         QCOMPARE(skipped, qsizetype(skippedListed));
         // Nothing a line at a time: far less than the file, let alone its lines.
-        QVERIFY2(grownKb < 16 * 1024, qPrintable(QString::number(grownKb)));
+        if (phcom::test::kMemoryMeasured)
+            QVERIFY2(grownKb < 16 * 1024, qPrintable(QString::number(grownKb)));
     }
 };
 

@@ -121,7 +121,8 @@ class TestWindowPeers : public QObject {
         if (mode != QLatin1String("closing"))
             QVERIFY2(gateway.requests() >= 3, qPrintable(QString::number(gateway.requests())));
         QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(longestGapMs)));
-        QVERIFY2(rssGrownKb < 32 * 1024, qPrintable(QStringLiteral("%1 kB").arg(rssGrownKb)));
+        if (test::kMemoryMeasured)
+            QVERIFY2(rssGrownKb < 32 * 1024, qPrintable(QStringLiteral("%1 kB").arg(rssGrownKb)));
 
         // Stop: nothing more goes out.
         QVERIFY(b->click(ctl::cmdStopOnce));

@@ -8,6 +8,21 @@
 
 namespace phcom::test {
 
+// Whether this build's memory figures are what the code costs. Under AddressSanitizer a freed
+// block waits in a quarantine of up to 256 MB before it is used again and every block carries
+// guard zones, so a bound on memory is checked in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMemoryMeasured = false;
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 inline qint64 statusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
