@@ -130,7 +130,6 @@ int MqttHook::start(Context& cx, const QList<int>& addresses, std::function<void
                 refused();
             });
     watch(cx);
-    clock_.start();
     return kDone;
 }
 
@@ -165,13 +164,10 @@ void MqttHook::watch(Context& cx) {
     });
 }
 
-void MqttHook::reading(recording::RecordRow row) {
+void MqttHook::reading(const recording::RecordRow& row) {
     const auto it = stations_.find(row.address);
     if (it == stations_.end())
         return;
-    const auto flags = it->second.settled.take(double(clock_.elapsed()) / 1000.0, row.ph, row.mv);
-    row.phSettled = flags.ph;
-    row.mvSettled = flags.mv;
     it->second.publisher->publishReading(row);
     it->second.publisher->setStatus(publish::statusAfter(row));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "publish/mqttpublisher.h"
-#include "publish/settledflags.h"
+#include "recording/csvrecord.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -43,7 +43,8 @@ class MqttHook {
     int start(Context& cx, const QList<int>& addresses, std::function<void()> refused);
     bool active() const { return !stations_.empty(); }
 
-    void reading(recording::RecordRow row);
+    // A line of the poll's record (its settled flags the session's), to its address's topics.
+    void reading(const recording::RecordRow& row);
     void lineLost();
 
     // Publishes each address's summary (with the publishing's counts added) and ends.
@@ -56,14 +57,12 @@ class MqttHook {
   private:
     struct Station {
         std::unique_ptr<publish::MqttPublisher> publisher;
-        publish::SettledTracker settled;
     };
     QString refusal(const publish::MqttPublisher& p) const;
     QString brokerText() const;
     void watch(Context& cx);
 
     std::map<int, Station> stations_;
-    QElapsedTimer clock_;
     QString user_;
     bool interrupted_ = false;
     bool away_ = false; // said on stderr that the broker is away

@@ -1,7 +1,6 @@
 // phcom-cli poll: the measurement read again and again, of one address or several in turn,
 // recorded into CSV and published to an MQTT broker when asked.
 
-#include "analysis/stability.h"
 #include "cli/commands.h"
 #include "cli/context.h"
 #include "cli/interrupt.h"
@@ -10,7 +9,7 @@
 #include "modbus/wiretime.h"
 #include "platform/safefile.h"
 #include "recording/csvrecord.h"
-#include "sensor/sensormap.h"
+#include "session/session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,24 +24,6 @@ using client::Result;
 using client::SensorClient;
 
 namespace {
-
-recording::RecordRow recordOf(const Context& cx, const Result& r) {
-    recording::RecordRow row;
-    row.time = QDateTime::currentDateTimeUtc();
-    row.port = cx.port;
-    row.rate = cx.baud;
-    row.address = r.request[0];
-    for (const auto& reading : client::readingsOf(r)) {
-        std::optional<double>* fields[] = {&row.ph, &row.mv, &row.ad, &row.fourth};
-        if (reading.reg < sensor::kMeasurementRegisters)
-            *fields[reading.reg] = reading.value;
-    }
-    row.verdict = r.word();
-    if (const auto t = r.responseMs())
-        row.responseMs = recording::responseMsOf(*t);
-    row.raw = r.received;
-    return row;
-}
 
 // Why `path` cannot take a record, as the system says it; empty when it may.
 QString recordProblem(const QString& path) {
@@ -66,28 +47,6 @@ QString recordProblem(const QString& path) {
     }
     return {};
 }
-
-// The settled flags of a CSV row, by the window's stability rules: each channel's verdict
-// over its trailing window at `seconds` (since the poll began), none without enough data.
-struct Settled {
-    analysis::StabilityTracker ph{analysis::kPhStability};
-    analysis::StabilityTracker mv{analysis::kMvStability};
-
-    void flag(recording::RecordRow& row, double seconds) {
-        if (row.ph && row.mv) {
-            ph.add(seconds, *row.ph);
-            mv.add(seconds, *row.mv);
-        }
-        const auto verdict = [seconds](const analysis::StabilityTracker& t) {
-            const analysis::Verdict v = t.at(seconds).verdict;
-            return v == analysis::Verdict::NotEnoughData
-                       ? std::nullopt
-                       : std::optional(v == analysis::Verdict::Settled);
-        };
-        row.phSettled = verdict(ph);
-        row.mvSettled = verdict(mv);
-    }
-};
 
 // Why recording into --csv failed, in English (the writer's own text is the window's).
 QString csvProblem(const recording::CsvRecorder& csv) {
@@ -122,20 +81,25 @@ int pollOutcome(Context& cx, const QMap<int, PollSummary>& summaries) {
 } // namespace
 
 int runPoll(Context& cx) {
-    std::optional<recording::CsvRecorder> csv;
+    // The session decodes each reply once and keeps the trend the settled flags come from;
+    // it writes the record, and builds the lines the broker gets.
+    session::Session sensorSession(cx.client, QStringLiteral(PHCOM_VERSION));
+    sensorSession.setTarget(cx.port, cx.baud);
+    ReplyRecording& record = sensorSession.recording();
     if (!cx.o.csv.isEmpty()) {
         if (const QString problem = recordProblem(cx.o.csv); !problem.isEmpty())
             return cx.fail(kUsage, tr("cannot record into %1: %2").arg(cx.o.csv, problem));
-        csv.emplace(QStringLiteral(PHCOM_VERSION));
-        if (!csv->open(cx.o.csv))
-            return cx.fail(kUsage, tr("cannot record into %1: %2").arg(cx.o.csv, csvProblem(*csv)));
+        QString ignored; // the window's words; the system's cause is given below
+        if (!record.start(cx.o.csv, {}, &ignored))
+            return cx.fail(
+                kUsage,
+                tr("cannot record into %1: %2").arg(cx.o.csv, csvProblem(record.recorder())));
     }
     // Several sensors on one line are polled in turn: each poll is a round of one request
     // to each address, the next going out as soon as the last is judged.
     const QList<int> addresses =
         cx.o.addresses.isEmpty() ? QList<int>{cx.o.address} : cx.o.addresses;
     const bool several = addresses.size() > 1;
-    Settled settled;
     MqttHook mqtt; // started below, once the poll can be stopped
     const int interval = cx.o.fast ? 0 : cx.o.intervalMs.value_or(1000);
     const qint64 gapMs =
@@ -220,54 +184,52 @@ int runPoll(Context& cx) {
     };
     QObject::connect(&next, &QTimer::timeout, send);
     QObject::connect(&nextInTurn, &QTimer::timeout, ask);
-    QObject::connect(&cx.client, &SensorClient::finished, &loop, [&](const Result& r) {
-        if (r.cancelled) { // by Ctrl-C: the request went out and counts
-            if (cx.interrupted)
-                summaries[r.request[0]].add(r);
-            return;
-        }
-        summaries[r.request[0]].add(r);
-        if (mqtt.active())
-            mqtt.reading(recordOf(cx, r));
-        if (cx.o.json) {
-            QJsonObject j = cx.readingsJson(r);
-            j.insert("time", utcNow());
-            cx.emitJson(j);
-        } else {
-            const QString values = r.usable() ? cx.readingsText(r) + QLatin1Char(' ') : QString();
-            cx.out << timeOfDay() << ' '
-                   << (several ? tr("address %1: ").arg(r.request[0]) : QString()) << values
-                   << cx.verdictText(r) << Qt::endl;
-        }
-        recording::RecordRow row;
-        if (csv && csv->isOpen()) {
-            row = recordOf(cx, r);
-            settled.flag(row, double(clock.elapsed()) / 1000.0);
-        }
-        if (csv && csv->isOpen() && !csv->append(row)) {
-            code = cx.fail(kUsage,
-                           tr("recording into %1 stopped: %2").arg(cx.o.csv, csvProblem(*csv)));
-            stop();
-            return;
-        }
-        if (r.portError && cx.client.isOpen()) { // the line is there, but took no request
-            code = cx.fail(kPortError, r.error);
-            stop();
-            return;
-        }
-        if (r.portError && !cx.o.reconnect) { // cut short by the loss, reported already
-            stop();
-            return;
-        }
-        if (r.portError) // the rest of the round had no line to go out on
-            while (++turn < addresses.size())
-                summaries[addresses[turn]].missed();
-        else if (++turn < addresses.size()) {
-            nextInTurn.start(int(gapMs));
-            return;
-        }
-        planNext();
-    });
+    QObject::connect(
+        &sensorSession, &session::Session::judged, &loop, [&](const session::Event& e) {
+            const Result& r = e.result;
+            if (r.cancelled) { // by Ctrl-C: the request went out and counts
+                if (cx.interrupted)
+                    summaries[r.request[0]].add(r);
+                return;
+            }
+            summaries[r.request[0]].add(r);
+            if (mqtt.active())
+                mqtt.reading(sensorSession.rowOf(e));
+            if (cx.o.json) {
+                QJsonObject j = cx.readingsJson(r);
+                j.insert("time", utcNow());
+                cx.emitJson(j);
+            } else {
+                const QString values =
+                    r.usable() ? cx.readingsText(r) + QLatin1Char(' ') : QString();
+                cx.out << timeOfDay() << ' '
+                       << (several ? tr("address %1: ").arg(r.request[0]) : QString()) << values
+                       << cx.verdictText(r) << Qt::endl;
+            }
+            if (!cx.o.csv.isEmpty() && !record.recording()) {
+                code = cx.fail(kUsage, tr("recording into %1 stopped: %2")
+                                           .arg(cx.o.csv, csvProblem(record.recorder())));
+                stop();
+                return;
+            }
+            if (r.portError && cx.client.isOpen()) { // the line is there, but took no request
+                code = cx.fail(kPortError, r.error);
+                stop();
+                return;
+            }
+            if (r.portError && !cx.o.reconnect) { // cut short by the loss, reported already
+                stop();
+                return;
+            }
+            if (r.portError) // the rest of the round had no line to go out on
+                while (++turn < addresses.size())
+                    summaries[addresses[turn]].missed();
+            else if (++turn < addresses.size()) {
+                nextInTurn.start(int(gapMs));
+                return;
+            }
+            planNext();
+        });
     QObject::connect(&cx.client, &SensorClient::lost, &loop, [&](const QString& cause) {
         forEach([](PollSummary& summary) { summary.lineLost(); });
         if (mqtt.active())

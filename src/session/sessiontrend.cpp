@@ -16,7 +16,7 @@ SessionTrend::SessionTrend(QObject* parent)
 void SessionTrend::add(const QDateTime& time, const sensor::Reading& reading) {
     if (!reading.ph || !reading.mv)
         return;
-    Part& part = *parts_.back();
+    Part& part = *parts_[current_];
     if (part.store.empty())
         part.origin = time;
     const qint64 since = part.origin.msecsTo(time);
@@ -31,24 +31,39 @@ void SessionTrend::clear() {
     parts_.clear();
     parts_.push_back(std::make_unique<Part>());
     parts_.back()->device = now;
+    current_ = 0;
     emit cleared();
 }
 
 void SessionTrend::beginDevice(const session::Device& device) {
     if (device == this->device())
         return;
-    // Readings taken before the sensor was known (no address yet) are the first sensor's.
-    if (parts_.back()->store.empty() || !this->device().known())
-        parts_.back()->device = device;
-    else {
+    Part& now = *parts_[current_];
+    const auto seen = std::find_if(parts_.begin(), parts_.end(),
+                                   [&](const auto& part) { return part->device == device; });
+    if (seen != parts_.end()) {
+        // A sensor met before (the next of several polled in turn, or the one the session
+        // came back to): its readings go on in its own part; a part left without a point is
+        // dropped.
+        const Part* const next = seen->get();
+        if (now.store.empty())
+            parts_.erase(parts_.begin() + std::ptrdiff_t(current_));
+        current_ = std::size_t(std::distance(
+            parts_.begin(), std::find_if(parts_.begin(), parts_.end(),
+                                         [&](const auto& part) { return part.get() == next; })));
+    } else if (now.store.empty() || !now.device.known()) {
+        // Readings taken before the sensor was known (no address yet) are the first sensor's.
+        now.device = device;
+    } else {
         parts_.push_back(std::make_unique<Part>());
         parts_.back()->device = device;
+        current_ = parts_.size() - 1;
     }
     emit deviceBegun();
 }
 
 void SessionTrend::markGap() {
-    parts_.back()->store.markGap();
+    parts_[current_]->store.markGap();
 }
 
 void SessionTrend::setLink(const client::LinkStatus& link) {

@@ -23,9 +23,10 @@ namespace phcom {
 // operator set in the trend window, so that the trend window, the mark in the main window
 // and the recording give the same verdict.
 //
-// The readings of each device are kept apart (beginDevice): the trend of the sensor now is the
-// last part, and the parts before it hold the devices the session was with earlier, each with
-// its own time origin, so that no line and no statistics run across two sensors.
+// The readings of each device are kept apart (beginDevice): each sensor the session was with
+// has a part of its own, with its own time origin, so that no line and no statistics run
+// across two sensors; the part of the sensor now is the current one. A sensor met again (the
+// next of several polled in turn on one line) goes on in its part.
 //
 // The trend follows the link (setLink). While the sensor does not answer or its device is gone
 // no readings come: the data is missing (dataMissing()), and the last readings say nothing of
@@ -43,8 +44,9 @@ class SessionTrend : public QObject {
     void add(const QDateTime& time, const sensor::Reading& reading);
     // Forgets every point of every part; the next one starts a new time origin.
     void clear();
-    // The readings from now on are `device`'s: a part of its own begins, unless the part now
-    // has no point yet or belongs to no known sensor (it is then `device`'s).
+    // The readings from now on are `device`'s: they go on in its part when it has one, else a
+    // part of its own begins, unless the part now has no point yet or belongs to no known sensor
+    // (it is then `device`'s).
     void beginDevice(const session::Device& device);
 
     // One device's readings.
@@ -53,10 +55,12 @@ class SessionTrend : public QObject {
         analysis::TrendStore store;
         QDateTime origin; // of its first point
     };
-    // The parts, oldest first; never empty, the last is the device now.
+    // The parts in the order their sensors were first met; never empty.
     int partCount() const { return int(parts_.size()); }
     const Part& part(int index) const { return *parts_[std::size_t(index)]; }
-    const session::Device& device() const { return parts_.back()->device; }
+    // The part of the device now.
+    int currentPart() const { return int(current_); }
+    const session::Device& device() const { return parts_[current_]->device; }
     // The readings stopped after the last point (cyclic reading stopped, say): no line joins
     // it to the next one.
     void markGap();
@@ -69,9 +73,9 @@ class SessionTrend : public QObject {
     bool dataMissing() const;
 
     // The readings of the device now.
-    const analysis::TrendStore& store() const { return parts_.back()->store; }
+    const analysis::TrendStore& store() const { return parts_[current_]->store; }
     // The time of the device's first point (invalid before it), from which its times count.
-    QDateTime origin() const { return parts_.back()->origin; }
+    QDateTime origin() const { return parts_[current_]->origin; }
     // Seconds from the origin to `time`.
     double secondsAt(const QDateTime& time) const;
 
@@ -104,6 +108,7 @@ class SessionTrend : public QObject {
 
   private:
     std::vector<std::unique_ptr<Part>> parts_;
+    std::size_t current_ = 0;
     client::LinkStatus link_;
     analysis::StabilityParams ph_ = analysis::kPhStability;
     analysis::StabilityParams mv_ = analysis::kMvStability;

@@ -195,7 +195,7 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
             resetZoom();
     });
     connect(device_, &QComboBox::activated, this, [this](int index) {
-        shownPart_ = index == device_->count() - 1 ? -1 : index;
+        shownPart_ = index == trend_.currentPart() ? -1 : index;
         resetZoom();
     });
     listDevices();
@@ -222,20 +222,21 @@ TrendWindow::TrendWindow(SessionTrend& trend, ReplyRecording& recording, QWidget
 
 const SessionTrend::Part& TrendWindow::shownPart() const {
     const int last = trend_.partCount() - 1;
-    return trend_.part(shownPart_ >= 0 && shownPart_ <= last ? shownPart_ : last);
+    return trend_.part(shownPart_ >= 0 && shownPart_ <= last ? shownPart_ : trend_.currentPart());
 }
 
-// The sensors of the session, oldest first, the one now last; the one shown selected.
+// The sensors of the session in the order they were met, the one now marked; the one shown
+// selected.
 void TrendWindow::listDevices() {
     device_->clear();
     for (int i = 0; i < trend_.partCount(); ++i) {
         const session::Device& d = trend_.part(i).device;
         QString label = d.known() ? d.label() : tr("（尚未连接传感器）");
-        if (i == trend_.partCount() - 1)
+        if (i == trend_.currentPart())
             label = tr("%1（当前）").arg(label);
         device_->addItem(label);
     }
-    device_->setCurrentIndex(shownPart_ >= 0 ? shownPart_ : trend_.partCount() - 1);
+    device_->setCurrentIndex(shownPart_ >= 0 ? shownPart_ : trend_.currentPart());
     // Wide enough for its longest item, whatever the font measures of the full-width marks.
     int longest = 0;
     for (int i = 0; i < device_->count(); ++i)
@@ -386,7 +387,7 @@ void TrendWindow::zoomTo(const QDateTime& from, const QDateTime& to) {
 void TrendWindow::followSpan() {
     const QDateTime origin = shownPart().origin;
     // An earlier sensor's readings end where it was left.
-    const bool earlier = shownPart_ >= 0 && shownPart_ < trend_.partCount() - 1;
+    const bool earlier = shownPart_ >= 0 && shownPart_ != trend_.currentPart();
     toMs_ = earlier && !shownPart().store.empty() ? toEpochMs(shownPart().store.back().ms)
                                                   : trend_.now().toMSecsSinceEpoch();
     const qint64 span = qint64(span_->currentData().toInt()) * 1000;

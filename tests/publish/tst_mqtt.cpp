@@ -4,7 +4,6 @@
 #include "publish/brokerurl.h"
 #include "publish/messages.h"
 #include "publish/mqttpublisher.h"
-#include "publish/settledflags.h"
 #include "rigs/rategate.h"
 #include "tests/cli/netpeers.h"
 #include "tests/publish/broker.h"
@@ -175,30 +174,6 @@ class TstMqtt : public QObject {
         QFETCH(QString, tagOrPort);
         QFETCH(QString, base);
         QCOMPARE(publish::topicBase(tagOrPort, kAddress), base);
-    }
-
-    // phcom-cli's settled flags: the trend's verdict over the trailing 30 s of readings.
-    void settledFlags_data() {
-        QTest::addColumn<int>("readings"); // one a second
-        QTest::addColumn<double>("phPerSecond");
-        QTest::addColumn<int>("ph"); // -1 none, 0 drifting, 1 settled
-        QTest::addColumn<int>("mv");
-        QTest::newRow("steady") << 40 << 0.0 << 1 << 1;
-        QTest::newRow("drifting") << 40 << 0.01 << 0 << 1;
-        QTest::newRow("too early") << 3 << 0.0 << -1 << -1;
-    }
-    void settledFlags() {
-        QFETCH(int, readings);
-        QFETCH(double, phPerSecond);
-        QFETCH(int, ph);
-        QFETCH(int, mv);
-        publish::SettledTracker tracker;
-        publish::SettledTracker::Flags f;
-        for (int i = 0; i < readings; ++i)
-            f = tracker.take(i, 7.0 + phPerSecond * i, 100.0);
-        const auto code = [](std::optional<bool> b) { return b ? int(*b) : -1; };
-        QCOMPARE(code(f.ph), ph);
-        QCOMPARE(code(f.mv), mv);
     }
 
     // Every reading arrives once, in order, with its fields; the status follows the sensor

@@ -88,7 +88,13 @@ class tst_session : public QObject {
             << QStringList{"COM1/1:2", "tcp://127.0.0.1:5020/7:2", "tcp://127.0.0.1:5020/8:1"} << 3;
         QTest::newRow("back to the first sensor")
             << QList<Step>{target("COM1"), read(1), read(5), read(1)}
-            << QStringList{"COM1/1:1", "COM1/5:1", "COM1/1:1"} << 2;
+            << QStringList{"COM1/1:2", "COM1/5:1"} << 2;
+        QTest::newRow("several sensors polled in turn")
+            << QList<Step>{target("COM1"), read(1), read(5), read(1), read(5), read(1)}
+            << QStringList{"COM1/1:3", "COM1/5:2"} << 4;
+        QTest::newRow("a target left without a reading is dropped")
+            << QList<Step>{target("COM1"), read(1), target("COM2"), target("COM1"), read(1)}
+            << QStringList{"COM1/1:2"} << 2;
         QTest::newRow("a target with no reading yet is the next one's")
             << QList<Step>{target("COM1"), read(1), target("COM2"), target("COM3"), read(1)}
             << QStringList{"COM1/1:1", "COM3/1:1"} << 2;
@@ -249,21 +255,27 @@ class tst_session : public QObject {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<double>("slopePerMinute"); // pH
         QTest::addColumn<int>("expected");          // -1 none, 0 drifting, 1 settled
-        QTest::newRow("too few readings") << 3 << 0.0 << -1;
-        QTest::newRow("steady") << 40 << 0.0 << 1;
-        QTest::newRow("drifting") << 40 << 0.5 << 0;
+        QTest::addColumn<bool>("inTurn");           // another sensor, far off, polled in turn
+        QTest::newRow("too few readings") << 3 << 0.0 << -1 << false;
+        QTest::newRow("steady") << 40 << 0.0 << 1 << false;
+        QTest::newRow("drifting") << 40 << 0.5 << 0 << false;
+        QTest::newRow("steady, with another sensor in turn") << 40 << 0.0 << 1 << true;
     }
     void settled() {
         QFETCH(int, seconds);
         QFETCH(double, slopePerMinute);
         QFETCH(int, expected);
+        QFETCH(bool, inTurn);
         client::SensorClient link;
         session::Session s(link, QStringLiteral("test"));
         s.setTarget(QStringLiteral("COM1"), 9600);
         session::Event last;
         connect(&s, &session::Session::judged, this, [&](const session::Event& e) { last = e; });
-        for (int ms = 0; ms <= seconds * 1000; ms += 500)
+        for (int ms = 0; ms <= seconds * 1000; ms += 500) {
+            if (inTurn)
+                s.take(reading(5, 4.0 + 0.1 * (ms % 2000) / 500, ms - 250));
             s.take(reading(1, 7.0 + slopePerMinute * ms / 60000.0, ms));
+        }
         const std::optional<bool> flag = last.settled.ph;
         QCOMPARE(flag.has_value(), expected >= 0);
         if (flag)
