@@ -1,5 +1,7 @@
 #include "publish/mqttpublisher.h"
 
+#include "publish/mosquittoapi.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mosquitto.h>
 
 namespace phcom::publish {
 
@@ -24,27 +25,26 @@ QString say(const char* text) {
 constexpr int kBadUserOrPassword = 4;
 constexpr int kNotAuthorised = 5;
 
-void initLibrary() {
-    static const int once = [] { return mosquitto_lib_init(); }();
-    (void)once;
+// The library, once publishing has started (loaded by start()).
+const MosquittoApi& lib() {
+    return *mosquittoApi();
 }
 
 // Why a libmosquitto call failed; `err` is errno right after it.
 QString errorText(int rc, int err) {
     if (rc == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(std::strerror(err));
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    return QString::fromUtf8(lib().strerror(rc));
 }
 
 } // namespace
 
 QString connackText(int rc) {
-    return QString::fromUtf8(mosquitto_connack_string(rc));
+    const MosquittoApi* api = mosquittoApi();
+    return api ? QString::fromUtf8(api->connack_string(rc)) : QString::number(rc);
 }
 
-MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
-    initLibrary();
-}
+MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {}
 
 MqttPublisher::~MqttPublisher() {
     stop();
@@ -55,52 +55,54 @@ bool MqttPublisher::start(const PublisherSettings& settings, QString* error) {
         if (error)
             *error = why;
         if (mosq_) {
-            mosquitto_destroy(mosq_);
+            lib().destroy(mosq_);
             mosq_ = nullptr;
         }
         return false;
     };
     if (state_ != State::Off)
         return refuse(say("already publishing"));
+    if (QString why; !mosquittoApi(&why))
+        return refuse(say("libmosquitto cannot be loaded: %1").arg(why));
     settings_ = settings;
     QString id = settings.clientId;
     if (id.isEmpty())
         id = QStringLiteral("phcom-%1-%2")
                  .arg(topicLevel(QSysInfo::machineHostName()))
                  .arg(QCoreApplication::applicationPid());
-    mosq_ = mosquitto_new(id.toUtf8().constData(), true, this);
+    mosq_ = lib().create(id.toUtf8().constData(), true, this);
     if (!mosq_)
         return refuse(say("libmosquitto could not make a client: %1")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
     // This object's thread publishes while the network thread runs the loop.
-    mosquitto_threaded_set(mosq_, true);
-    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(mosq_, &MqttPublisher::connectCallback);
-    mosquitto_publish_callback_set(mosq_, &MqttPublisher::publishCallback);
-    mosquitto_log_callback_set(mosq_, &MqttPublisher::logCallback);
+    lib().threaded_set(mosq_, true);
+    lib().int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+    lib().connect_callback_set(mosq_, &MqttPublisher::connectCallback);
+    lib().publish_callback_set(mosq_, &MqttPublisher::publishCallback);
+    lib().log_callback_set(mosq_, &MqttPublisher::logCallback);
     if (!settings.user.isEmpty() &&
-        mosquitto_username_pw_set(mosq_, settings.user.toUtf8().constData(),
-                                  settings.password.isEmpty()
-                                      ? nullptr
-                                      : settings.password.toUtf8().constData()) != MOSQ_ERR_SUCCESS)
+        lib().username_pw_set(mosq_, settings.user.toUtf8().constData(),
+                              settings.password.isEmpty()
+                                  ? nullptr
+                                  : settings.password.toUtf8().constData()) != MOSQ_ERR_SUCCESS)
         return refuse(say("the MQTT user name cannot be used"));
     if (settings.broker.tls) {
         int rc = MOSQ_ERR_SUCCESS;
         if (!settings.caFile.isEmpty()) {
             if (!QFileInfo(settings.caFile).isReadable())
                 return refuse(say("cannot read the CA file %1").arg(settings.caFile));
-            rc = mosquitto_tls_set(mosq_, QFile::encodeName(settings.caFile).constData(), nullptr,
-                                   nullptr, nullptr, nullptr);
+            rc = lib().tls_set(mosq_, QFile::encodeName(settings.caFile).constData(), nullptr,
+                               nullptr, nullptr, nullptr);
         } else {
-            rc = mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = lib().int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         }
         if (rc != MOSQ_ERR_SUCCESS)
             return refuse(say("TLS cannot be set up: %1").arg(errorText(rc, errno)));
     }
     const QByteArray willTopic = statusTopic(settings.base).toUtf8();
     const QByteArray offline(status::kOffline);
-    if (const int rc = mosquitto_will_set(mosq_, willTopic.constData(), int(offline.size()),
-                                          offline.constData(), 1, true);
+    if (const int rc = lib().will_set(mosq_, willTopic.constData(), int(offline.size()),
+                                      offline.constData(), 1, true);
         rc != MOSQ_ERR_SUCCESS)
         return refuse(say("the topic %1 cannot be used: %2")
                           .arg(QString::fromUtf8(willTopic), errorText(rc, errno)));
@@ -130,18 +132,18 @@ void MqttPublisher::stop() {
     if (state_ == State::Connected && status_ != QLatin1String(status::kOffline)) {
         const QByteArray topic = statusTopic(settings_.base).toUtf8();
         const QByteArray offline(status::kOffline);
-        mosquitto_publish(mosq_, nullptr, topic.constData(), int(offline.size()),
-                          offline.constData(), 1, true);
+        lib().publish(mosq_, nullptr, topic.constData(), int(offline.size()), offline.constData(),
+                      1, true);
     }
     {
         std::lock_guard lock(sleepMutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    mosquitto_disconnect(mosq_);
+    lib().disconnect(mosq_);
     if (loop_.joinable())
         loop_.join();
-    mosquitto_destroy(mosq_);
+    lib().destroy(mosq_);
     mosq_ = nullptr;
     setState(State::Off);
 }
@@ -232,9 +234,8 @@ void MqttPublisher::flush() {
         Entry& e = queue_.front();
         const QByteArray topic = e.message.topic.toUtf8();
         int mid = 0;
-        const int rc =
-            mosquitto_publish(mosq_, &mid, topic.constData(), int(e.message.payload.size()),
-                              e.message.payload.constData(), 1, e.message.retain);
+        const int rc = lib().publish(mosq_, &mid, topic.constData(), int(e.message.payload.size()),
+                                     e.message.payload.constData(), 1, e.message.retain);
         if (rc == MOSQ_ERR_NO_CONN)
             return;                   // the connection went; its report is on the way
         if (rc != MOSQ_ERR_SUCCESS) { // a message libmosquitto will never take
@@ -362,13 +363,13 @@ void MqttPublisher::runLoop() {
         accepted_ = false;
         hostCheckFailed_ = false;
         chainCheckFailed_ = false;
-        int rc = first ? mosquitto_connect(mosq_, host.constData(), settings_.broker.port,
-                                           settings_.keepAliveSeconds)
-                       : mosquitto_reconnect(mosq_);
+        int rc = first ? lib().connect(mosq_, host.constData(), settings_.broker.port,
+                                       settings_.keepAliveSeconds)
+                       : lib().reconnect(mosq_);
         int err = errno;
         first = false;
         while (rc == MOSQ_ERR_SUCCESS && !stopping_) {
-            rc = mosquitto_loop(mosq_, 200, 1);
+            rc = lib().loop(mosq_, 200, 1);
             err = errno;
         }
         if (stopping_)
@@ -406,7 +407,7 @@ void MqttPublisher::runLoop() {
     }
     // Lets the DISCONNECT go out, so that the broker keeps the last will to itself (a broker
     // that never accepted the connection has no session to end: no wait for it).
-    for (int i = 0; accepted_ && i < 10 && mosquitto_loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
+    for (int i = 0; accepted_ && i < 10 && lib().loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
     }
 }
 

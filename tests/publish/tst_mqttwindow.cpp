@@ -5,6 +5,7 @@
 #include "form/controls.h"
 #include "rigs/rategate.h"
 #include "tests/publish/broker.h"
+#include "tests/support/procstatus.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
@@ -45,6 +46,8 @@ class TstMqttWindow : public QObject {
 
         auto window = std::make_unique<frmMain>();
         window->load();
+        // The client library and its TLS libraries are loaded when publishing starts.
+        QVERIFY(!test::mapped("libmosquitto"));
         QDialog* dialog = openDialog(*window);
         QVERIFY(dialog);
         dialog->findChild<QLineEdit*>("txtMqttUrl")->setText(broker.url());
@@ -55,6 +58,7 @@ class TstMqttWindow : public QObject {
         QVERIFY(footer);
         QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("MQTT 已连接"), 10000);
         QVERIFY(!footer->isHidden());
+        QVERIFY(test::mapped("libmosquitto"));
 
         window->setText(ctl::txtTimerSet, QStringLiteral("50"));
         window->logic().polling().cmdOneM_Click();

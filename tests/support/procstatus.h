@@ -35,6 +35,13 @@ inline qint64 statusKb(const char* field) {
     return -1;
 }
 
+// Whether a file whose path holds `name` (a library: "libmosquitto") is mapped into this
+// process.
+inline bool mapped(const char* name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 // Starts the peak of resident memory (VmHWM) afresh from what is resident now; false when the
 // kernel cannot.
 inline bool resetPeakMemory() {
