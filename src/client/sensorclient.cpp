@@ -57,10 +57,8 @@ SensorClient::SensorClient(QObject* parent)
     qRegisterMetaType<Result>();
     timeout_.setSingleShot(true);
     timeout_.setTimerType(Qt::PreciseTimer);
-    silence_.setSingleShot(true);
-    silence_.setTimerType(Qt::PreciseTimer);
     connect(&timeout_, &QTimer::timeout, this, &SensorClient::endTry);
-    connect(&silence_, &QTimer::timeout, this, &SensorClient::endTry);
+    connect(&silence_, &platform::PreciseTimer::timeout, this, &SensorClient::endTry);
     qRegisterMetaType<LinkStatus>();
     lookFor_.setInterval(kReconnectPollMs);
     connect(&lookFor_, &QTimer::timeout, this, &SensorClient::lookForDevice);
@@ -418,7 +416,7 @@ void SensorClient::onReceived(const QByteArray& bytes) {
     // Every sensor on the line answers the address query: after a whole answer, a second one
     // may still be on its way (behind a gateway, or late on a loaded machine).
     if (whole && result_.request[0] == sensor::kAddressQueryTarget)
-        silence_.start(std::max(frameEnd(true), kEveryoneAnswers));
+        silence_.start(std::max<std::chrono::microseconds>(frameEnd(true), kEveryoneAnswers));
     else
         silence_.start(frameEnd(whole));
 }
@@ -432,7 +430,7 @@ void SensorClient::onRefused(const QByteArray& bytes, const QString& why) {
     lastByteNs_ = tryTimer_.nsecsElapsed();
     refused_ = why;
     listening_ = false;
-    silence_.start(0); // judged as a whole reply is: from the event loop
+    silence_.start({}); // judged as a whole reply is: from the event loop
 }
 
 void SensorClient::expectRest(std::size_t missing) {
@@ -452,11 +450,10 @@ void SensorClient::keep(QByteArray& into, const QByteArray& bytes) {
     result_.dropped += std::size_t(bytes.size() - n);
 }
 
-std::chrono::milliseconds SensorClient::frameEnd(bool usable) const {
+std::chrono::microseconds SensorClient::frameEnd(bool usable) const {
     const int rate = transport_->lineRate();
-    const auto silence = modbus::frameSilence(
-        rate > 0 ? rate : 19200, usable ? std::chrono::milliseconds(0) : kNoiseSilence);
-    return std::chrono::ceil<std::chrono::milliseconds>(silence);
+    return modbus::frameSilence(rate > 0 ? rate : 19200,
+                                usable ? std::chrono::milliseconds(0) : kNoiseSilence);
 }
 
 qint64 SensorClient::writtenAtNs() const {

@@ -2,6 +2,7 @@
 
 #include "client/result.h"
 #include "modbus/wiretime.h"
+#include "platform/precisetimer.h"
 #include "transport/transport.h"
 
 #include <QElapsedTimer>
@@ -199,7 +200,7 @@ class SensorClient : public QObject {
     // Adds `bytes` to `into`, up to what the line can carry in the try's wait.
     void keep(QByteArray& into, const QByteArray& bytes);
     // How long the line must stay silent after a whole frame before it is judged.
-    std::chrono::milliseconds frameEnd(bool usable) const;
+    std::chrono::microseconds frameEnd(bool usable) const;
     // After an unanswered request: listens Settings::lateWatch for a reply that comes late.
     bool watchForLateReply();
     // When the request's last byte was handed to the driver, in tryTimer_'s time (0 until
@@ -235,7 +236,7 @@ class SensorClient : public QObject {
     bool lateWatch_ = false;           // listening for a late reply (Settings::lateWatch)
     std::size_t maxReplyBytes_ = 0;    // what the line can carry in the try's wait
     QTimer timeout_;
-    QTimer silence_; // after a whole reply that is not usable: more bytes may still come
+    platform::PreciseTimer silence_; // after a whole frame: more bytes may still come
 
     LinkStatus status_;
     bool reconnect_ = false;
