@@ -198,226 +198,288 @@ void Gateway::attach(const std::string& devicePath) {
     }
 }
 
-void Gateway::run() {
-    std::map<int, Client> clients;
-    std::deque<MbapRequest> queue;
-    std::optional<MbapRequest> pending;
-    Clock::time_point pendingSince{};
-    Clock::time_point lastLineByte{};
-    bool quietJudged = false; // the reply so far was read as the line fell quiet
-    Bytes reply;
-    int asker = -1; // the connection that sent last (RTU over TCP)
+// The gateway's serving loop and what it keeps between turns: the connections, the requests
+// queued for the line, the one on the line and what has come back for it.
+class GatewayLoop {
+  public:
+    explicit GatewayLoop(Gateway& gateway) : g_(gateway) {}
+    ~GatewayLoop() {
+        for (const auto& [fd, client] : clients_)
+            ::close(fd);
+    }
+    void run();
 
-    const auto dropClient = [&](int fd) {
-        ::close(fd);
-        clients.erase(fd);
-        std::erase_if(queue, [fd](const MbapRequest& r) { return r.client == fd; });
-        if (pending && pending->client == fd)
-            pending->client = -1; // its reply is read off the line and dropped
-        if (asker == fd)
-            asker = -1;
-    };
-    const auto answered = [&] {
-        if (const auto it = clients.find(pending->client); it != clients.end())
-            --it->second.waiting;
-        pending.reset();
-    };
-    // The line went away: every connection goes with it.
-    const auto lineGone = [&] {
-        ::close(lineFd_);
-        lineFd_ = -1;
-        while (!clients.empty())
-            dropClient(clients.begin()->first);
-        pending.reset();
-        queue.clear();
-    };
-    const auto sendNext = [&] {
-        if (pending || queue.empty() || lineFd_ < 0)
-            return;
-        pending = std::move(queue.front());
-        queue.pop_front();
-        reply.clear();
-        pendingSince = Clock::now();
-        ::tcflush(lineFd_, TCIFLUSH); // what the line brought since is nobody's reply
-        writeAll(lineFd_, pending->rtu.data(), pending->rtu.size());
-    };
-    // Sends the reply to the pending request back once it is whole (or, at the reply timeout,
-    // as far as it is a frame at all).
-    const auto forwardReply = [&](bool timedOut) {
-        const bool quiet = timedOut || Clock::now() - lastLineByte >= frameGap_;
-        quietJudged = quiet;
-        const auto frame = replyIn(reply, pending->rtu, quiet);
-        if (!frame) {
-            if (reply.size() > kMaxPdu + 3)
-                reply.clear(); // noise, and more than any reply: let it go
-            if (timedOut)
-                answered();
-            return;
-        }
-        if (pending->client >= 0) {
-            const std::size_t length = frame->second - frame->first - 2; // unit id and PDU
-            Bytes adu{std::uint8_t(pending->transaction >> 8),
-                      std::uint8_t(pending->transaction & 0xFF),
-                      0,
-                      0,
-                      std::uint8_t(length >> 8),
-                      std::uint8_t(length & 0xFF)};
-            adu.insert(adu.end(), reply.begin() + std::ptrdiff_t(frame->first),
-                       reply.begin() + std::ptrdiff_t(frame->second - 2));
-            writeAll(pending->client, adu.data(), adu.size());
-        }
-        answered();
-    };
-    // The client's bytes as whole MBAP requests on the queue; false on a malformed header.
-    const auto takeRequests = [&](int fd, Client& client) {
-        Bytes& in = client.in;
-        while (in.size() >= kMbapHeader && client.waiting < kMaxWaitingPerClient) {
-            const std::uint16_t protocol = std::uint16_t(in[2] << 8 | in[3]);
-            const std::size_t length = std::size_t(in[4] << 8 | in[5]);
-            if (protocol != 0 || length < 2 || length > kMaxPdu + 1)
-                return false;
-            if (in.size() < 6 + length)
-                return true;
-            MbapRequest r{fd, std::uint16_t(in[0] << 8 | in[1]),
-                          Bytes(in.begin() + 6, in.begin() + 6 + std::ptrdiff_t(length))};
-            modbus::appendCrc(r.rtu);
-            queue.push_back(std::move(r));
-            ++client.waiting;
-            in.erase(in.begin(), in.begin() + std::ptrdiff_t(6 + length));
-        }
-        return true;
-    };
-    // A new connection. Out of descriptors, the connection idle longest makes room for it,
-    // or, when every one waits for a reply, the new one is turned away: either way the
-    // listening socket is emptied, so that the loop does not spin on it.
-    const auto acceptOne = [&] {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-            auto idle = clients.end();
-            for (auto it = clients.begin(); it != clients.end(); ++it)
-                if (it->second.waiting == 0 && it->first != asker &&
-                    (idle == clients.end() || it->second.lastHeard < idle->second.lastHeard))
-                    idle = it;
-            if (idle != clients.end()) {
-                dropClient(idle->first);
-            } else {
-                ::close(reserveFd_);
-                reserveFd_ = -1;
-            }
-            fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (reserveFd_ < 0) {
-                if (fd >= 0)
-                    ::close(fd);
-                fd = -1;
-                reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            }
-        }
-        if (fd < 0)
-            return;
-        if (lineFd_ < 0) {
-            ::close(fd); // no line to serve
-            return;
-        }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        clients[fd].lastHeard = Clock::now();
-    };
+  private:
+    void dropClient(int fd);
+    void answered();
+    void lineGone();
+    void sendNext();
+    void forwardReply(bool timedOut);
+    bool takeRequests(int fd, Client& client);
+    void acceptOne();
+    int waitMs() const;
+    bool takeAttached();
+    bool readLine();
+    void readClient(int fd);
+    void judgePending();
+    void takeHeldBack();
 
-    while (!stopping_) {
-        std::vector<pollfd> fds{{wakePipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {lineFd_, 0, 0}};
-        if (lineFd_ >= 0)
+    Gateway& g_;
+    std::map<int, Client> clients_;
+    std::deque<MbapRequest> queue_;
+    std::optional<MbapRequest> pending_;
+    Clock::time_point pendingSince_{};
+    Clock::time_point lastLineByte_{};
+    bool quietJudged_ = false; // the reply so far was read as the line fell quiet
+    Bytes reply_;
+    int asker_ = -1; // the connection that sent last (RTU over TCP)
+};
+
+void GatewayLoop::dropClient(int fd) {
+    ::close(fd);
+    clients_.erase(fd);
+    std::erase_if(queue_, [fd](const MbapRequest& r) { return r.client == fd; });
+    if (pending_ && pending_->client == fd)
+        pending_->client = -1; // its reply is read off the line and dropped
+    if (asker_ == fd)
+        asker_ = -1;
+}
+
+void GatewayLoop::answered() {
+    if (const auto it = clients_.find(pending_->client); it != clients_.end())
+        --it->second.waiting;
+    pending_.reset();
+}
+
+// The line went away: every connection goes with it.
+void GatewayLoop::lineGone() {
+    ::close(g_.lineFd_);
+    g_.lineFd_ = -1;
+    while (!clients_.empty())
+        dropClient(clients_.begin()->first);
+    pending_.reset();
+    queue_.clear();
+}
+
+void GatewayLoop::sendNext() {
+    if (pending_ || queue_.empty() || g_.lineFd_ < 0)
+        return;
+    pending_ = std::move(queue_.front());
+    queue_.pop_front();
+    reply_.clear();
+    pendingSince_ = Clock::now();
+    ::tcflush(g_.lineFd_, TCIFLUSH); // what the line brought since is nobody's reply
+    writeAll(g_.lineFd_, pending_->rtu.data(), pending_->rtu.size());
+}
+
+// Sends the reply to the pending request back once it is whole (or, at the reply timeout, as
+// far as it is a frame at all).
+void GatewayLoop::forwardReply(bool timedOut) {
+    const bool quiet = timedOut || Clock::now() - lastLineByte_ >= g_.frameGap_;
+    quietJudged_ = quiet;
+    const auto frame = replyIn(reply_, pending_->rtu, quiet);
+    if (!frame) {
+        if (reply_.size() > kMaxPdu + 3)
+            reply_.clear(); // noise, and more than any reply: let it go
+        if (timedOut)
+            answered();
+        return;
+    }
+    if (pending_->client >= 0) {
+        const std::size_t length = frame->second - frame->first - 2; // unit id and PDU
+        Bytes adu{std::uint8_t(pending_->transaction >> 8),
+                  std::uint8_t(pending_->transaction & 0xFF),
+                  0,
+                  0,
+                  std::uint8_t(length >> 8),
+                  std::uint8_t(length & 0xFF)};
+        adu.insert(adu.end(), reply_.begin() + std::ptrdiff_t(frame->first),
+                   reply_.begin() + std::ptrdiff_t(frame->second - 2));
+        writeAll(pending_->client, adu.data(), adu.size());
+    }
+    answered();
+}
+
+// The client's bytes as whole MBAP requests on the queue; false on a malformed header.
+bool GatewayLoop::takeRequests(int fd, Client& client) {
+    Bytes& in = client.in;
+    while (in.size() >= kMbapHeader && client.waiting < kMaxWaitingPerClient) {
+        const std::uint16_t protocol = std::uint16_t(in[2] << 8 | in[3]);
+        const std::size_t length = std::size_t(in[4] << 8 | in[5]);
+        if (protocol != 0 || length < 2 || length > kMaxPdu + 1)
+            return false;
+        if (in.size() < 6 + length)
+            return true;
+        MbapRequest r{fd, std::uint16_t(in[0] << 8 | in[1]),
+                      Bytes(in.begin() + 6, in.begin() + 6 + std::ptrdiff_t(length))};
+        modbus::appendCrc(r.rtu);
+        queue_.push_back(std::move(r));
+        ++client.waiting;
+        in.erase(in.begin(), in.begin() + std::ptrdiff_t(6 + length));
+    }
+    return true;
+}
+
+// A new connection. Out of descriptors, the connection idle longest makes room for it, or, when
+// every one waits for a reply, the new one is turned away: either way the listening socket is
+// emptied, so that the loop does not spin on it.
+void GatewayLoop::acceptOne() {
+    int fd = ::accept4(g_.listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        auto idle = clients_.end();
+        for (auto it = clients_.begin(); it != clients_.end(); ++it)
+            if (it->second.waiting == 0 && it->first != asker_ &&
+                (idle == clients_.end() || it->second.lastHeard < idle->second.lastHeard))
+                idle = it;
+        if (idle != clients_.end()) {
+            dropClient(idle->first);
+        } else {
+            ::close(g_.reserveFd_);
+            g_.reserveFd_ = -1;
+        }
+        fd = ::accept4(g_.listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (g_.reserveFd_ < 0) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+            g_.reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+    }
+    if (fd < 0)
+        return;
+    if (g_.lineFd_ < 0) {
+        ::close(fd); // no line to serve
+        return;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    clients_[fd].lastHeard = Clock::now();
+}
+
+// How long poll() may wait: until the pending request's timeout, or until the line has been
+// quiet for a frame's gap after the last byte of its reply; for ever without one.
+int GatewayLoop::waitMs() const {
+    if (!pending_)
+        return -1;
+    auto left = pendingSince_ + std::chrono::milliseconds(g_.replyTimeoutMs_) - Clock::now();
+    if (!reply_.empty() && !quietJudged_)
+        left = std::min<Clock::duration>(left, lastLineByte_ + g_.frameGap_ - Clock::now());
+    return std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+// The wake-up pipe: a new line to serve takes the place of the old one (true: it did).
+bool GatewayLoop::takeAttached() {
+    char drained[16];
+    while (::read(g_.wakePipe_[0], drained, sizeof drained) > 0) {
+    }
+    std::optional<std::string> path;
+    {
+        std::lock_guard lock(g_.attachMutex_);
+        path = std::exchange(g_.attachPath_, std::nullopt);
+    }
+    if (!path)
+        return false;
+    if (g_.lineFd_ >= 0)
+        lineGone();
+    g_.openLine(*path);
+    return true;
+}
+
+// What the line brought: to the asker (RTU over TCP) or into the pending reply. False when the
+// line went away.
+bool GatewayLoop::readLine() {
+    std::uint8_t buf[512];
+    const ssize_t n = ::read(g_.lineFd_, buf, sizeof buf);
+    if (n > 0 && g_.mode_ == GatewayMode::RtuOverTcp && asker_ >= 0)
+        writeAll(asker_, buf, std::size_t(n));
+    else if (n > 0 && pending_) {
+        reply_.insert(reply_.end(), buf, buf + n);
+        lastLineByte_ = Clock::now();
+        forwardReply(false);
+    } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        lineGone(); // the far side hung up (EIO on a pseudo-terminal)
+        return false;
+    }
+    return true;
+}
+
+// What a connection sent: onto the line as it is (RTU over TCP), or as MBAP requests queued.
+void GatewayLoop::readClient(int fd) {
+    const auto it = clients_.find(fd);
+    if (it == clients_.end())
+        return; // made room for a new connection
+    std::uint8_t buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) {
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            dropClient(fd);
+        return;
+    }
+    Client& client = it->second;
+    client.lastHeard = Clock::now();
+    if (g_.mode_ == GatewayMode::RtuOverTcp) {
+        asker_ = fd;
+        if (g_.lineFd_ >= 0)
+            writeAll(g_.lineFd_, buf, std::size_t(n));
+        return;
+    }
+    client.in.insert(client.in.end(), buf, buf + n);
+    if (!takeRequests(fd, client))
+        dropClient(fd);
+}
+
+// The pending request's reply once the line has fallen quiet after it, or its timeout.
+void GatewayLoop::judgePending() {
+    if (!pending_)
+        return;
+    const bool timedOut =
+        Clock::now() - pendingSince_ >= std::chrono::milliseconds(g_.replyTimeoutMs_);
+    if (timedOut ||
+        (!reply_.empty() && !quietJudged_ && Clock::now() - lastLineByte_ >= g_.frameGap_))
+        forwardReply(timedOut);
+}
+
+// Requests held back while their connection had its fill waiting.
+void GatewayLoop::takeHeldBack() {
+    if (g_.mode_ != GatewayMode::ModbusTcp)
+        return;
+    for (auto& [fd, client] : clients_)
+        if (client.waiting < kMaxWaitingPerClient && client.in.size() >= kMbapHeader &&
+            !takeRequests(fd, client)) {
+            dropClient(fd);
+            return;
+        }
+}
+
+void GatewayLoop::run() {
+    while (!g_.stopping_) {
+        std::vector<pollfd> fds{
+            {g_.wakePipe_[0], POLLIN, 0}, {g_.listenFd_, POLLIN, 0}, {g_.lineFd_, 0, 0}};
+        if (g_.lineFd_ >= 0)
             fds[2].events = POLLIN;
         else
             fds[2].fd = -1;
-        for (const auto& [fd, client] : clients)
+        for (const auto& [fd, client] : clients_)
             fds.push_back({fd, short(client.waiting < kMaxWaitingPerClient ? POLLIN : 0), 0});
-        int wait = -1;
-        if (pending) {
-            auto left = pendingSince + std::chrono::milliseconds(replyTimeoutMs_) - Clock::now();
-            if (!reply.empty() && !quietJudged)
-                left = std::min<Clock::duration>(left, lastLineByte + frameGap_ - Clock::now());
-            wait = std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-        }
-        if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR)
+        if (::poll(fds.data(), fds.size(), waitMs()) < 0 && errno != EINTR)
             break;
-        if (fds[0].revents) {
-            char drained[16];
-            while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
-            }
-            if (stopping_)
-                break;
-            std::optional<std::string> path;
-            {
-                std::lock_guard lock(attachMutex_);
-                path = std::exchange(attachPath_, std::nullopt);
-            }
-            if (path) {
-                if (lineFd_ >= 0)
-                    lineGone();
-                openLine(*path);
-                continue;
-            }
-        }
+        if (fds[0].revents && (g_.stopping_ || takeAttached()))
+            continue;
         if (fds[1].revents & POLLIN)
             acceptOne();
-        if (fds[2].fd >= 0 && fds[2].revents) {
-            std::uint8_t buf[512];
-            const ssize_t n = ::read(lineFd_, buf, sizeof buf);
-            if (n > 0 && mode_ == GatewayMode::RtuOverTcp && asker >= 0)
-                writeAll(asker, buf, std::size_t(n));
-            else if (n > 0 && pending) {
-                reply.insert(reply.end(), buf, buf + n);
-                lastLineByte = Clock::now();
-                forwardReply(false);
-            } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                lineGone(); // the far side hung up (EIO on a pseudo-terminal)
-                continue;
-            }
-        }
-        for (std::size_t i = 3; i < fds.size(); ++i) {
-            if (!fds[i].revents)
-                continue;
-            const int fd = fds[i].fd;
-            const auto it = clients.find(fd);
-            if (it == clients.end())
-                continue; // made room for a new connection above
-            std::uint8_t buf[512];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) {
-                if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                    dropClient(fd);
-                continue;
-            }
-            Client& client = it->second;
-            client.lastHeard = Clock::now();
-            if (mode_ == GatewayMode::RtuOverTcp) {
-                asker = fd;
-                if (lineFd_ >= 0)
-                    writeAll(lineFd_, buf, std::size_t(n));
-                continue;
-            }
-            client.in.insert(client.in.end(), buf, buf + n);
-            if (!takeRequests(fd, client))
-                dropClient(fd);
-        }
-        if (pending) {
-            const bool timedOut =
-                Clock::now() - pendingSince >= std::chrono::milliseconds(replyTimeoutMs_);
-            if (timedOut ||
-                (!reply.empty() && !quietJudged && Clock::now() - lastLineByte >= frameGap_))
-                forwardReply(timedOut);
-        }
+        if (fds[2].fd >= 0 && fds[2].revents && !readLine())
+            continue;
+        for (std::size_t i = 3; i < fds.size(); ++i)
+            if (fds[i].revents)
+                readClient(fds[i].fd);
+        judgePending();
         sendNext();
-        // Requests held back while their connection had its fill waiting.
-        for (auto& [fd, client] : clients)
-            if (client.waiting < kMaxWaitingPerClient && client.in.size() >= kMbapHeader &&
-                mode_ == GatewayMode::ModbusTcp && !takeRequests(fd, client)) {
-                dropClient(fd);
-                break;
-            }
+        takeHeldBack();
     }
-    for (const auto& [fd, client] : clients)
-        ::close(fd);
+}
+
+void Gateway::run() {
+    GatewayLoop(*this).run();
 }
 
 } // namespace phcom::sim

@@ -57,6 +57,7 @@ class Gateway {
     std::string url() const;
 
   private:
+    friend class GatewayLoop;
     void run();
     bool openLine(const std::string& devicePath);
 

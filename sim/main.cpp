@@ -148,21 +148,27 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-} // namespace
+// What the command line asks for.
+struct Options {
+    SensorOptions sensor;
+    std::string listenHost = "127.0.0.1";
+    int listenPort = -1; // none: no gateway
+    GatewayMode listenMode = GatewayMode::RtuOverTcp;
+    std::string controlPath;
+    bool verbose = false;
+};
 
-int main(int argc, char** argv) {
-    SensorOptions o;
+// The options of the command line, checked; exits with the usage on a bad one, and after
+// --help and --version.
+Options parseOptions(int argc, char** argv) {
+    Options opts;
+    SensorOptions& o = opts.sensor;
     o.reconnectMs = 1000;
     o.seed = static_cast<std::uint64_t>(std::time(nullptr));
-    bool faultOnce = false, verbose = false;
+    bool faultOnce = false;
     int faultEvery = 0;
     double faultRate = -1;
     std::string faultKind;
-    std::string listenHost = "127.0.0.1";
-    int listenPort = -1;
-    GatewayMode listenMode = GatewayMode::RtuOverTcp;
-    std::string controlPath;
-
     enum {
         OptPacing = 256,
         OptAddressEcho,
@@ -298,31 +304,32 @@ int main(int argc, char** argv) {
             const std::string_view portText =
                 colon == std::string_view::npos ? arg : arg.substr(colon + 1);
             if (colon != std::string_view::npos)
-                listenHost = std::string(arg.substr(0, colon));
-            if (listenHost.size() > 2 && listenHost.front() == '[' && listenHost.back() == ']')
-                listenHost = listenHost.substr(1, listenHost.size() - 2);
-            if (listenHost.empty())
+                opts.listenHost = std::string(arg.substr(0, colon));
+            std::string& host = opts.listenHost;
+            if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+                host = host.substr(1, host.size() - 2);
+            if (host.empty())
                 usage("--listen takes [HOST:]PORT");
-            listenPort = number("--listen", portText, 0, 65535);
+            opts.listenPort = number("--listen", portText, 0, 65535);
             break;
         }
         case OptListenMode:
             if (arg != "rtu" && arg != "mbap")
                 usage("--listen-mode takes rtu or mbap");
-            listenMode = arg == "mbap" ? GatewayMode::ModbusTcp : GatewayMode::RtuOverTcp;
+            opts.listenMode = arg == "mbap" ? GatewayMode::ModbusTcp : GatewayMode::RtuOverTcp;
             break;
         case 'c':
-            controlPath = arg;
+            opts.controlPath = arg;
             break;
         case 'v':
-            verbose = true;
+            opts.verbose = true;
             break;
         case 'h':
             printHelp(stdout);
-            return 0;
+            std::exit(0);
         case OptVersion:
             std::fputs("phcom-sim " PHCOM_VERSION "\n", stdout);
-            return 0;
+            std::exit(0);
         case ':':
             usage(std::string("option needs a value: ") + argv[optind - 1]);
         default:
@@ -341,7 +348,7 @@ int main(int argc, char** argv) {
         o.busPh.push_back(o.busPh.back());
     if (o.busPh.size() > o.busAddresses.size())
         usage("--ph gives more values than --address gives sensors");
-    if (listenPort >= 0 && !o.devicePath.empty())
+    if (opts.listenPort >= 0 && !o.devicePath.empty())
         usage("--listen serves its own line: it excludes --device");
     if (int(faultOnce) + int(faultEvery > 0) + int(faultRate >= 0) > 1)
         usage("--fault-once, --fault-every and --fault-rate exclude each other");
@@ -353,7 +360,29 @@ int main(int argc, char** argv) {
                   : faultRate >= 0 ? FaultPlan::withProbability(kind, faultRate)
                                    : FaultPlan::everyNth(kind, faultEvery > 0 ? faultEvery : 1);
     }
+    return opts;
+}
 
+// The line --verbose prints for one request and what became of it.
+std::string exchangeLine(const Exchange& ex) {
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, falsely) on the
+    // operator+ chain that starts with a literal.
+    std::string line("#");
+    line += std::to_string(ex.index);
+    line += " rx ";
+    line += phcom::modbus::hexText(ex.request);
+    line += " (";
+    line += dispositionName(ex.disposition);
+    line += ")";
+    if (ex.fault != Fault::None)
+        line += std::string(" fault ") + faultName(ex.fault);
+    if (!ex.reply.empty())
+        line += " tx " + phcom::modbus::hexText(ex.reply);
+    return line;
+}
+
+// Runs the sensor (and its gateway) until a signal ends it.
+int run(const Options& opts) {
     // The signals are taken by sigwait() below; blocked before the sensor's thread starts so
     // that it inherits the mask and never receives them.
     sigset_t signals;
@@ -363,46 +392,30 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    VirtualSensor sensor(o);
-    const std::string link = o.linkPath;
+    VirtualSensor sensor(opts.sensor);
+    const std::string link = opts.sensor.linkPath;
     // The gateway serves each new line after a hang-up; its connections went with the old one.
-    Gateway gateway(listenMode, 100,
-                    phcom::modbus::frameSilence(o.baud, std::chrono::milliseconds(5)));
+    Gateway gateway(opts.listenMode, 100,
+                    phcom::modbus::frameSilence(opts.sensor.baud, std::chrono::milliseconds(5)));
     sensor.setLineCallback([&](const std::string& path) {
         if (path.empty()) {
             say("line down");
             return;
         }
-        if (listenPort >= 0)
+        if (opts.listenPort >= 0)
             gateway.attach(path);
         say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
     });
-    if (verbose) {
-        sensor.setExchangeCallback([](const Exchange& ex) {
-            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, falsely) on the
-            // operator+ chain that starts with a literal.
-            std::string line("#");
-            line += std::to_string(ex.index);
-            line += " rx ";
-            line += phcom::modbus::hexText(ex.request);
-            line += " (";
-            line += dispositionName(ex.disposition);
-            line += ")";
-            if (ex.fault != Fault::None)
-                line += std::string(" fault ") + faultName(ex.fault);
-            if (!ex.reply.empty())
-                line += " tx " + phcom::modbus::hexText(ex.reply);
-            say(line);
-        });
-    }
+    if (opts.verbose)
+        sensor.setExchangeCallback([](const Exchange& ex) { say(exchangeLine(ex)); });
     if (!sensor.start()) {
         std::fprintf(stderr, "phcom-sim: %s\n", sensor.lastError().c_str());
         return 1;
     }
     const std::string path = sensor.devicePath();
     say("device: " + path + (link.empty() ? "" : "\nlink: " + link + " -> " + path));
-    if (listenPort >= 0) {
-        if (!gateway.start(listenHost, listenPort, path)) {
+    if (opts.listenPort >= 0) {
+        if (!gateway.start(opts.listenHost, opts.listenPort, path)) {
             std::fprintf(stderr, "phcom-sim: %s\n", gateway.lastError().c_str());
             sensor.stop();
             return 1;
@@ -410,19 +423,25 @@ int main(int argc, char** argv) {
         say("listen: " + gateway.url());
     }
     serveControl(sensor, STDIN_FILENO, {}, say);
-    if (!controlPath.empty()) {
-        const int fifo = openControlFifo(controlPath);
+    if (!opts.controlPath.empty()) {
+        const int fifo = openControlFifo(opts.controlPath);
         if (fifo < 0) {
             std::fprintf(stderr, "phcom-sim: cannot open control FIFO %s: %s\n",
-                         controlPath.c_str(), std::strerror(errno));
+                         opts.controlPath.c_str(), std::strerror(errno));
             sensor.stop();
             return 1;
         }
-        serveControl(sensor, fifo, controlPath, say);
+        serveControl(sensor, fifo, opts.controlPath, say);
     }
     int sig = 0;
     sigwait(&signals, &sig);
     gateway.stop();
     sensor.stop();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return run(parseOptions(argc, argv));
 }
