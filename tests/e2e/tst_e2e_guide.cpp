@@ -162,8 +162,14 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
     op.type(QStringLiteral("txtTechnician"), QStringLiteral("王工"));
     QVERIFY(op.click(QStringLiteral("cmdNext")));
 
-    // 3: the address kept (its change is addressChangedAndVerified's).
-    QVERIFY(op.click(QStringLiteral("cmdSkip")));
+    // 3: the sensor moved to address 5, confirmed, read back there; the window follows it.
+    guide->findChild<QSpinBox*>(QStringLiteral("spnNewAddress"))->setValue(5);
+    QVERIFY(op.click(QStringLiteral("cmdChangeAddress")));
+    waitFor(GuideDialog::Address);
+    QCOMPARE(guide->outcome(GuideDialog::Address), GuideDialog::Outcome::Done);
+    QCOMPARE(b.sensor->address(), 5);
+    QTRY_COMPARE(b.text(ctl::txtStationID), QStringLiteral("5"));
+    QVERIFY(op.click(QStringLiteral("cmdNext")));
 
     // 4: the calibration read by the guide on entering the step, which leads on once read.
     clock.restart();
@@ -261,11 +267,14 @@ void TestGuide::scenarioFromUnknownSensorToRecord() {
         if (w.readBack)
             guideWrites.push_back(w);
     }
-    QCOMPARE(guideWrites.size(), size_t(1));
-    QCOMPARE(guideWrites[0].parameter, Parameter::NeutralOffset);
-    QCOMPARE(guideWrites[0].registerValue, 3);
-    QCOMPARE(guideWrites[0].reply, ReplyVerdict::Confirmed);
-    QCOMPARE(guideWrites[0].readBack, std::optional<int>(3));
+    QCOMPARE(record->addressAfter, std::optional<int>(5));
+    QCOMPARE(guideWrites.size(), size_t(2));
+    QCOMPARE(guideWrites[0].parameter, Parameter::Address);
+    QCOMPARE(guideWrites[0].readBack, std::optional<int>(5));
+    QCOMPARE(guideWrites[1].parameter, Parameter::NeutralOffset);
+    QCOMPARE(guideWrites[1].registerValue, 3);
+    QCOMPARE(guideWrites[1].reply, ReplyVerdict::Confirmed);
+    QCOMPARE(guideWrites[1].readBack, std::optional<int>(3));
     QCOMPARE(record->electrodeChecks.size(), size_t(1));
     const ElectrodeCheckRecord& c = record->electrodeChecks.front();
     QCOMPARE(c.lots, (std::vector<QString>{"B4-2311", "B7-2309", "B9-2310"}));
