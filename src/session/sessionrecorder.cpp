@@ -107,6 +107,7 @@ SessionRecorder::SessionRecorder(session::Session& session, const QString& folde
         journalPath_ = newJournalPath(folder);
         journal_.open(journalPath_);
     }
+    journal_.holdLines(true);
     journal_.sessionStarted();
     notePort(session.device());
     held();

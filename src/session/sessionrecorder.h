@@ -30,8 +30,10 @@ using TrendDrawing = std::function<QByteArray(std::span<const commissioning::Tre
 // address and its changes, every calibration row read, every write with its reply, a
 // measurement a second for the trend, the electrode checks, and the link statistics.
 //
-// Each line is handed to the system as it is journalled; the statistics are journalled within
-// a second of a change, so a crash loses at most the last second.
+// Lines are handed to the system in batches: the first line after a quiet spell starts a
+// second's wait, after which the statistics (when they changed) and every line since go out in
+// one write. A crash loses at most the last second; the end of the session and a record asked
+// for write what waits at once. Nothing wakes the process while nothing happens.
 //
 // The journal's folder is made readable by the user only (0700) and a symbolic link in its
 // place is not followed; the journal itself is 0600. When the journal cannot be written (at

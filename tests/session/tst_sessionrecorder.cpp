@@ -1,19 +1,23 @@
 // The session's journal: what each judged result and each change of device leaves in it, what a
-// write's reply counts as, and the record saved whole or not at all.
+// write's reply counts as, lines written in batches, a journal that cannot be written, and the
+// record saved whole or not at all.
 
 #include "session/sessionrecorder.h"
 
 #include "commissioning/recordhtml.h"
 #include "modbus/hextext.h"
 #include "tests/session/results.h"
+#include "tests/support/readonly.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace phcom;
@@ -90,6 +94,34 @@ QStringList eventsIn(const QString& path) {
     return out;
 }
 
+// A small file system of its own, full but for `room` bytes; root only.
+class FullDisk {
+  public:
+    explicit FullDisk(qint64 room) {
+        const QByteArray where = QFile::encodeName(dir_.path());
+        mounted_ = ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") == 0;
+        QFile filler(dir_.filePath(QStringLiteral("filler")));
+        if (!mounted_ || !filler.open(QIODevice::WriteOnly))
+            return;
+        QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        // Room made again for what the test writes.
+        filler.resize(qMax<qint64>(0, filler.size() - room));
+    }
+    ~FullDisk() {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool ok() const { return mounted_; }
+    QString folder() const { return dir_.filePath(QStringLiteral("sessions")); }
+
+  private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Act>)
@@ -101,6 +133,9 @@ class tst_sessionrecorder : public QObject {
     void initTestCase() { qRegisterMetaType<session::Event>(); }
     void journalled_data();
     void journalled();
+    void linesWaitASecondAtMost();
+    void journalThatCannotBeWritten_data();
+    void journalThatCannotBeWritten();
     void writeVerdict_data();
     void writeVerdict();
     void recordSavedWholeOrNotAtAll();
@@ -179,6 +214,97 @@ void tst_sessionrecorder::journalled() {
     QVERIFY2(record, qPrintable(error));
     QVERIFY(record->endedAt.isValid());
     QVERIFY(!record->journal);
+}
+
+// Lines wait in memory for at most a second and then go out together; a record asked for
+// writes what waits at once. Only the asker the recorder journals for is counted.
+void tst_sessionrecorder::linesWaitASecondAtMost() {
+    QTemporaryDir dir;
+    client::SensorClient link;
+    session::Session session(link, QStringLiteral("test"));
+    SessionRecorder recorder(session, dir.path());
+    int window = 0;
+    recorder.journalOnly(&window);
+    session.setTarget(QStringLiteral("COM1"), 9600);
+    const auto journalled = [&] {
+        const auto r = commissioning::SessionJournal::read(recorder.journalPath()).record;
+        return r ? r->statistics.value_or(commissioning::LinkStatistics{}).requests : -1;
+    };
+    for (int i = 0; i < 20; ++i) {
+        Result r = reading(1, 7.0, i * 50);
+        r.owner = i % 2 ? &window : nullptr;
+        session.take(r);
+    }
+    // Nothing of it in the file yet, not even the session's start.
+    const auto early = commissioning::SessionJournal::read(recorder.journalPath());
+    QVERIFY(early.record && !early.record->startedAt.isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(journalled(), qint64(10), 5000);
+    const auto late = commissioning::SessionJournal::read(recorder.journalPath()).record;
+    QCOMPARE(late->port, QStringLiteral("COM1"));
+    QCOMPARE(late->trend.size(), std::size_t(1)); // a reading a second
+
+    Result r = reading(1, 7.0, 2000);
+    r.owner = &window;
+    session.take(r);
+    QCOMPARE(recorder.record().statistics->requests, qint64(11));
+    QCOMPARE(journalled(), qint64(11));
+}
+
+// A journal that cannot be written, from the start (its folder read-only) or once the disk is
+// full: the session goes on in memory, and journalFailed() says so once, with the cause.
+void tst_sessionrecorder::journalThatCannotBeWritten_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("read-only folder") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void tst_sessionrecorder::journalThatCannotBeWritten() {
+    QFETCH(bool, fullDisk);
+    QTemporaryDir dir;
+    std::unique_ptr<ReadOnly> readOnly;
+    std::unique_ptr<FullDisk> disk;
+    QString folder = dir.path();
+    if (fullDisk) {
+        disk = std::make_unique<FullDisk>(4096);
+        if (!disk->ok())
+            QSKIP("mounting a small file system needs root");
+        folder = disk->folder();
+    } else {
+        readOnly = std::make_unique<ReadOnly>(folder);
+        QVERIFY(readOnly->ok());
+    }
+    client::SensorClient link;
+    session::Session session(link, QStringLiteral("test"));
+    SessionRecorder recorder(session, folder);
+    QSignalSpy failed(&recorder, &SessionRecorder::journalFailed);
+    session.setTarget(QStringLiteral("COM1"), 9600);
+    const auto journalled = [&] {
+        return commissioning::SessionJournal::read(recorder.journalPath()).record;
+    };
+    if (fullDisk) // the first batch fits
+        QTRY_VERIFY_WITH_TIMEOUT(journalled() && journalled()->startedAt.isValid(), 5000);
+    const int writes = 120; // some 15 KB of lines, more than the disk has room for
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < writes / 2; ++i)
+            session.take(write(1, 1, i, "01 06 0A 05 00 00").result);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+    }
+    QTest::qWait(1500); // a second batch's time: still said once
+    QCOMPARE(failed.count(), 1);
+    const QString cause = failed.first().first().toString();
+    QVERIFY2(cause.contains(fullDisk ? QStringLiteral("磁盘已满") : dir.path()), qPrintable(cause));
+    QCOMPARE(recorder.journalError(), cause);
+    // All of it in memory.
+    const commissioning::Record r = recorder.record();
+    QCOMPARE(r.writes.size(), std::size_t(writes));
+    QCOMPARE(r.statistics->requests, qint64(writes));
+    QCOMPARE(r.port, QStringLiteral("COM1"));
+    if (fullDisk) { // what reached the disk is whole lines
+        const auto kept = journalled();
+        QVERIFY(kept && kept->startedAt.isValid() && kept->port == QStringLiteral("COM1"));
+        QVERIFY(kept->writes.size() < std::size_t(writes));
+        QVERIFY(kept->journal && kept->journal->skippedLines.isEmpty());
+    }
 }
 
 void tst_sessionrecorder::writeVerdict_data() {
