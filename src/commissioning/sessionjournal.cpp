@@ -218,7 +218,7 @@ bool SessionJournal::open(const QString& path) {
 
 bool SessionJournal::append(const QString& event, QJsonObject fields) {
     fields.insert("event", event);
-    fields.insert("t", timeToJson(QDateTime::currentDateTime()));
+    fields.insert("t", timeToJson(QDateTime::currentDateTimeUtc()));
     apply(record_, fields);
     const QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     if (!hold_ || !isOpen())
@@ -260,7 +260,7 @@ bool SessionJournal::parameterRead(Parameter row, int registerValue) {
 }
 
 bool SessionJournal::parameterWritten(Parameter parameter, int registerValue, ReplyVerdict reply) {
-    const WriteEntry entry{QDateTime::currentDateTime(), parameter, registerValue, reply};
+    const WriteEntry entry{QDateTime::currentDateTimeUtc(), parameter, registerValue, reply};
     return append("write", {{"write", toJson(entry)}});
 }
 

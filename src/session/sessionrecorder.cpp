@@ -289,7 +289,7 @@ void SessionRecorder::draw(Record& record) const {
 Record SessionRecorder::record() {
     writeHeld();
     Record r = journal_.record();
-    r.endedAt = QDateTime::currentDateTime();
+    r.endedAt = QDateTime::currentDateTimeUtc();
     draw(r);
     return r;
 }
