@@ -2,6 +2,8 @@
 
 #include "platform/safefile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <cerrno>
 #include <cmath>
@@ -201,6 +203,10 @@ SessionJournal::SessionJournal(const QString& toolVersion)
     : LineWriter(toolVersion, "commissioning journal, one JSON event a line"),
       toolVersion_(toolVersion) {}
 
+SessionJournal::~SessionJournal() {
+    flush();
+}
+
 bool SessionJournal::open(const QString& path) {
     if (!LineWriter::open(path))
         return false;
@@ -212,9 +218,22 @@ bool SessionJournal::open(const QString& path) {
 
 bool SessionJournal::append(const QString& event, QJsonObject fields) {
     fields.insert("event", event);
-    fields.insert("t", timeToJson(QDateTime::currentDateTime()));
+    fields.insert("t", timeToJson(QDateTime::currentDateTimeUtc()));
     apply(record_, fields);
-    return writeLine(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    const QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    if (!hold_ || !isOpen())
+        return writeLine(line);
+    if (!held_.isEmpty())
+        held_ += "\r\n";
+    held_ += line;
+    return true;
+}
+
+bool SessionJournal::flush() {
+    if (held_.isEmpty())
+        return isOpen();
+    // One write: the lines held are one line to the writer, whose line end closes the last.
+    return writeLine(std::exchange(held_, {}));
 }
 
 bool SessionJournal::sessionStarted() {
@@ -241,7 +260,7 @@ bool SessionJournal::parameterRead(Parameter row, int registerValue) {
 }
 
 bool SessionJournal::parameterWritten(Parameter parameter, int registerValue, ReplyVerdict reply) {
-    const WriteEntry entry{QDateTime::currentDateTime(), parameter, registerValue, reply};
+    const WriteEntry entry{QDateTime::currentDateTimeUtc(), parameter, registerValue, reply};
     return append("write", {{"write", toJson(entry)}});
 }
 
@@ -274,6 +293,21 @@ bool SessionJournal::noteSet(const QString& note) {
 
 bool SessionJournal::sessionEnded() {
     return append("end", {});
+}
+
+std::optional<Record> recordFromJournal(const QString& path, QString* error) {
+    JournalReading reading = SessionJournal::read(path);
+    if (!reading.record) {
+        *error = QCoreApplication::translate("Commissioning", "无法读取日志文件 %1：%2")
+                     .arg(QDir::toNativeSeparators(path), files::problemText(reading.problem));
+        return std::nullopt;
+    }
+    if (!reading.record->startedAt.isValid()) {
+        *error = QCoreApplication::translate("Commissioning", "%1 不是调试会话日志")
+                     .arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    return std::move(reading.record);
 }
 
 } // namespace phcom::commissioning

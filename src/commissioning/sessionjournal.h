@@ -3,10 +3,11 @@
 #include "commissioning/commissioningrecord.h"
 #include "recording/linewriter.h"
 
-// The session journal: every event of a session appended to a file as it happens, one JSON
-// object a line, each line handed to the system before the call returns (LineWriter). When
-// the tool is closed or killed mid-session the record is rebuilt from the file; at most the
-// line being written is lost.
+// The session journal: every event of a session appended to a file, one JSON object a line,
+// each line handed to the system before the call returns (LineWriter), or held and handed over
+// with the lines after it in one write (holdLines). When the tool is closed or killed
+// mid-session the record is rebuilt from the file; what is lost is the line being written and
+// the lines held.
 namespace phcom::commissioning {
 
 // A journal as read back.
@@ -24,6 +25,8 @@ constexpr qint64 kMaxJournalBytes = qint64(64) << 20;
 class SessionJournal : public recording::LineWriter {
   public:
     explicit SessionJournal(const QString& toolVersion);
+    // Writes the lines held.
+    ~SessionJournal();
 
     // Opens `path` for appending, creating it when missing. The events an existing journal
     // holds are taken into record() first, so a journal reopened after a crash carries on
@@ -31,11 +34,20 @@ class SessionJournal : public recording::LineWriter {
     // a journal; events are then still kept in record().
     bool open(const QString& path);
 
+    // Lines held are kept until flush() (or the end of the journal), not written one by one.
+    // Off by default.
+    void holdLines(bool hold) { hold_ = hold; }
+    // Writes the lines held, in one write. False when they could not be written (the journal
+    // has then stopped, errorString() says why, and they are kept only in record()).
+    bool flush();
+    bool hasHeldLines() const { return !held_.isEmpty(); }
+
     // The record as the events so far make it.
     const Record& record() const { return record_; }
 
     // Each stamps the event with the current time, adds it to record() and appends it to the
-    // file. Returns false when the line could not be written.
+    // file (or holds it). Returns false when the line could not be written or held: the
+    // journal is not open.
     bool sessionStarted(); // with the tool version given at construction
     // `framing` as "8N1" (data bits, parity, stop bits).
     bool portOpened(const QString& port, int baudRate, const QString& framing = QString());
@@ -65,6 +77,14 @@ class SessionJournal : public recording::LineWriter {
 
     QString toolVersion_;
     Record record_;
+    bool hold_ = false;
+    QByteArray held_; // lines held, CR LF between them
 };
+
+// The record that the journal at `path` describes; nothing, with the reason in *error in the
+// window's words, when the file cannot be read or holds no session. A journal that stops short
+// or has lines that cannot be read gives a record that says so (Record::journal). No trend
+// picture is drawn.
+std::optional<Record> recordFromJournal(const QString& path, QString* error);
 
 } // namespace phcom::commissioning

@@ -1,13 +1,14 @@
 #include "ui/commissioningmenu.h"
 
 #include "operations/statustext.h"
+#include "session/sessionrecorder.h"
 #include "ui/documents.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/guidedialog.h"
 #include "ui/guideoffer.h"
 #include "ui/sessionlist.h"
-#include "ui/sessionrecorder.h"
+#include "ui/trendpicture.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -106,9 +107,12 @@ void setElectrodeCheckWatcher(std::function<void(ElectrodeDialog&)> watcher) {
 }
 
 void installCommissioning(frmMain& window) {
-    auto* recorder = new SessionRecorder(window.state(), window.logic().cycle(),
-                                         SessionRecorder::defaultFolder(), &window);
+    auto* recorder =
+        new SessionRecorder(window.logic().session(), SessionRecorder::defaultFolder(), &window);
     recorder->setObjectName(QStringLiteral("sessionRecorder"));
+    // The window's own requests: the guide keeps its writes with their read-back itself.
+    recorder->journalOnly(&window.comm());
+    recorder->setTrendDrawing([](auto spans, auto points) { return trendPng(spans, points); });
     // A journal that stops is said once, in the status line and in the tools menu (where it
     // stays), with its cause.
     QObject::connect(recorder, &SessionRecorder::journalFailed, &window,
@@ -161,7 +165,7 @@ void installCommissioning(frmMain& window) {
             if (journal.isEmpty())
                 return;
             QString error;
-            auto record = recordFromJournal(journal, &error);
+            auto record = recorder->recordOf(journal, &error);
             if (!record) {
                 window.messageBox(error, tr("从日志生成记录"), MsgIcon::Exclamation);
                 return;

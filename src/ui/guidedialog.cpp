@@ -5,12 +5,12 @@
 #include "operations/mscomm.h"
 #include "operations/portsetup.h"
 #include "sensor/calibration.h"
+#include "session/sessionrecorder.h"
 #include "transport/commset.h"
 #include "transport/portmap.h"
 #include "ui/electrodedialog.h"
 #include "ui/finderdialog.h"
 #include "ui/frmmain.h"
-#include "ui/sessionrecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

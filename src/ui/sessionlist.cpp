@@ -1,7 +1,7 @@
 #include "ui/sessionlist.h"
 
+#include "commissioning/sessionjournal.h"
 #include "operations/clock.h"
-#include "ui/sessionrecorder.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,7 +26,7 @@ QList<SessionSummary> listSessions(const QString& folder) {
         QDir(folder).entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Time);
     for (const QFileInfo& file : files.mid(0, kListedJournals)) {
         QString error;
-        const auto record = recordFromJournal(file.absoluteFilePath(), &error);
+        const auto record = commissioning::recordFromJournal(file.absoluteFilePath(), &error);
         if (!record)
             continue;
         SessionSummary s;

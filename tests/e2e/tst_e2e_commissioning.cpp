@@ -3,11 +3,11 @@
 // and the record made again from the journal once the window is gone.
 
 #include "commissioning/sessionjournal.h"
+#include "session/sessionrecorder.h"
 #include "tests/e2e/e2ebench.h"
 #include "ui/commissioningmenu.h"
 #include "ui/electrodedialog.h"
 #include "ui/guidedialog.h"
-#include "ui/sessionrecorder.h"
 
 #include <QAction>
 #include <QApplication>

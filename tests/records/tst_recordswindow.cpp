@@ -5,13 +5,13 @@
 
 #include "records/library.h"
 #include "records/team.h"
+#include "session/sessionrecorder.h"
 #include "tests/records/pgserver.h"
 #include "tests/records/recordfiles.h"
 #include "tests/support/settingsdir.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
 #include "ui/recordswindow.h"
-#include "ui/sessionrecorder.h"
 #include "ui/trendchart.h"
 
 #include <QAction>

@@ -13,12 +13,12 @@
 
 #include "commissioning/electrodecheck.h"
 #include "form/controls.h"
+#include "session/sessionrecorder.h"
 #include "sim/control.h"
 #include "ui/electrodedialog.h"
 #include "ui/frmmain.h"
 #include "ui/guidedialog.h"
 #include "ui/language.h"
-#include "ui/sessionrecorder.h"
 
 #include "tools/shots/shotdesk.h"
 

@@ -5,10 +5,10 @@
 // (trend-en.png). Run under a virtual display with tools/shots.sh.
 
 #include "commissioning/sessionjournal.h"
+#include "session/sessionrecorder.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
 #include "ui/sessionlist.h"
-#include "ui/sessionrecorder.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendwindow.h"
 

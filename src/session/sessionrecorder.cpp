@@ -1,17 +1,13 @@
-#include "ui/sessionrecorder.h"
+#include "session/sessionrecorder.h"
 
 #include "client/writecheck.h"
-
 #include "commissioning/recordhtml.h"
-#include "operations/address.h"
-#include "operations/cycle.h"
-#include "operations/portsetup.h"
 #include "phcom/version.h"
 #include "platform/safefile.h"
 #include "records/library.h"
 #include "sensor/calibration.h"
 #include "sensor/sensormap.h"
-#include "ui/trendpicture.h"
+#include "transport/serialtransport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +19,18 @@
 namespace phcom {
 
 using namespace commissioning;
+using client::Operation;
 
 namespace {
 
-constexpr int kStatisticsEveryMs = 1000;
+// How long a journal line waits at most before it is written.
+constexpr int kWriteEveryMs = 1000;
+
+// "8N1": data bits, parity, stop bits.
+QString framingOf(const LineSettings& line) {
+    const QStringList f = line.text().split(u',');
+    return f.size() == 4 ? f[2] + f[1] + f[3] : QString();
+}
 
 // A file name for a new journal in `folder`: the time of day, this process, and a count when
 // a window of the same process started a session within the same second.
@@ -94,9 +98,8 @@ QString SessionRecorder::defaultFolder() {
         .filePath(QStringLiteral("sessions"));
 }
 
-SessionRecorder::SessionRecorder(FormState& state, Cycle& cycle, const QString& folder,
-                                 QObject* parent)
-    : QObject(parent), st_(state), cycle_(&cycle), journal_(toolVersion()) {
+SessionRecorder::SessionRecorder(session::Session& session, const QString& folder, QObject* parent)
+    : QObject(parent), session_(session), journal_(toolVersion()) {
     if (const int problem = files::makePrivateFolder(folder)) {
         folderError_ = QCoreApplication::translate("Commissioning", "会话日志文件夹 %1 不可用：%2")
                            .arg(QDir::toNativeSeparators(folder), files::problemText(problem));
@@ -104,12 +107,16 @@ SessionRecorder::SessionRecorder(FormState& state, Cycle& cycle, const QString& 
         journalPath_ = newJournalPath(folder);
         journal_.open(journalPath_);
     }
+    journal_.holdLines(true);
     journal_.sessionStarted();
-    cycleLineErrors_ = cycle.stats().lineErrors;
-    connect(&cycle, &Cycle::judged, this, &SessionRecorder::judged);
-    statisticsTimer_.setInterval(kStatisticsEveryMs);
-    connect(&statisticsTimer_, &QTimer::timeout, this, &SessionRecorder::journalStatistics);
-    statisticsTimer_.start();
+    notePort(session.device());
+    held();
+    connect(&session, &session::Session::judged, this, &SessionRecorder::judged);
+    connect(&session, &session::Session::deviceChanged, this, &SessionRecorder::deviceChanged);
+    connect(&session.link(), &client::SensorClient::lineEvent, this, &SessionRecorder::lineEvent);
+    writeTimer_.setSingleShot(true);
+    writeTimer_.setInterval(kWriteEveryMs);
+    connect(&writeTimer_, &QTimer::timeout, this, &SessionRecorder::writeHeld);
     // Told from the event loop, once whoever shows it is connected.
     QTimer::singleShot(0, this, &SessionRecorder::checkJournal);
 }
@@ -117,6 +124,7 @@ SessionRecorder::SessionRecorder(FormState& state, Cycle& cycle, const QString& 
 SessionRecorder::~SessionRecorder() {
     journalStatistics();
     journal_.sessionEnded();
+    journal_.flush();
 }
 
 QString SessionRecorder::journalError() const {
@@ -135,15 +143,56 @@ void SessionRecorder::checkJournal() {
     emit journalFailed(journalError());
 }
 
-void SessionRecorder::judged(const session::Event& event) {
-    const client::Result& exchange = event.result;
-    ++requests_;
-    stats_.count(exchange.judgement);
-    notePort();
+void SessionRecorder::held() {
+    if (!writeTimer_.isActive())
+        writeTimer_.start();
+}
 
-    const bool ok = exchange.judgement.ok();
-    switch (exchange.tag) {
-    case Cycle::Measurement:
+void SessionRecorder::writeHeld() {
+    journalStatistics();
+    journal_.flush();
+    checkJournal();
+}
+
+void SessionRecorder::journalStatistics() {
+    const LinkStatistics now = statistics();
+    if (journal_.record().statistics != now)
+        journal_.statisticsUpdated(now);
+}
+
+void SessionRecorder::lineEvent(Transport::LineEvent event) {
+    switch (event) {
+    case Transport::LineEvent::Break:
+    case Transport::LineEvent::Frame:
+    case Transport::LineEvent::Overrun:
+    case Transport::LineEvent::RxOver:
+    case Transport::LineEvent::Parity:
+        ++lineErrors_;
+        held();
+        break;
+    case Transport::LineEvent::Cts:
+    case Transport::LineEvent::Dsr:
+    case Transport::LineEvent::Cd:
+        break;
+    }
+}
+
+void SessionRecorder::deviceChanged(const session::Device& device) {
+    notePort(device);
+    held();
+}
+
+void SessionRecorder::judged(const session::Event& event) {
+    const client::Result& r = event.result;
+    if (r.cancelled || (asker_ && r.owner != asker_))
+        return;
+    ++requests_;
+    stats_.count(r.judgement);
+    held();
+
+    const bool ok = r.judgement.ok();
+    switch (r.operation) {
+    case Operation::ReadMeasurement:
         // One reading a second is plenty for the record's trend picture, and keeps the
         // journal of a shift polled at 50 ms small.
         if (const auto& reading = event.reading;
@@ -152,38 +201,39 @@ void SessionRecorder::judged(const session::Event& event) {
             journal_.readingTaken(reading->ph, reading->mv);
         }
         if (ok)
-            noteAddress(exchange.request[0]);
+            noteAddress(r.request[0]);
         break;
-    case Cycle::ParamRead:
+    case Operation::ReadParameter:
         if (ok) {
-            noteAddress(exchange.request[0]);
-            noteParameterRead(exchange);
+            noteAddress(r.request[0]);
+            if (calibration::isRow(r.row) && !r.view.values.empty())
+                journal_.parameterRead(Parameter(r.row), r.view.values.front());
         }
         break;
-    case Cycle::ParamWrite:
-        noteWrite(exchange);
+    case Operation::WriteParameter:
+    case Operation::ChangeAddress:
+        noteWrite(r);
         break;
-    case Cycle::Address:
-        if (sensor::isAddressChange(exchange.request))
-            noteWrite(exchange);
-        else if (const auto station = stationFromReply(exchange.view, exchange.request))
+    case Operation::ReadAddress:
+        if (const auto station = client::reportedAddress(r))
             noteAddress(*station);
         break;
-    default:
+    case Operation::Raw:
         break;
     }
-    checkJournal();
 }
 
-void SessionRecorder::notePort() {
-    const int baud = cycle_ ? cycle_->baud() : 0;
-    if (st_.CommNum == port_ && baud == baud_)
+void SessionRecorder::notePort(const session::Device& device) {
+    if (device.target.isEmpty())
         return;
-    port_ = st_.CommNum;
-    baud_ = baud;
-    journal_.portOpened(QStringLiteral("COM%1").arg(port_), baud_,
-                        cycle_ ? PortSetup::framingName(cycle_->comm().Settings().section(u',', 1))
-                               : QString());
+    const SerialTransport* line = device.rate > 0 ? session_.link().serial() : nullptr;
+    const QString framing = line ? framingOf(line->settings()) : QString();
+    if (device.target == port_ && device.rate == rate_ && framing == framing_)
+        return;
+    port_ = device.target;
+    rate_ = device.rate;
+    framing_ = framing;
+    journal_.portOpened(port_, rate_, framing_);
 }
 
 void SessionRecorder::noteAddress(int address) {
@@ -193,17 +243,10 @@ void SessionRecorder::noteAddress(int address) {
     journal_.addressRead(address);
 }
 
-void SessionRecorder::noteParameterRead(const client::Result& exchange) {
-    const modbus::ReplyView reply = exchange.view;
-    if (!calibration::isRow(st_.ParamIndex) || reply.values.empty())
-        return;
-    journal_.parameterRead(Parameter(st_.ParamIndex), reply.values.front());
-}
-
-void SessionRecorder::noteWrite(const client::Result& exchange) {
-    const modbus::Request& request = exchange.request;
+void SessionRecorder::noteWrite(const client::Result& result) {
+    const modbus::Request& request = result.request;
     const quint16 value = modbus::secondWord(request);
-    const ReplyVerdict verdict = writeVerdict(exchange);
+    const ReplyVerdict verdict = writeVerdict(result);
     if (sensor::isAddressChange(request)) {
         journal_.parameterWritten(Parameter::Address, value, verdict);
         if (verdict == ReplyVerdict::Confirmed) {
@@ -217,17 +260,7 @@ void SessionRecorder::noteWrite(const client::Result& exchange) {
         journal_.parameterWritten(Parameter(row), value, verdict);
 }
 
-void SessionRecorder::takeLineErrors() {
-    if (!cycle_)
-        return;
-    // The cycle's count starts again with each start of cyclic reading.
-    const quint64 now = cycle_->stats().lineErrors;
-    lineErrors_ += now >= cycleLineErrors_ ? now - cycleLineErrors_ : now;
-    cycleLineErrors_ = now;
-}
-
-LinkStatistics SessionRecorder::statistics() {
-    takeLineErrors();
+LinkStatistics SessionRecorder::statistics() const {
     LinkStatistics s;
     s.requests = qint64(requests_);
     s.validReplies = qint64(stats_.valid);
@@ -243,25 +276,29 @@ LinkStatistics SessionRecorder::statistics() {
     return s;
 }
 
-void SessionRecorder::journalStatistics() {
-    const LinkStatistics now = statistics();
-    if (journal_.record().statistics != now)
-        journal_.statisticsUpdated(now);
-    checkJournal();
-}
-
 void SessionRecorder::electrodeChecked(const ElectrodeCheckRecord& check) {
     journal_.electrodeChecked(check);
-    checkJournal();
+    held();
+}
+
+void SessionRecorder::draw(Record& record) const {
+    if (draw_ && record.trendPng.isEmpty() && (!record.trend.empty() || !record.trendSpans.empty()))
+        record.trendPng = draw_(record.trendSpans, record.trend);
 }
 
 Record SessionRecorder::record() {
-    journalStatistics();
+    writeHeld();
     Record r = journal_.record();
-    r.endedAt = QDateTime::currentDateTime();
-    if (!r.trend.empty() || !r.trendSpans.empty())
-        r.trendPng = trendPng(r.trendSpans, r.trend);
+    r.endedAt = QDateTime::currentDateTimeUtc();
+    draw(r);
     return r;
+}
+
+std::optional<Record> SessionRecorder::recordOf(const QString& path, QString* error) const {
+    std::optional<Record> record = recordFromJournal(path, error);
+    if (record)
+        draw(*record);
+    return record;
 }
 
 bool writeRecord(const Record& record, const QString& htmlPath, QString* jsonPath, QString* error) {
@@ -297,24 +334,6 @@ bool writeRecord(const Record& record, const QString& htmlPath, QString* jsonPat
     }
     records::enterSaved(htmlPath, *jsonPath); // a failure is said on its own; the record stands
     return true;
-}
-
-std::optional<Record> recordFromJournal(const QString& path, QString* error) {
-    const JournalReading reading = SessionJournal::read(path);
-    if (!reading.record) {
-        *error = QCoreApplication::translate("Commissioning", "无法读取日志文件 %1：%2")
-                     .arg(QDir::toNativeSeparators(path), files::problemText(reading.problem));
-        return std::nullopt;
-    }
-    std::optional<Record> record = reading.record;
-    if (!record->startedAt.isValid()) {
-        *error = QCoreApplication::translate("Commissioning", "%1 不是调试会话日志")
-                     .arg(QDir::toNativeSeparators(path));
-        return std::nullopt;
-    }
-    if (record->trendPng.isEmpty() && (!record->trend.empty() || !record->trendSpans.empty()))
-        record->trendPng = trendPng(record->trendSpans, record->trend);
-    return record;
 }
 
 } // namespace phcom
