@@ -72,8 +72,9 @@ struct Fold {
     }
 };
 
-// Folds the front of `from` while its next item starts before `beforeMs`, one span per step,
-// handing each span made to `emit`. `front()` gives the next item as a span, `pop()` drops it.
+// Folds the oldest items while they start before `beforeMs`, one span per step, handing each
+// span made to `emit`: `front()` gives the oldest item as a span (none when there is none),
+// `pop()` drops it.
 template <class Front, class Pop, class Emit>
 void foldWhile(std::uint32_t beforeMs, std::uint32_t stepMs, Front front, Pop pop, Emit emit) {
     std::optional<Fold> open;

@@ -248,11 +248,12 @@ void tst_trendwindow::spans() {
 // Eight hours at 0.5 s with a single spike: the whole session is drawn with at most four
 // points a pixel column, and the spike is among them.
 void tst_trendwindow::longSessionIsDrawnDecimated() {
-    const double spikeAt = 5 * 3600 + 17.5;
+    // A spike in the last hour, which is kept as it came; the 7 h before it in spans of a second.
+    const double spikeAt = 7 * 3600 + 1817.5;
     fill({[=](double t) { return t == spikeAt ? 9.5 : 7.0 + 0.001 * std::sin(t / 60); },
           [=](double t) { return t == spikeAt ? -80.0 : 30.0; }},
          8 * 3600, 500);
-    QCOMPARE(trend().store().size(), std::size_t(57601));
+    QCOMPARE(trend().store().size(), std::size_t(7 * 3600 + 7201));
     openWindow();
     find<QComboBox>(QStringLiteral("cboSpan"))->setCurrentIndex(3);
 
