@@ -1019,8 +1019,10 @@ void printRssGrowth(const std::string& name, const PollRecord& r) {
     bench::printValue(name + ".rss_growth", double(r.rss.back().second - base), "kB");
 
     // The slope from there (least squares), and a week projected from the rates measured:
-    // the slope for the first day, then the slope less what the session trend and the
-    // record's readings stop keeping at full resolution, plus what their folded points take.
+    // RSS at the end of the session trend's first hour (measured, or on the slope in a
+    // shorter run), then for the rest of the first day the slope less the readings the trend
+    // and the record stop keeping, plus the trend's spans of a fine step; beyond the day the
+    // same with the trend's and the record's spans of 10 s.
     double n = 0, st = 0, sk = 0, stt = 0, stk = 0;
     for (const auto& [t, kb] : r.rss) {
         if (t < from)
@@ -1035,24 +1037,48 @@ void printRssGrowth(const std::string& name, const PollRecord& r) {
     const double slope =
         n > 1 && n * stt - st * st > 0 ? (n * stk - st * sk) / (n * stt - st * st) : 0;
     const double readings = r.cost.elapsed > 0 ? double(r.goodTotal) / r.cost.elapsed : 0;
-    const double trendFirst = readings * 3600 * sizeof(phcom::analysis::TrendPoint) / 1024;
-    const double trendAfter = 3600.0 * 1000 / phcom::analysis::TrendStore::kReducedStepMs *
-                              sizeof(phcom::analysis::ReducedPoint) / 1024;
+    using phcom::analysis::TrendStore;
+    const phcom::analysis::Folding folding;
+    const double fullHours = folding.fullMs / 3.6e6;
+    const double dayHours = folding.fineMs / 3.6e6;
+    // kB an hour: every reading, then a span a step (or a reading, when they come slower).
+    const auto spans = [&](std::uint32_t stepMs) {
+        return std::min(readings * 3600, 3.6e6 / stepMs) * TrendStore::kSpanBytes / 1024;
+    };
+    const double trendFull = readings * 3600 * TrendStore::kPointBytes / 1024;
+    const double trendFine = spans(folding.fineStepMs);
+    const double trendCoarse = spans(folding.coarseStepMs);
     const double recordFirst =
         std::min(1.0, readings) * 3600 * sizeof(phcom::commissioning::TrendPoint) / 1024;
     const double recordAfter = 3600.0 * 1000 / phcom::commissioning::kTrendSpanMs *
                                sizeof(phcom::commissioning::TrendSpan) / 1024;
-    const double other = std::max(0.0, slope - trendFirst - recordFirst);
-    const double firstDay = 24.0 - from / 3600;
-    const double week = double(base) + slope * firstDay + (other + trendAfter + recordAfter) * 144;
+    const double other = std::max(0.0, slope - trendFull - recordFirst);
+    double atHour = double(base) + slope * (fullHours - from / 3600);
+    if (r.cost.elapsed >= fullHours * 3600 - 30) {
+        for (const auto& [t, kb] : r.rss) {
+            if (t <= fullHours * 3600)
+                atHour = double(kb);
+        }
+    }
+    const double week = atHour + (other + trendFine + recordFirst) * (dayHours - fullHours) +
+                        (other + trendCoarse + recordAfter) * (7 * 24 - dayHours);
     bench::printValue(name + ".rss_slope", slope, "kB/h");
     bench::printValue(name + ".readings_per_second", readings, "readings/s");
-    bench::printValue(name + ".trend_kb_per_hour_first_day", trendFirst, "kB/h");
-    bench::printValue(name + ".trend_kb_per_hour_after", trendAfter, "kB/h");
+    bench::printValue(name + ".trend_kb_per_hour_first_hour", trendFull, "kB/h");
+    bench::printValue(name + ".trend_kb_per_hour_to_a_day", trendFine, "kB/h");
+    bench::printValue(name + ".trend_kb_per_hour_after", trendCoarse, "kB/h");
     bench::printValue(name + ".record_kb_per_hour_first_day", recordFirst, "kB/h");
     bench::printValue(name + ".record_kb_per_hour_after", recordAfter, "kB/h");
     bench::printValue(name + ".other_kb_per_hour", other, "kB/h");
+    bench::printValue(name + ".rss_at_hour", atHour, "kB");
     bench::printValue(name + ".projected_rss_7d", week, "kB");
+    bench::printValue(name + ".projected_growth_hour_to_7d", week - atHour, "kB");
+    // Of that growth, what the trend and the record keep by design.
+    bench::printValue(name + ".projected_trend_hour_to_7d",
+                      trendFine * (dayHours - fullHours) + trendCoarse * (7 * 24 - dayHours), "kB");
+    bench::printValue(name + ".projected_record_hour_to_7d",
+                      recordFirst * (dayHours - fullHours) + recordAfter * (7 * 24 - dayHours),
+                      "kB");
 }
 
 // Every poll accounted for: answered, lost to a named fault (in its own reply or in one of the

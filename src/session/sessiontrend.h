@@ -16,8 +16,9 @@ namespace phcom {
 
 // The measurements of the session: every valid measurement read that holds a pH and a
 // voltage adds a point (the AD value too when the read covered it), whether or not a window
-// shows them, so the trend window opens on the session so far. Keeping a point costs 16
-// bytes and no drawing; the trend window redraws on its own timer.
+// shows them, so the trend window opens on the session so far. Keeping a reading costs 10
+// bytes and no drawing, and the older ones are folded into spans (analysis::TrendStore); the
+// trend window redraws on its own timer.
 //
 // The stability verdicts over the trailing window are asked for here, with the limits the
 // operator set in the trend window, so that the trend window, the mark in the main window

@@ -111,6 +111,33 @@ double gapLimit(std::span<const TrendPoint> points) {
 
 } // namespace
 
+TimeAxis timeAxis(const QDateTime& from, const QDateTime& to) {
+    constexpr qint64 kSecond = 1000;
+    constexpr qint64 kMinute = 60 * kSecond;
+    constexpr qint64 kHour = 60 * kMinute;
+    constexpr qint64 kDay = 24 * kHour;
+    constexpr qint64 kSteps[] = {
+        kSecond,  2 * kSecond, 5 * kSecond, 10 * kSecond, 15 * kSecond, 30 * kSecond,
+        kMinute,  2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
+        kHour,    2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
+        2 * kDay, 7 * kDay,    14 * kDay,   28 * kDay};
+    const qint64 span = std::max<qint64>(1, from.msecsTo(to));
+    TimeAxis axis;
+    axis.stepMs = *std::ranges::find_if(kSteps, [&](qint64 step) { return span / step <= 6; });
+    if (span / axis.stepMs > 6)
+        axis.stepMs = span / 6;
+    // Whole steps of the local clock: from the local midnight before `from`.
+    const QDateTime local = from.toLocalTime();
+    const QDateTime midnight = local.date().startOfDay();
+    const qint64 into = midnight.msecsTo(local);
+    const qint64 steps = (into + axis.stepMs - 1) / axis.stepMs;
+    axis.first = midnight.addMSecs(steps * axis.stepMs);
+    axis.format = span > kDay             ? QStringLiteral("MM-dd HH:mm")
+                  : axis.stepMs < kMinute ? QStringLiteral("HH:mm:ss")
+                                          : QStringLiteral("HH:mm");
+    return axis;
+}
+
 QImage trendImage(std::span<const TrendPoint> points, QSize size) {
     return trendImage({}, points, size);
 }
@@ -137,15 +164,14 @@ QImage trendImage(std::span<const commissioning::TrendSpan> spans,
     const auto x = [&](double t) { return plot.left() + plot.width() * t / seconds; };
 
     // Time of day along the bottom, about six labels.
-    const double tickStep = scaleFor(0, seconds, 1).step;
-    const QString timeFormat =
-        seconds >= 600 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
-    for (double t = 0; t <= seconds + 1e-9; t += tickStep) {
+    const TimeAxis axis = timeAxis(origin, end);
+    for (QDateTime at = axis.first; at <= end; at = at.addMSecs(axis.stepMs)) {
+        const double t = double(origin.msecsTo(at)) / 1000.0;
         p.setPen(kGrid);
         p.drawLine(QPointF(x(t), plot.top()), QPointF(x(t), plot.bottom()));
         p.setPen(kText);
-        p.drawText(QRectF(x(t) - 40, plot.bottom() + 4, 80, 16), Qt::AlignCenter,
-                   origin.addMSecs(qint64(t * 1000)).toLocalTime().toString(timeFormat));
+        p.drawText(QRectF(x(t) - 45, plot.bottom() + 4, 90, 16), Qt::AlignCenter,
+                   at.toLocalTime().toString(axis.format));
     }
 
     // Local time, its offset named under the last label.

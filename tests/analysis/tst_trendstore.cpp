@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <cstring>
 
 using namespace phcom::analysis;
 
@@ -35,6 +36,13 @@ class TestTrendStore : public QObject {
     void gapsCutTheLine_data();
     void gapsCutTheLine();
     void wholeShift();
+    void valuesKeptExactly_data();
+    void valuesKeptExactly();
+    void hourAndDayBoundaries_data();
+    void hourAndDayBoundaries();
+    void gapsNeverFoldedOver_data();
+    void gapsNeverFoldedOver();
+    void spansKeepTheirReadingsApart();
     void aWeekIsBounded_data();
     void aWeekIsBounded();
     void reducedStepsAcrossTheBoundary();
@@ -182,33 +190,35 @@ void TestTrendStore::gapsCutTheLine() {
     QCOMPARE(store.gapCount(), std::size_t(0));
 }
 
-// An 8 h shift and more at 50 ms: memory within budget, every point where it was put across
-// the block boundaries, and the queries of the trend view over it.
+// Full-resolution readings across the block boundaries (nothing folded): every point where it
+// was put, and the queries of the trend view over a shift of them.
 void TestTrendStore::wholeShift() {
     constexpr std::size_t kPoints = 600000;
     constexpr std::size_t kSpike = 400001;
-    TrendStore store;
+    TrendStore store(Folding{.fullMs = UINT32_MAX});
     for (std::size_t i = 0; i < kPoints; ++i) {
-        const float ph = i == kSpike ? 9.0f : 7.0f + 0.01f * float(i % 3);
-        QVERIFY(store.append({std::uint32_t(i * 50), ph, float(i % 1000), float(i)}));
+        const float ph = i == kSpike ? 9.0f : float((700 + i % 3) / 100.0);
+        QVERIFY(store.append({std::uint32_t(i * 50), ph, float(i % 1000), float(i % 4096)}));
     }
     QCOMPARE(store.size(), kPoints);
-    QVERIFY2(store.bytesUsed() < 32u * 1000 * 1000, qPrintable(QString::number(store.bytesUsed())));
-    QVERIFY(store.bytesUsed() <= kPoints * 17);
+    QCOMPARE(store.reducedCount(), std::size_t(0));
+    QVERIFY(store.bytesUsed() <=
+            (kPoints + TrendStore::kBlockPoints) * TrendStore::kPointBytes + 4096);
 
     for (const std::size_t i :
          {std::size_t(0), TrendStore::kBlockPoints - 1, TrendStore::kBlockPoints, kPoints - 1}) {
         QCOMPARE(store[i].ms, std::uint32_t(i * 50));
-        QCOMPARE(store[i].ad, float(i));
+        QCOMPARE(store[i].mv, float(i % 1000));
+        QCOMPARE(store[i].ad, float(i % 4096));
     }
 
     const IndexRange hour = store.between(3600000, 7200000);
     QCOMPARE(hour, (IndexRange{72000, 144001}));
-    const auto ad = store.stats(Channel::Ad, hour);
-    QVERIFY(ad);
-    QCOMPARE(ad->min, 72000.0);
-    QCOMPARE(ad->max, 144000.0);
-    QCOMPARE(ad->mean, 108000.0);
+    const auto mv = store.stats(Channel::Mv, hour);
+    QVERIFY(mv);
+    QCOMPARE(mv->count, std::size_t(72001));
+    QCOMPARE(mv->min, 0.0);
+    QCOMPARE(mv->max, 999.0);
 
     const Segments segments = store.decimated(Channel::Ph, store.all(), 800);
     QCOMPARE(segments.size(), std::size_t(1));
@@ -226,85 +236,339 @@ void TestTrendStore::wholeShift() {
     QCOMPARE(assessStability(recent, double(now) / 1000.0, kPhStability).verdict, Verdict::Settled);
 }
 
+void TestTrendStore::valuesKeptExactly_data() {
+    QTest::addColumn<float>("ph");
+    QTest::addColumn<float>("mv");
+    QTest::addColumn<float>("ad");
+    QTest::addColumn<bool>("coded"); // all three in two bytes each
+
+    QTest::newRow("register steps") << float(7.01) << 512.0f << 13421.0f << true;
+    QTest::newRow("the lowest and the highest step") << float(655.33) << 0.0f << 65533.0f << true;
+    QTest::newRow("AD missing") << float(4.0) << 0.0f << float(NAN) << true;
+    QTest::newRow("finer than a hundredth") << 7.001f << 512.0f << 1.0f << false;
+    QTest::newRow("a step the code cannot hold") << 7.0f << 512.0f << 65534.0f << false;
+    QTest::newRow("negative voltage") << 7.0f << -12.0f << 1.0f << false;
+    QTest::newRow("a fraction of a millivolt") << 7.0f << 0.5f << 1.0f << false;
+    QTest::newRow("infinite") << float(INFINITY) << 0.0f << 1.0f << false;
+}
+
+// Whatever comes in comes back bit for bit, as a reading and as a span's smallest and largest:
+// register steps in two bytes a value, anything else at a higher cost.
+void TestTrendStore::valuesKeptExactly() {
+    QFETCH(float, ph);
+    QFETCH(float, mv);
+    QFETCH(float, ad);
+    QFETCH(bool, coded);
+
+    const auto same = [](float a, float b) {
+        return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const Folding folding{.fullMs = 1000, .fineStepMs = 1000, .fineMs = 3000};
+    TrendStore store(folding);
+    TrendStore plain(folding); // the same readings in register steps
+    QVERIFY(store.append({0, ph, mv, ad}));
+    QVERIFY(plain.append({0, 7.0f, 1.0f, std::isnan(ad) ? ad : 1.0f}));
+    const TrendPoint p = store[0];
+    QVERIFY(same(p.ph, ph) && same(p.mv, mv) && same(p.ad, ad));
+    QCOMPARE(store.bytesUsed() == plain.bytesUsed(), coded);
+
+    // Folded into a fine span, then a coarse one of its own.
+    for (const std::uint32_t ms : {12000u, 30000u}) {
+        QVERIFY(store.append({ms, 7.0f, 1.0f, 1.0f}));
+        QVERIFY(store.isReduced(0));
+        const ReducedPoint r = store.reduced(0);
+        QCOMPARE(r.count, 1u);
+        const float values[3] = {ph, mv, ad};
+        for (int c = 0; c < 3; ++c) {
+            QVERIFY2(same(r.min[c], values[c]) && same(r.max[c], values[c]) &&
+                         same(r.mean[c], values[c]),
+                     qPrintable(QStringLiteral("channel %1 at %2 ms").arg(c).arg(ms)));
+        }
+    }
+    QCOMPARE(store.coarseCount(), std::size_t(2));
+}
+
+namespace {
+
+// A reading of the made-up series: pH wandering over 6.50 to 7.49, the voltage with it, AD
+// missing where `adMissing` says.
+TrendPoint madeUp(std::uint32_t ms, std::size_t i, bool adMissing) {
+    const int ph = 650 + int((i * 37 + i / 7) % 100);
+    return {ms, float(ph / 100.0), float(1000 - ph), adMissing ? NAN : float(i % 5000)};
+}
+
+// The readings a store was given, to hold its spans against.
+struct Given {
+    std::vector<TrendPoint> points;
+    std::vector<bool> gapBefore;
+
+    void add(TrendStore& store, const TrendPoint& p, bool gap) {
+        if (gap)
+            store.markGap();
+        QVERIFY(store.append(p));
+        points.push_back(p);
+        gapBefore.push_back(gap);
+    }
+};
+
+// Every span of the store is the readings given between its first and its last time, and
+// holds no gap; the readings kept as they came are the rest, in order. A failed check
+// reports through QTest and leaves `ok` false.
+void checkAccounted(const TrendStore& store, const Given& given, bool& ok) {
+    ok = false;
+    std::size_t next = 0; // the first reading given not yet matched
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        if (!store.isReduced(i)) {
+            const TrendPoint p = store[i];
+            const TrendPoint& g = given.points[next];
+            QCOMPARE(p.ms, g.ms);
+            QCOMPARE(p.ph, g.ph);
+            QCOMPARE(store.startsSegment(i), i > 0 && bool(given.gapBefore[next]));
+            ++next;
+            continue;
+        }
+        const ReducedPoint r = store.reduced(i);
+        QCOMPARE(r.firstMs, given.points[next].ms);
+        QCOMPARE(r.startsSegment, i > 0 && bool(given.gapBefore[next]));
+        QCOMPARE(store.startsSegment(i), r.startsSegment);
+        float low[3] = {INFINITY, INFINITY, INFINITY};
+        float high[3] = {-INFINITY, -INFINITY, -INFINITY};
+        double sum[3] = {};
+        for (std::uint32_t k = 0; k < r.count; ++k, ++next) {
+            QVERIFY(next < given.points.size());
+            const TrendPoint& g = given.points[next];
+            QVERIFY(g.ms <= r.lastMs);
+            QVERIFY2(k == 0 || !given.gapBefore[next], "a span holds a gap");
+            const float values[3] = {g.ph, g.mv, g.ad};
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min(low[c], values[c]);
+                high[c] = std::max(high[c], values[c]);
+                sum[c] += values[c];
+            }
+        }
+        QCOMPARE(given.points[next - 1].ms, r.lastMs);
+        for (int c = 0; c < 3; ++c) {
+            if (std::isnan(sum[c])) {
+                QVERIFY(std::isnan(r.min[c]) && std::isnan(r.max[c]) && std::isnan(r.mean[c]));
+                continue;
+            }
+            QCOMPARE(r.min[c], low[c]);
+            QCOMPARE(r.max[c], high[c]);
+            QVERIFY(std::abs(r.mean[c] - sum[c] / r.count) <= 1e-5 * std::abs(high[c]) + 1e-6);
+        }
+    }
+    QCOMPARE(next, given.points.size());
+    ok = true;
+}
+
+} // namespace
+
+void TestTrendStore::hourAndDayBoundaries_data() {
+    QTest::addColumn<uint>("lastMs"); // a reading every 500 ms from 0 to this
+    QTest::addColumn<int>("coarse");
+    QTest::addColumn<int>("fine");
+    QTest::addColumn<int>("full");
+
+    constexpr uint kHour = 3600 * 1000;
+    constexpr uint kDay = 24 * kHour;
+    QTest::newRow("an hour") << kHour << 0 << 0 << 7201;
+    QTest::newRow("an hour and half a second") << kHour + 500 << 0 << 0 << 7202;
+    QTest::newRow("an hour and a second: the first second folds") << kHour + 1000 << 0 << 1 << 7201;
+    QTest::newRow("an hour and 1.5 s") << kHour + 1500 << 0 << 1 << 7202;
+    QTest::newRow("a day: the hour as it came, the rest in seconds") << kDay << 0 << 82800 << 7201;
+    QTest::newRow("a day and 9.5 s: no whole 10 s yet") << kDay + 9500 << 0 << 82809 << 7202;
+    QTest::newRow("a day and 10 s: the first 10 s fold") << kDay + 10000 << 1 << 82800 << 7201;
+    QTest::newRow("two days") << 2 * kDay << 8640 << 82800 << 7201;
+}
+
+// Readings every 500 ms: every reading of the last hour kept as it came, then one span a
+// second up to a day before the newest, then one per 10 s; the spans and readings together
+// are every reading given, with their smallest, largest and mean values.
+void TestTrendStore::hourAndDayBoundaries() {
+    QFETCH(uint, lastMs);
+    QFETCH(int, coarse);
+    QFETCH(int, fine);
+    QFETCH(int, full);
+
+    TrendStore store;
+    Given given;
+    for (std::uint32_t ms = 0, i = 0; ms <= lastMs; ms += 500, ++i)
+        given.add(store, madeUp(ms, i, false), false);
+    QCOMPARE(int(store.coarseCount()), coarse);
+    QCOMPARE(int(store.reducedCount() - store.coarseCount()), fine);
+    QCOMPARE(int(store.size() - store.reducedCount()), full);
+
+    // Every reading of the last hour as it came.
+    const IndexRange hour = store.between(lastMs >= 3600000 ? lastMs - 3600000 : 0, lastMs);
+    QVERIFY(!store.isReduced(hour.first));
+    QCOMPARE(hour.size(), std::size_t(std::min(lastMs, 3600000u) / 500 + 1));
+    // Each span within its step: a second, or 10 s where older than a day.
+    for (std::size_t i = 0; i < store.reducedCount(); ++i) {
+        const ReducedPoint r = store.reduced(i);
+        const std::uint32_t step = i < store.coarseCount() ? 10000 : 1000;
+        QCOMPARE(r.firstMs / step, r.lastMs / step);
+        QCOMPARE(r.count, step / 500);
+    }
+    bool ok = false;
+    checkAccounted(store, given, ok);
+    QVERIFY(ok);
+    const auto ph = store.stats(Channel::Ph, store.all());
+    QVERIFY(ph);
+    QCOMPARE(ph->count, given.points.size());
+    const auto [low, high] = std::ranges::minmax(given.points, {}, &TrendPoint::ph);
+    QCOMPARE(ph->min, double(low.ph));
+    QCOMPARE(ph->max, double(high.ph));
+}
+
+void TestTrendStore::gapsNeverFoldedOver_data() {
+    QTest::addColumn<Times>("gaps");  // ms of the readings a gap is marked before
+    QTest::addColumn<Times>("pause"); // from and to (ms): no readings in between
+    QTest::addColumn<uint>("lastMs");
+    QTest::addColumn<int>("spans");
+
+    // A reading every 250 ms; 2 s as they came, spans of a second up to 20 s, then of 10 s.
+    // At 60 s: 4 coarse spans (0 to 40 s) and 18 fine ones (40 to 58 s) without a gap.
+    QTest::newRow("no gap") << Times{} << Times{} << 60000u << 22;
+    QTest::newRow("inside a second, in the fine spans") << Times{40500} << Times{} << 60000u << 23;
+    QTest::newRow("on a second's boundary") << Times{41000} << Times{} << 60000u << 22;
+    QTest::newRow("inside a coarse step, both sides fine spans of it, folded")
+        << Times{5500} << Times{} << 60000u << 23;
+    QTest::newRow("on a coarse boundary") << Times{10000} << Times{} << 60000u << 22;
+    QTest::newRow("two in one second: a lone reading between")
+        << Times{3250, 3500} << Times{} << 60000u << 24;
+    QTest::newRow("before the first reading kept as it came")
+        << Times{58000} << Times{} << 60000u << 22;
+    QTest::newRow("just after it") << Times{58250} << Times{} << 60000u << 22;
+    QTest::newRow("after a pause of readings")
+        << Times{15000} << Times{12000, 15000} << 60000u << 23;
+    QTest::newRow("a pause without a gap folds on")
+        << Times{} << Times{12000, 15000} << 60000u << 22;
+}
+
+// A gap marked in the readings is never inside a span, fine or coarse, wherever it falls; the
+// line and the band break there.
+void TestTrendStore::gapsNeverFoldedOver() {
+    QFETCH(Times, gaps);
+    QFETCH(Times, pause);
+    QFETCH(uint, lastMs);
+    QFETCH(int, spans);
+
+    TrendStore store({.fullMs = 2000, .fineStepMs = 1000, .fineMs = 20000, .coarseStepMs = 10000});
+    Given given;
+    for (std::uint32_t ms = 0, i = 0; ms <= lastMs; ms += 250, ++i) {
+        if (!pause.isEmpty() && ms > pause[0] && ms < pause[1])
+            continue;
+        given.add(store, madeUp(ms, i, false), gaps.contains(ms));
+        // Held against the readings as each fold is made, not only at the end.
+        if (ms % 5000 == 0) {
+            bool ok = false;
+            checkAccounted(store, given, ok);
+            QVERIFY2(ok, qPrintable(QStringLiteral("at %1 ms").arg(ms)));
+        }
+    }
+    QCOMPARE(int(store.reducedCount()), spans);
+    std::size_t starts = 0;
+    for (std::size_t i = 0; i < store.size(); ++i)
+        starts += store.startsSegment(i) ? 1 : 0;
+    QCOMPARE(starts, std::size_t(gaps.size()));
+    QCOMPARE(store.decimated(Channel::Ph, store.all(), 1000).size(), std::size_t(gaps.size() + 1));
+    // The band breaks at each gap among the spans.
+    std::size_t spanGaps = 0;
+    for (std::size_t i = 1; i < store.reducedCount(); ++i)
+        spanGaps += store.startsSegment(i) ? 1 : 0;
+    QCOMPARE(store.bands(Channel::Ph, store.all(), 1000).size(), spanGaps + 1);
+}
+
+// A span holds readings with the same channels, and no more than it can count: a change of
+// the registers read, or a crowd of readings in one step, starts another span of the step.
+void TestTrendStore::spansKeepTheirReadingsApart() {
+    TrendStore store({.fullMs = 2000, .fineStepMs = 1000, .fineMs = 20000, .coarseStepMs = 10000});
+    Given given;
+    std::size_t i = 0;
+    // AD read for the first 3.5 s of a coarse step, not after.
+    for (std::uint32_t ms = 0; ms < 10000; ms += 250, ++i)
+        given.add(store, madeUp(ms, i, ms >= 3500), false);
+    // 40,000 readings in the same millisecond.
+    for (int k = 0; k < 40000; ++k, ++i)
+        given.add(store, madeUp(10000, i, false), false);
+    given.add(store, madeUp(40000, i, false), false);
+
+    QCOMPARE(store.coarseCount(), std::size_t(4));
+    QCOMPARE(store.reduced(0).count, 14u);
+    QVERIFY(!std::isnan(store.reduced(0).mean[2]));
+    QCOMPARE(store.reduced(1).count, 26u);
+    QVERIFY(std::isnan(store.reduced(1).mean[2]));
+    QCOMPARE(store.reduced(2).count, TrendStore::kMaxSpanCount);
+    QCOMPARE(store.reduced(3).count, 40000u - TrendStore::kMaxSpanCount);
+    QVERIFY(!store.startsSegment(3));
+    bool ok = false;
+    checkAccounted(store, given, ok);
+    QVERIFY(ok);
+}
+
 void TestTrendStore::aWeekIsBounded_data() {
     QTest::addColumn<uint>("intervalMs");
     QTest::addColumn<double>("maxMegabytes");
-    // The full day at 50 ms is 1,728,000 points of 16 bytes (27.6 MB), the six days before it
-    // 51,840 steps of 52 bytes (2.7 MB).
-    QTest::newRow("50 ms") << 50u << 31.0;
+    // The hour at 50 ms is 72,000 readings of 10 bytes (0.72 MB), the rest of the day 82,800
+    // spans of a second, the six days before it 51,840 spans of 10 s, 32 bytes each (4.3 MB).
+    QTest::newRow("50 ms") << 50u << 5.2;
     QTest::newRow("1 s") << 1000u << 4.5;
-    // One or two readings a step: the reduced days take more than the readings would, but no
-    // more than at any other rate.
-    QTest::newRow("7 s") << 7000u << 3.5;
+    // One or two readings a step: the spans take more than the readings would, but no more
+    // than at any other rate.
+    QTest::newRow("7 s") << 7000u << 2.2;
 }
 
-// A week of polling without a pause, the time standing in for the clock: the last day at full
-// resolution, the days before as one point a step, memory within bounds; the newest points
-// and the verdict's window untouched.
+// A week of polling without a pause, the time standing in for the clock: memory within
+// bounds, every reading counted, the newest hour and the verdict's window untouched.
 void TestTrendStore::aWeekIsBounded() {
     QFETCH(uint, intervalMs);
     QFETCH(double, maxMegabytes);
     constexpr std::uint32_t kWeekMs = 7u * 24 * 3600 * 1000;
-    constexpr std::uint32_t kDayMs = TrendStore::kFullResolutionMs;
-    constexpr std::uint32_t kStep = TrendStore::kReducedStepMs;
+    constexpr std::uint32_t kHourMs = 3600 * 1000;
 
     TrendStore store;
     std::size_t appended = 0;
     std::uint32_t last = 0;
     for (std::uint32_t ms = 0; ms <= kWeekMs; ms += intervalMs, ++appended) {
-        QVERIFY(store.append({ms, 7.0f + float(ms % 3) * 0.01f, -20.0f, float(ms % 1000)}));
+        QVERIFY(store.append({ms, float((700 + ms % 3) / 100.0), 520.0f, float(ms % 1000)}));
         last = ms;
     }
-    // Reduced: every step before the last whole step a day before the newest point.
-    const std::uint32_t cutoff = (last - kDayMs) / kStep * kStep;
-    std::size_t steps = 0;
-    std::size_t full = 0;
-    for (std::uint32_t ms = 0, previousStep = UINT32_MAX; ms <= last; ms += intervalMs) {
-        if (ms >= cutoff) {
-            ++full;
-        } else if (ms / kStep != previousStep) {
-            ++steps;
-            previousStep = ms / kStep;
-        }
-    }
-    QCOMPARE(store.reducedCount(), steps);
-    QCOMPARE(store.size(), steps + full);
-    std::size_t readings = 0;
+    std::size_t readings = store.size() - store.reducedCount();
     for (std::size_t i = 0; i < store.reducedCount(); ++i)
         readings += store.reduced(i).count;
-    QCOMPARE(readings + full, appended);
+    QCOMPARE(readings, appended);
     QVERIFY2(double(store.bytesUsed()) < maxMegabytes * 1e6,
              qPrintable(QString::number(store.bytesUsed())));
-    QVERIFY(store.bytesUsed() <= full * sizeof(TrendPoint) +
-                                     3 * TrendStore::kBlockPoints * sizeof(TrendPoint) +
-                                     steps * sizeof(ReducedPoint));
+    QVERIFY(store.bytesUsed() <=
+            (store.size() - store.reducedCount() + 3 * TrendStore::kBlockPoints) *
+                    TrendStore::kPointBytes +
+                (store.reducedCount() + 3 * TrendStore::kBlockSpans) * TrendStore::kSpanBytes);
 
-    // The newest day as it came, the reading of a day ago included.
-    const IndexRange day = store.between(last - kDayMs, last);
-    QVERIFY(!store.isReduced(day.first));
-    QCOMPARE(day.size(), std::size_t(kDayMs / intervalMs + 1));
+    const IndexRange hour = store.between(last - kHourMs, last);
+    QVERIFY(!store.isReduced(hour.first));
+    QCOMPARE(hour.size(), std::size_t(kHourMs / intervalMs + 1));
     QCOMPARE(store.back().ms, last);
     const auto ph = store.stats(Channel::Ph, store.all());
     QVERIFY(ph);
     QCOMPARE(ph->count, appended);
     QCOMPARE(ph->min, double(7.0f));
-    QCOMPARE(ph->max, double(7.0f + 0.02f));
+    QCOMPARE(ph->max, double(7.02f));
     QCOMPARE(store.decimated(Channel::Ph, store.all(), 800).size(), std::size_t(1));
 }
 
-// Readings of pH 1, 2, 3, ... a second apart, a minute kept at full resolution, steps of 10 s:
-// the steps hold the smallest, largest and mean reading of their 10 s, the line and the
+// Readings of pH 1, 2, 3, ... a second apart, a minute kept as they came, spans of 10 s:
+// the spans hold the smallest, largest and mean reading of their 10 s, the line and the
 // figures run on across the boundary into the readings kept as they came.
 void TestTrendStore::reducedStepsAcrossTheBoundary() {
-    TrendStore store(60000, 10000);
+    TrendStore store({.fullMs = 60000, .fineStepMs = 10000});
     for (std::uint32_t s = 0; s <= 100; ++s) {
         const float v = float(s + 1);
-        QVERIFY(store.append({s * 1000, v, -v, s % 2 ? NAN : v}));
+        QVERIFY(store.append({s * 1000, v, -v, s < 20 ? v : NAN}));
     }
-    // The newest at 100 s: the steps before 40 s are reduced, 40 s on kept.
+    // The newest at 100 s: the steps before 40 s are folded, 40 s on kept.
     QCOMPARE(store.reducedCount(), std::size_t(4));
     QCOMPARE(store.size(), std::size_t(4 + 61));
-    const ReducedPoint& second = store.reduced(1); // 10 to 19 s: pH 11 to 20
+    const ReducedPoint second = store.reduced(1); // 10 to 19 s: pH 11 to 20
     QCOMPARE(second.firstMs, 10000u);
     QCOMPARE(second.lastMs, 19000u);
     QCOMPARE(second.count, 10u);
@@ -312,12 +576,12 @@ void TestTrendStore::reducedStepsAcrossTheBoundary() {
     QCOMPARE(second.max[0], 20.0f);
     QCOMPARE(second.mean[0], 15.5f);
     QCOMPARE(second.min[1], -20.0f);
-    QCOMPARE(second.mean[2], 15.0f); // AD only on the even seconds: 11, 13, ..., 19
+    QCOMPARE(second.mean[2], 15.5f);
+    QVERIFY(std::isnan(store.reduced(2).mean[2])); // AD read no more
     QCOMPARE(store[1].ms, 14500u);
     QCOMPARE(store[1].ph, 15.5f);
     QCOMPARE(store[4].ms, 40000u);
     QCOMPARE(store[4].ph, 41.0f);
-
     // Figures over 20 s to 50 s: a whole step, a whole step, and 40 to 50 s as they came.
     const IndexRange range = store.between(20000, 50000);
     QCOMPARE(range, (IndexRange{2, 15}));
@@ -375,7 +639,7 @@ void TestTrendStore::gapsStayAfterReduction() {
     QFETCH(Times, startsSegment);
     QFETCH(int, bands);
 
-    TrendStore store(60000, 10000);
+    TrendStore store({.fullMs = 60000, .fineStepMs = 10000});
     for (const uint s : times) {
         if (s == 0)
             store.markGap();

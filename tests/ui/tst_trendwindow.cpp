@@ -115,6 +115,8 @@ class tst_trendwindow : public QObject {
     void gapBreaksTheLine();
     void recordPictureBreaksAtGaps_data();
     void recordPictureBreaksAtGaps();
+    void recordTimeAxis_data();
+    void recordTimeAxis();
     void builtTextsFollowTheLanguage();
 };
 
@@ -248,11 +250,12 @@ void tst_trendwindow::spans() {
 // Eight hours at 0.5 s with a single spike: the whole session is drawn with at most four
 // points a pixel column, and the spike is among them.
 void tst_trendwindow::longSessionIsDrawnDecimated() {
-    const double spikeAt = 5 * 3600 + 17.5;
+    // A spike in the last hour, which is kept as it came; the 7 h before it in spans of a second.
+    const double spikeAt = 7 * 3600 + 1817.5;
     fill({[=](double t) { return t == spikeAt ? 9.5 : 7.0 + 0.001 * std::sin(t / 60); },
           [=](double t) { return t == spikeAt ? -80.0 : 30.0; }},
          8 * 3600, 500);
-    QCOMPARE(trend().store().size(), std::size_t(57601));
+    QCOMPARE(trend().store().size(), std::size_t(7 * 3600 + 7201));
     openWindow();
     find<QComboBox>(QStringLiteral("cboSpan"))->setCurrentIndex(3);
 
@@ -480,6 +483,44 @@ void tst_trendwindow::gapBreaksTheLine() {
         QCOMPARE(window().segments(c).size(), 1);
         QCOMPARE(window().segments(c).front().size(), 61);
     }
+}
+
+void tst_trendwindow::recordTimeAxis_data() {
+    QTest::addColumn<QDateTime>("from"); // local time
+    QTest::addColumn<qint64>("spanMs");
+    QTest::addColumn<qint64>("stepMs");
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<QString>("format");
+
+    const auto at = [](int day, int h, int m, int s = 0) {
+        return QDateTime(QDate(2026, 12, day), QTime(h, m, s));
+    };
+    constexpr qint64 kHour = 3600 * 1000;
+    QTest::newRow("half a minute") << at(14, 10, 0, 7) << qint64(30000) << qint64(5000)
+                                   << at(14, 10, 0, 10) << QStringLiteral("HH:mm:ss");
+    QTest::newRow("an hour") << at(14, 10, 7) << kHour << qint64(600000) << at(14, 10, 10)
+                             << QStringLiteral("HH:mm");
+    QTest::newRow("a day") << at(14, 8, 0) << 24 * kHour << 6 * kHour << at(14, 12, 0)
+                           << QStringLiteral("HH:mm");
+    QTest::newRow("three days: the date too") << at(14, 8, 0) << 72 * kHour << 12 * kHour
+                                              << at(14, 12, 0) << QStringLiteral("MM-dd HH:mm");
+    QTest::newRow("a week") << at(14, 8, 0) << 168 * kHour << 48 * kHour << at(16, 0, 0)
+                            << QStringLiteral("MM-dd HH:mm");
+}
+
+// The record's picture labels its time axis at whole steps of the clock, at most about six, and
+// with the date once it spans days (the labels of three days once read 08:00, 11:46, 15:33).
+void tst_trendwindow::recordTimeAxis() {
+    QFETCH(QDateTime, from);
+    QFETCH(qint64, spanMs);
+    QFETCH(qint64, stepMs);
+    QFETCH(QDateTime, first);
+    QFETCH(QString, format);
+
+    const TimeAxis axis = timeAxis(from.toUTC(), from.addMSecs(spanMs).toUTC());
+    QCOMPARE(axis.stepMs, stepMs);
+    QCOMPARE(axis.first, first);
+    QCOMPARE(axis.format, format);
 }
 
 void tst_trendwindow::recordPictureBreaksAtGaps_data() {

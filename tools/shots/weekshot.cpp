@@ -1,9 +1,13 @@
 // The screenshots of a session polled for three days, for docs/: the trend window over the
-// whole session (trend-week.png), the first two days folded into one point per 10 s and drawn
-// as a mean line with a pale band for their spread, the last day as it came; and the record's
-// trend picture of the same readings (record-week-trend.png). The readings are made up (a pH
-// swinging with the day, a little noise, cyclic reading stopped for an hour on the first day)
-// and given to the session trend with their times, as three days of polling at 1 s would.
+// whole session (trend-week.png): the first two days folded into one span per 10 s, the last
+// day but its final hour into one span a second, each drawn as a mean line with a pale band for
+// its spread, the final hour as it came; the same window over the last three hours
+// (trend-week-hours.png), where the spans of a second meet the readings as they came; and the
+// record's trend picture of the same readings (record-week-trend.png). The readings are made
+// up (a pH swinging with the day, a little noise, cyclic reading stopped for an hour on the
+// first afternoon, for 20 minutes on the third morning and for 5 minutes in the final hour)
+// and given to the session trend with their times, as three days of polling at 250 ms would
+// (the record takes one a second, as the window gives it).
 // Run under a virtual display (or with QT_QPA_PLATFORM=offscreen):
 //
 //   xvfb-run -a -s "-screen 0 1280x900x24" phcom-shot-week docs
@@ -18,6 +22,7 @@
 #include "tools/shots/shotdesk.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -35,30 +40,44 @@ int main(int argc, char** argv) {
     phcom::SessionTrend& trend = tools.trend();
 
     const QDateTime start(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
-    const int seconds = 3 * 24 * 3600;
-    const QDateTime end = start.addSecs(seconds);
+    constexpr qint64 kIntervalMs = 250;
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    const qint64 lastMs = 3 * kDayMs;
+    const QDateTime end = start.addMSecs(lastMs);
     trend.setClock([end] { return end; });
+    // Cyclic reading stopped: on the first afternoon, the third morning and in the final hour.
+    const std::pair<qint64, qint64> stops[] = {{7 * 3600 * 1000, 8 * 3600 * 1000},
+                                               {2 * kDayMs + 3600 * 1000, 2 * kDayMs + 4800 * 1000},
+                                               {lastMs - 1800 * 1000, lastMs - 1500 * 1000}};
     phcom::commissioning::Record record;
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 0.02);
     const double pi = std::acos(-1.0);
-    for (int s = 0; s <= seconds; ++s) {
-        // Cyclic reading stopped for an hour on the first afternoon.
-        if (s >= 7 * 3600 && s < 8 * 3600) {
-            if (s == 7 * 3600)
-                trend.markGap();
+    bool stopped = false;
+    for (qint64 ms = 0; ms <= lastMs; ms += kIntervalMs) {
+        const bool stop = std::ranges::any_of(
+            stops, [ms](const auto& s) { return ms >= s.first && ms < s.second; });
+        if (stop && !stopped)
+            trend.markGap();
+        stopped = stop;
+        if (stop)
             continue;
-        }
-        const double ph = 7.2 + 0.25 * std::sin(2 * pi * s / 86400.0) + noise(rng);
+        const double ph = 7.2 + 0.25 * std::sin(2 * pi * double(ms) / double(kDayMs)) + noise(rng);
         const double mv = 500 + 59.16 * (7 - ph) + 4 * noise(rng);
-        const QDateTime time = start.addSecs(s);
+        const QDateTime time = start.addMSecs(ms);
         phcom::sensor::Reading reading;
         reading.ph = std::round(ph * 100) / 100;
         reading.mv = std::round(mv);
         reading.ad = std::round(mv * 65535 / 2500);
         trend.add(time, reading);
-        phcom::commissioning::addTrendPoint(record, {time, reading.ph, reading.mv});
+        if (ms % 1000 == 0)
+            phcom::commissioning::addTrendPoint(record, {time, reading.ph, reading.mv});
     }
+    const phcom::analysis::TrendStore& store = trend.store();
+    std::printf("session trend: %zu spans of 10 s, %zu of a second, %zu readings as they came, "
+                "%zu bytes\n",
+                store.coarseCount(), store.reducedCount() - store.coarseCount(),
+                store.size() - store.reducedCount(), store.bytesUsed());
 
     phcom::TrendWindow& trendWindow = tools.trendWindow();
     trendWindow.resize(1100, 640);
@@ -68,6 +87,11 @@ int main(int argc, char** argv) {
     trendWindow.redraw();
     phcom::shots::waitMs(300);
     bool ok = phcom::shots::save(trendWindow, out, QStringLiteral("trend-week.png"));
+    trendWindow.zoomTo(end.addSecs(-3 * 3600), end);
+    phcom::shots::waitMs(300);
+    trendWindow.redraw();
+    phcom::shots::waitMs(300);
+    ok = phcom::shots::save(trendWindow, out, QStringLiteral("trend-week-hours.png")) && ok;
 
     const QString picture = out.filePath(QStringLiteral("record-week-trend.png"));
     const bool saved = phcom::trendImage(record.trendSpans, record.trend).save(picture);
