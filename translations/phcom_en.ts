@@ -407,6 +407,397 @@
         <source>通讯记录、查找传感器、趋势、电极检查、调试记录和语言</source>
         <translation>Traffic, sensor finder, trend, electrode check, commissioning record and language</translation>
     </message>
+    <message>
+        <source>红灯</source>
+        <translation>Red lamp</translation>
+    </message>
+    <message>
+        <source>尚未通讯，或请求时串口未打开</source>
+        <translation>no exchange yet, or the port was closed at a request</translation>
+    </message>
+    <message>
+        <source>黄灯</source>
+        <translation>Yellow lamp</translation>
+    </message>
+    <message>
+        <source>请求已发出，等待应答</source>
+        <translation>request sent, waiting for the reply</translation>
+    </message>
+    <message>
+        <source>绿灯</source>
+        <translation>Green lamp</translation>
+    </message>
+    <message>
+        <source>收到应答，或写入帧已发出</source>
+        <translation>reply received, or a write frame sent</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>Causes</name>
+    <message>
+        <source>串口未打开</source>
+        <translation>the serial port is closed</translation>
+    </message>
+    <message>
+        <source>没有可查找的波特率或地址</source>
+        <translation>no rate or address to search</translation>
+    </message>
+    <message>
+        <source>%1 不接受 %2 波特 8N1</source>
+        <translation>%1 does not take %2 baud at 8N1</translation>
+    </message>
+    <message>
+        <source>%1 不接受 %2 波特</source>
+        <translation>%1 does not take the rate %2 baud</translation>
+    </message>
+    <message>
+        <source>%1 不接受 %2</source>
+        <translation>%1 refuses %2</translation>
+    </message>
+    <message>
+        <source>%1 没有波特率（网络连接）</source>
+        <translation>%1 has no line rate (a network connection)</translation>
+    </message>
+    <message>
+        <source>%1 没有对应的设备</source>
+        <translation>%1 stands for no device</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 已断开：%2</source>
+        <translation>%1 went away: %2</translation>
+    </message>
+    <message>
+        <source>没有这个设备</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>被拒绝</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>另一个请求尚未完成</source>
+        <translation>another request is still running</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>cannot write to %1</translation>
+    </message>
+    <message>
+        <source>设备已拔出</source>
+        <translation>device removed</translation>
+    </message>
+    <message>
+        <source>线路已挂断</source>
+        <translation>line hung up</translation>
+    </message>
+    <message>
+        <source>连接已关闭</source>
+        <translation>the connection was closed</translation>
+    </message>
+    <message>
+        <source>%1 秒内未能连接</source>
+        <translation>no connection within %1 s</translation>
+    </message>
+    <message>
+        <source>%1，%2 秒后重试</source>
+        <translation>%1, trying again in %2 s</translation>
+    </message>
+    <message>
+        <source>TLS：服务器出示的证书不属于 %1（主机名检查未通过）</source>
+        <translation>TLS: the certificate it showed is not for %1 (the host name check failed)</translation>
+    </message>
+    <message>
+        <source>TLS：%1 出示的证书不是本机信任的 CA 签发的，或已过期（证书链检查未通过）</source>
+        <translation>TLS: the certificate it showed for %1 is not signed by a CA this computer trusts, or has expired (the certificate chain check failed)</translation>
+    </message>
+    <message>
+        <source>TLS：%1 出示的证书不是 %2 中的 CA 签发的，或已过期（证书链检查未通过）</source>
+        <translation>TLS: the certificate it showed for %1 is not signed by a CA in %2, or has expired (the certificate chain check failed)</translation>
+    </message>
+    <message>
+        <source>无法设置 TLS：%1</source>
+        <translation>TLS cannot be set up: %1</translation>
+    </message>
+    <message>
+        <source>无法读取 CA 证书文件 %1</source>
+        <translation>cannot read the CA file %1</translation>
+    </message>
+    <message>
+        <source>发往 %1 的消息未发出：%2</source>
+        <translation>a message to %1 was not sent: %2</translation>
+    </message>
+    <message>
+        <source>已在发布</source>
+        <translation>already publishing</translation>
+    </message>
+    <message>
+        <source>无法使用该 MQTT 用户名</source>
+        <translation>the MQTT user name cannot be used</translation>
+    </message>
+    <message>
+        <source>无法使用主题 %1：%2</source>
+        <translation>the topic %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>无法创建 MQTT 客户端：%1</source>
+        <translation>no MQTT client could be made: %1</translation>
+    </message>
+    <message>
+        <source>“%1”不是服务器地址（mqtt://主机:端口 或 mqtts://主机:端口）：%2</source>
+        <translation>“%1” is not a broker address (mqtt://host:port or mqtts://host:port): %2</translation>
+    </message>
+    <message>
+        <source>协议须为 mqtt 或 mqtts</source>
+        <translation>the address must begin with mqtt:// or mqtts://</translation>
+    </message>
+    <message>
+        <source>没有主机名</source>
+        <translation>no host name</translation>
+    </message>
+    <message>
+        <source>服务器地址不带路径</source>
+        <translation>a broker address takes no path</translation>
+    </message>
+    <message>
+        <source>服务器地址不带查询参数</source>
+        <translation>a broker address takes no query</translation>
+    </message>
+    <message>
+        <source>端口须在 1 到 65535 之间</source>
+        <translation>the port must be 1 to 65535</translation>
+    </message>
+    <message>
+        <source>无法解析（含有地址中不能有的字符，或端口不是数字）</source>
+        <translation>it cannot be read (a character no address takes, or a port that is no number)</translation>
+    </message>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>Connection refused</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>the connection was lost</translation>
+    </message>
+    <message>
+        <source>尚未连接</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>与服务器通讯时出现网络协议错误</source>
+        <translation>a network protocol error with the broker</translation>
+    </message>
+    <message>
+        <source>TLS 出错</source>
+        <translation>a TLS error</translation>
+    </message>
+    <message>
+        <source>TLS 握手失败</source>
+        <translation>the TLS handshake failed</translation>
+    </message>
+    <message>
+        <source>找不到该主机名</source>
+        <translation>host name not found</translation>
+    </message>
+    <message>
+        <source>代理出错</source>
+        <translation>proxy error</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>消息过大</source>
+        <translation>message too large</translation>
+    </message>
+    <message>
+        <source>授权失败</source>
+        <translation>authorisation failed</translation>
+    </message>
+    <message>
+        <source>访问控制列表拒绝访问</source>
+        <translation>denied by the broker&apos;s access list</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：不接受该协议版本</source>
+        <translation>refused by the broker: protocol version not accepted</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：客户端标识被拒绝</source>
+        <translation>refused by the broker: client identifier rejected</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：服务器不可用</source>
+        <translation>refused by the broker: broker unavailable</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：用户名或密码错误</source>
+        <translation>refused by the broker: wrong user name or password</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：未获授权</source>
+        <translation>refused by the broker: not authorised</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接：原因不明</source>
+        <translation>refused by the broker: no reason given</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timed out</translation>
+    </message>
+    <message>
+        <source>无法到达主机</source>
+        <translation>No route to host</translation>
+    </message>
+    <message>
+        <source>网络不可达</source>
+        <translation>Network is unreachable</translation>
+    </message>
+    <message>
+        <source>网络已断开</source>
+        <translation>Network is down</translation>
+    </message>
+    <message>
+        <source>主机未开机</source>
+        <translation>Host is down</translation>
+    </message>
+    <message>
+        <source>连接被对方重置</source>
+        <translation>Connection reset by peer</translation>
+    </message>
+    <message>
+        <source>连接被中止</source>
+        <translation>Connection aborted</translation>
+    </message>
+    <message>
+        <source>连接已断开（EPIPE）</source>
+        <translation>Broken pipe (EPIPE)</translation>
+    </message>
+    <message>
+        <source>无法使用所需的地址</source>
+        <translation>Cannot assign the address asked for</translation>
+    </message>
+    <message>
+        <source>没有这个文件或设备</source>
+        <translation>No such file or device</translation>
+    </message>
+    <message>
+        <source>没有这个设备或地址</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>设备正忙</source>
+        <translation>Device busy</translation>
+    </message>
+    <message>
+        <source>输入输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>资源暂时不可用</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>参数无效</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>不是终端设备（ENOTTY）</source>
+        <translation>Not a terminal (ENOTTY)</translation>
+    </message>
+    <message>
+        <source>协议错误</source>
+        <translation>Protocol error</translation>
+    </message>
+    <message>
+        <source>应答正确</source>
+        <translation>Reply correct</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>其他地址的应答</source>
+        <translation>reply from another address</translation>
+    </message>
+    <message>
+        <source>功能码不符</source>
+        <translation>function code differs</translation>
+    </message>
+    <message>
+        <source>异常应答 %1</source>
+        <translation>exception reply %1</translation>
+    </message>
+    <message>
+        <source>应答过短</source>
+        <translation>reply too short</translation>
+    </message>
+    <message>
+        <source>应答过长</source>
+        <translation>reply too long</translation>
+    </message>
+    <message>
+        <source>应答前有多余字节</source>
+        <translation>extra bytes before the reply</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>应答已丢弃：事务号不属于本次请求</source>
+        <translation>reply dropped: a transaction not asked for</translation>
+    </message>
+    <message>
+        <source>应答已丢弃：不是 Modbus TCP 报文</source>
+        <translation>reply dropped: not Modbus TCP</translation>
+    </message>
+    <message>
+        <source>应答已丢弃：报文长度无效</source>
+        <translation>reply dropped: invalid length</translation>
+    </message>
+    <message>
+        <source>应答已丢弃（%1）</source>
+        <translation>reply dropped (%1)</translation>
+    </message>
+    <message>
+        <source>应答与请求不符</source>
+        <translation>reply does not match the request</translation>
+    </message>
+    <message>
+        <source>串口出错</source>
+        <translation>port error</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
+    </message>
 </context>
 <context>
     <name>Commissioning</name>
@@ -1312,8 +1703,8 @@ Choose the port and the rate, then click Save to write the file again.</translat
         <translation>port number %1 is not a port (they start at 1)</translation>
     </message>
     <message>
-        <source>波特率 %1 不是本工具提供的速率（4800、9600、14400、19200）</source>
-        <translation>rate %1 is not one the tool offers (4800, 9600, 14400, 19200)</translation>
+        <source>波特率 %1 不是串口使用的速率</source>
+        <translation>rate %1 is not a rate serial lines use</translation>
     </message>
 </context>
 <context>
@@ -2315,6 +2706,10 @@ Zero (pH 7) %5 mV</translation>
         <source>已应用：%1 波特 %3，地址 %2；按“保存设置”可保存波特率</source>
         <translation>Applied: %1 baud %3, address %2; press “Save” to keep the baud rate</translation>
     </message>
+    <message>
+        <source>已应用：%1 波特 %3，地址 %2（波特率列表中没有此速率）</source>
+        <translation>Applied: %1 baud %3, address %2 (a rate the rate list does not hold)</translation>
+    </message>
 </context>
 <context>
     <name>phcom::GuideDialog</name>
@@ -2859,6 +3254,10 @@ Zero (pH 7) %5 mV</translation>
         <source>发布到 MQTT...</source>
         <translation>Publish to MQTT...</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>phcom::MqttPublishing</name>
@@ -2885,6 +3284,14 @@ Zero (pH 7) %5 mV</translation>
     <message>
         <source>MQTT 用户或密码被拒绝</source>
         <translation>MQTT user or password refused</translation>
+    </message>
+    <message>
+        <source>MQTT 服务器证书未通过检查</source>
+        <translation>MQTT broker&apos;s certificate failed its checks</translation>
+    </message>
+    <message>
+        <source>MQTT 服务器拒绝匿名登录</source>
+        <translation>MQTT broker refused an anonymous login</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "form/controls.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace phcom::ctl {
@@ -201,9 +203,12 @@ const Access AccessTable[] = {
     {"lblDanWei(7)", nullptr, QT_TRANSLATE_NOOP("Access", "第四值的标签，在面板可见区域之外")},
     {"lblDanWei(4)", QT_TRANSLATE_NOOP("Access", "第四值的单位"), QT_TRANSLATE_NOOP("Access", "第四值的单位，在面板可见区域之外")},
 
-    {"Picture2", QT_TRANSLATE_NOOP("Access", "状态指示灯"), QT_TRANSLATE_NOOP("Access", "红：未连接或无应答；黄：等待应答；绿：收到应答")},
-    {"lblErrCounter", QT_TRANSLATE_NOOP("Access", "通讯事件数"), QT_TRANSLATE_NOOP("Access", "误码率：收到应答的通讯事件计数")},
-    {"lblCounter", QT_TRANSLATE_NOOP("Access", "轮询次数"), QT_TRANSLATE_NOOP("Access", "测试统计：循环读取的轮询次数")},
+    {"Picture2", QT_TRANSLATE_NOOP("Access", "状态指示灯"), QT_TRANSLATE_NOOP("Access", "红：未连接或无应答；黄：等待应答；绿：收到应答"), true},
+    {"imgNotConnected", QT_TRANSLATE_NOOP("Access", "红灯"), QT_TRANSLATE_NOOP("Access", "尚未通讯，或请求时串口未打开")},
+    {"ImgYellow", QT_TRANSLATE_NOOP("Access", "黄灯"), QT_TRANSLATE_NOOP("Access", "请求已发出，等待应答")},
+    {"imgConnected", QT_TRANSLATE_NOOP("Access", "绿灯"), QT_TRANSLATE_NOOP("Access", "收到应答，或写入帧已发出")},
+    {"lblErrCounter", QT_TRANSLATE_NOOP("Access", "通讯事件数"), QT_TRANSLATE_NOOP("Access", "误码率：收到应答的通讯事件计数"), true},
+    {"lblCounter", QT_TRANSLATE_NOOP("Access", "轮询次数"), QT_TRANSLATE_NOOP("Access", "测试统计：循环读取的轮询次数"), true},
 
     {"lblsetValue(0)", nullptr, QT_TRANSLATE_NOOP("Access", "标定参数第一行的名称")},
     {"txtsetValue(0)", QT_TRANSLATE_NOOP("Access", "量程缩放系数"), QT_TRANSLATE_NOOP("Access", "要写入或刚读出的量程缩放系数")},
@@ -239,7 +244,7 @@ const Access AccessTable[] = {
     {"Label7", nullptr, QT_TRANSLATE_NOOP("Access", "接收命令框的标签")},
     {"txtState", QT_TRANSLATE_NOOP("Access", "接收命令"), QT_TRANSLATE_NOOP("Access", "最近收到的字节，十六进制")},
 
-    {"lblStatus", QT_TRANSLATE_NOOP("Access", "状态栏"), QT_TRANSLATE_NOOP("Access", "最近一次操作的结果和连接的状态")},
+    {"lblStatus", QT_TRANSLATE_NOOP("Access", "状态栏"), QT_TRANSLATE_NOOP("Access", "最近一次操作的结果和连接的状态"), true},
     {"cmdTools", nullptr, QT_TRANSLATE_NOOP("Access", "通讯记录、查找传感器、趋势、电极检查、调试记录和语言")},
 };
 
@@ -272,6 +277,12 @@ const Access* accessOf(const QString& name) {
             return &a;
     }
     return nullptr;
+}
+
+QString valueName(const Access& access, const QString& value) {
+    const QString name = QCoreApplication::translate("Access", access.name);
+    return value.isEmpty() ? name
+                           : QCoreApplication::translate("Access", "%1：%2").arg(name, value);
 }
 
 std::span<const char* const> tabOrder() {

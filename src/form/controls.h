@@ -95,15 +95,21 @@ std::span<const Control> layout();
 
 // What a screen reader (or a tool driving the window from outside) is told of a control:
 // its accessible name and description, Chinese sources of context "Access". A name left
-// nullptr is the control's caption (context "Layout").
+// nullptr is the control's caption (context "Layout"). A control that shows a value (a
+// counter, the status line, the lamp) is named by what it is followed by the value it shows
+// ("轮询次数：12", valueName()), and its name follows the value.
 struct Access {
     const char* control;
     const char* name;
     const char* description;
+    bool value = false;
 };
-// Every control of the layout table and of the footer row has one.
+// Every control of the layout table and of the footer row, and each lamp image, has one.
 std::span<const Access> access();
 const Access* accessOf(const QString& name);
+// The accessible name of a control that shows `value`: its name, and the value after it
+// when there is one.
+QString valueName(const Access& access, const QString& value);
 
 // The controls the Tab key walks through, in order: request settings and port (the top row,
 // left to right; the first of them has the focus when the window opens), reading, values,

@@ -1,5 +1,6 @@
 #include "operations/cycle.h"
 
+#include "form/causes.h"
 #include "form/controls.h"
 #include "modbus/rtureply.h"
 #include "modbus/wiretime.h"
@@ -303,7 +304,7 @@ void Cycle::onLinkChanged(const client::LinkStatus& s) {
     case LinkState::Gone:
         text = [device = s.target, cause = s.cause] {
             return QCoreApplication::translate("Status", "串口设备已断开：%1（%2）")
-                .arg(device, cause);
+                .arg(device, msg::cause(cause));
         };
         break;
     case LinkState::Open:

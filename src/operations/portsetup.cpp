@@ -1,5 +1,6 @@
 #include "operations/portsetup.h"
 
+#include "form/causes.h"
 #include "form/controls.h"
 #include "transport/commset.h"
 #include "transport/portmap.h"
@@ -78,10 +79,9 @@ QString openFailureText(int port, const MSComm::OpenError& error, const QString&
     case Failure::Other:
         break;
     }
-    return head +
-           (error.detail.isEmpty()
-                ? device
-                : QCoreApplication::translate("Status", "%1（%2）").arg(device, error.detail));
+    return head + (error.detail.isEmpty() ? device
+                                          : QCoreApplication::translate("Status", "%1（%2）")
+                                                .arg(device, msg::cause(error.detail)));
 }
 
 PortSetup::PortSetup(FormState& state, FormView& view, MSComm& comm)

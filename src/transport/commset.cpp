@@ -79,9 +79,9 @@ void setDirectoryOverride(const QString& dir, const QString& configDir) {
     overrides() = {dir, configDir};
 }
 
-bool rateOffered(int rate) {
-    for (const qint16 offered : kRates)
-        if (rate == offered)
+bool lineRate(int rate) {
+    for (const qint16 standard : kLineRates)
+        if (rate == standard)
             return true;
     return false;
 }
@@ -125,8 +125,8 @@ Contents parse(const QByteArray& text) {
     out.rate = numbers[1];
     if (out.port < 1)
         out.damage = Damage::PortOutOfRange;
-    else if (out.rate != 0 && !rateOffered(out.rate))
-        out.damage = Damage::RateNotOffered;
+    else if (out.rate != 0 && !lineRate(out.rate))
+        out.damage = Damage::NotALineRate;
     else
         out.damage = Damage::None;
     out.status = out.damage == Damage::None ? Status::Ok : Status::Unusable;
@@ -144,11 +144,8 @@ QString damageText(const Contents& c) {
         return QCoreApplication::translate("Settings", "内容不是“端口号,波特率”两个数字");
     case Damage::PortOutOfRange:
         return QCoreApplication::translate("Settings", "端口号 %1 无效（应从 1 起）").arg(c.port);
-    case Damage::RateNotOffered:
-        return QCoreApplication::translate("Settings",
-                                           "波特率 %1 不是本工具提供的速率（4800、9600、"
-                                           "14400、19200）")
-            .arg(c.rate);
+    case Damage::NotALineRate:
+        return QCoreApplication::translate("Settings", "波特率 %1 不是串口使用的速率").arg(c.rate);
     }
     return {};
 }
@@ -163,9 +160,8 @@ QString damageTextEnglish(const Contents& c) {
         return QStringLiteral("it does not hold two numbers \"port,rate\"");
     case Damage::PortOutOfRange:
         return QStringLiteral("port number %1 is not a port (they start at 1)").arg(c.port);
-    case Damage::RateNotOffered:
-        return QStringLiteral("rate %1 is not one the tool offers (4800, 9600, 14400, 19200)")
-            .arg(c.rate);
+    case Damage::NotALineRate:
+        return QStringLiteral("rate %1 is not a rate serial lines use").arg(c.rate);
     }
     return {};
 }

@@ -9,7 +9,7 @@ namespace phcom {
 namespace CommSet {
 
 enum class Status {
-    Ok,       // both numbers read, a port from 1 and a rate the tool offers (or 0)
+    Ok,       // both numbers read, a port from 1 and a rate a serial line uses (or 0)
     Missing,  // no file (before the first save)
     Unusable, // a damaged file: see Damage
 };
@@ -20,7 +20,7 @@ enum class Damage {
     Unreadable,     // cannot be read; `problem` says why (a files::Problem or errno)
     NotNumbers,     // empty, not two numbers, a number beyond a 16-bit signed integer
     PortOutOfRange, // a port number below 1
-    RateNotOffered, // a rate other than 4800, 9600, 14400, 19200 (or 0, which stands for 9600)
+    NotALineRate,   // a rate no serial line uses (1, -1); 0 stands for 9600
 };
 
 struct Contents {
@@ -31,14 +31,18 @@ struct Contents {
     int problem = 0; // with Damage::Unreadable
 };
 
-// The rates the tool offers, as the window's rate list holds them.
-inline constexpr qint16 kRates[] = {4800, 9600, 14400, 19200};
-bool rateOffered(int rate);
+// The standard rates of serial lines that fit the file's 16-bit number: the tool's own (4800,
+// 9600, 14400, 19200) and the others a sensor may be set to (2400, 1200, ...), which the
+// finder finds with all rates and a save keeps. Any other rate is no line's: the file is
+// damaged.
+inline constexpr qint16 kLineRates[] = {50,   75,   110,  134,  150,  200,   300,  600,
+                                        1200, 1800, 2400, 4800, 9600, 14400, 19200};
+bool lineRate(int rate);
 
 // Reads the first two numbers of the text, port first. A number may be preceded by blanks
 // and ends at a comma, a blank or a line end, so "4,19200" and two numbers on separate
-// lines are both accepted. A port below 1 or a rate the tool does not offer makes the file
-// damaged: nothing of it is used.
+// lines are both accepted. A port below 1 or a rate no serial line uses makes the file
+// damaged: nothing of it is used. A line rate outside the rate list (2400) is used as saved.
 Contents parse(const QByteArray& text);
 
 // What is wrong with a damaged file, in the window's words ("Settings" context) and in plain

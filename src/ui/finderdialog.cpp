@@ -1,5 +1,6 @@
 #include "ui/finderdialog.h"
 
+#include "form/causes.h"
 #include "form/controls.h"
 #include "operations/portsetup.h"
 #include "ui/frmmain.h"
@@ -132,7 +133,7 @@ bool FinderDialog::startSearch() {
     apply_->setEnabled(false);
     result_->setText(tr("正在查找 %1 ...").arg(searching_));
     if (!finder_.start(o)) {
-        result_->setText(tr("无法开始查找：%1").arg(finder_.errorString()));
+        result_->setText(tr("无法开始查找：%1").arg(msg::cause(finder_.errorString())));
         restorePort();
         return false;
     }
@@ -171,7 +172,7 @@ void FinderDialog::onFound(const client::Finder::Found& f) {
     for (const sensor::Register& r : f.readings)
         readings += QStringLiteral(" %1=%2").arg(r.name, r.text);
     const QString line = tr("%1地址 %2%3").arg(rateText(f.rate)).arg(f.address).arg(readings);
-    note(tr("找到传感器：%1（%2）").arg(line, f.word));
+    note(tr("找到传感器：%1（%2）").arg(line, msg::verdict(f.word)));
     auto* item = new QListWidgetItem(line, found_);
     item->setData(Qt::UserRole, int(found_->count() - 1));
     if (found_->count() == 1)
@@ -179,7 +180,7 @@ void FinderDialog::onFound(const client::Finder::Found& f) {
 }
 
 void FinderDialog::onSomething(const client::Finder::Activity& a) {
-    note(tr("%1线路上有数据，但不是有效应答（%2）").arg(rateText(a.rate), a.word));
+    note(tr("%1线路上有数据，但不是有效应答（%2）").arg(rateText(a.rate), msg::verdict(a.word)));
 }
 
 void FinderDialog::onFinished(bool cancelled) {
@@ -200,7 +201,7 @@ void FinderDialog::onFinished(bool cancelled) {
     } else if (cancelled) {
         result_->setText(tr("查找已取消"));
     } else if (!finder_.errorString().isEmpty()) {
-        result_->setText(tr("查找中断：%1").arg(finder_.errorString()));
+        result_->setText(tr("查找中断：%1").arg(msg::cause(finder_.errorString())));
     } else {
         result_->setText(finder_.activity().isEmpty()
                              ? tr("未找到传感器：请检查接线和电源")
@@ -243,9 +244,12 @@ void FinderDialog::applyToWindow(frmMain& window, const client::Finder::Found& f
     window.setText(ctl::txtSetID(0), QString::number(f.address));
     if (f.rate > 0) {
         FormState& st = window.state();
+        bool listed = false;
         for (int k = 0; k < window.listCount(ctl::Combo2); ++k) {
-            if (window.listItem(ctl::Combo2, k).toInt() == f.rate)
+            if (window.listItem(ctl::Combo2, k).toInt() == f.rate) {
                 window.setListIndex(ctl::Combo2, k);
+                listed = true;
+            }
         }
         if (f.rate <= 32767)
             st.CommRate = qint16(f.rate);
@@ -255,8 +259,15 @@ void FinderDialog::applyToWindow(frmMain& window, const client::Finder::Found& f
         window.comm().setSettings(
             QStringLiteral("%1,%2").arg(f.rate).arg(window.logic().ports().framing()));
         const QString name = PortSetup::framingName(framing);
+        // A rate the rate list does not hold is used, but the save button saves the list's
+        // choice (4800 with none): the status line does not promise what a save keeps.
         window.setStatus(
-            [rate = f.rate, address = f.address, name] {
+            [rate = f.rate, address = f.address, name, listed] {
+                if (!listed)
+                    return tr("已应用：%1 波特 %3，地址 %2（波特率列表中没有此速率）")
+                        .arg(rate)
+                        .arg(address)
+                        .arg(name);
                 return name == QLatin1String("8N1")
                            ? tr("已应用：%1 波特，地址 %2；按“保存设置”可保存波特率")
                                  .arg(rate)

@@ -16,6 +16,8 @@
 #include "ui/trendtools.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -55,13 +57,13 @@ using ctl::Kind;
 using ctl::RedText;
 using ctl::Transparent;
 
-namespace {
-
 // A drop-down list that says when its list is about to open, and when the operator has
 // chosen an item: from the open list, or by stepping to it with the arrow keys or the wheel.
 // QComboBox also reports as activated the text typed into the field when Enter or leaving
 // the field finds it matching an item; that is typing, not a choice, and is not passed on.
+// A class of its own to the meta-object system, for its accessible interface (ListAccessible).
 class DropDown : public QComboBox {
+    Q_OBJECT
   public:
     explicit DropDown(QWidget* parent) : QComboBox(parent) {
         connect(this, &QComboBox::activated, this, [this](int index) {
@@ -90,6 +92,84 @@ class DropDown : public QComboBox {
 
   private:
     bool finishingEdit_ = false; // the edit field is being finished: Enter, or focus lost
+};
+
+namespace {
+
+// What a screen reader finds of a list: its name says what it is ("串口号"), its value the
+// port or rate it shows. Qt's own interface of a combo box names it by its value on Linux
+// (where a label's relation is meant to name it), so the lists of the window bring their
+// own: the popup list and the edit field as children, as Qt's, and opening the list.
+class ListAccessible : public QAccessibleWidget {
+  public:
+    explicit ListAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return list()->accessibleName();
+        case QAccessible::Value:
+            return list()->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = list()->view()->isVisible();
+        s.editable = list()->isEditable();
+        return s;
+    }
+    int childCount() const override { return list()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        QWidget* w = index == 0   ? static_cast<QWidget*>(list()->view())
+                     : index == 1 ? list()->lineEdit()
+                                  : nullptr;
+        return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; child && i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (list()->view()->isVisible())
+            list()->hidePopup();
+        else
+            list()->showPopup();
+    }
+
+  private:
+    QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* listAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(DropDown::staticMetaObject.className()))
+        return new ListAccessible(static_cast<DropDown*>(object));
+    return nullptr;
+}
+
+// The status line: a label whose text is cut with "…" where it is longer than the line. The
+// label keeps the whole text, and so do its tooltip and its accessible name.
+class StatusLine : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, int(alignment()),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
 };
 
 // Draws the items of a list as its own delegate does, and on the right of each item marked
@@ -180,6 +260,13 @@ const LampImage LampImages[] = {
 // clang-format on
 
 const char LampToolTip[] = QT_TRANSLATE_NOOP("Layout", "数据采集通讯状态指示");
+
+// The lamp's state, as the status lamp's accessible name carries it: the image in front, and
+// what it means.
+QString lampState(const QWidget* image) {
+    return QCoreApplication::translate("Access", "%1（%2）")
+        .arg(image->accessibleName(), image->accessibleDescription());
+}
 
 QString str(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -317,6 +404,8 @@ frmMain::frmMain(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
     initResources();
+    static const bool listsAccessible = (QAccessible::installFactory(listAccessible), true);
+    Q_UNUSED(listsAccessible);
     setObjectName(QStringLiteral("frmMain"));
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
@@ -441,6 +530,8 @@ void frmMain::buildControls() {
         }
         w->setObjectName(str(c.name));
         describe(w, text);
+        if (w->objectName() == ctl::lblCounter || w->objectName() == ctl::lblErrCounter)
+            counters_ << w;
         w->setFont(fontOf(c.face, font()));
         if (c.toolTip)
             w->setToolTip(QCoreApplication::translate("Layout", c.toolTip));
@@ -472,6 +563,7 @@ void frmMain::buildControls() {
         label->setPixmap(QPixmap(str(img.picture)));
         label->setScaledContents(true);
         label->setToolTip(QCoreApplication::translate("Layout", LampToolTip));
+        describe(label, QString());
         place(label, picture2, 360, 0, img.w, img.h);
         controls_.insert(label->objectName(), label);
         lamps_[i] = label;
@@ -496,9 +588,9 @@ void frmMain::buildControls() {
 // The footer row holds the caption Label4 on its left; the status line and the tools button
 // take the free part on its right, above Label4's empty background.
 void frmMain::buildFooter() {
-    auto* status = new QLabel(this);
+    auto* status = new StatusLine(this);
     status->setObjectName(ctl::lblStatus);
-    status->setGeometry(px(4920), px(9480), px(6240), px(255));
+    status->setGeometry(px(4920), px(9480), px(kStatusWidth), px(255));
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status->setTextFormat(Qt::PlainText);
     // Opaque over the empty end of Label4, so that a new status does not repaint Label4.
@@ -630,6 +722,9 @@ void frmMain::changeEvent(QEvent* event) {
         setWindowTitle(caption(comm_->network()));
         logic_->ports().refreshPortList();
         showStatus(); // built again in the new language
+        for (QWidget* counter : counters_)
+            describe(counter, text(counter->objectName()));
+        describe(controls_.value(ctl::Picture2), lampState(lamps_[int(lamp())]));
     }
     QWidget::changeEvent(event);
 }
@@ -659,14 +754,22 @@ void frmMain::releasePaint() {
 }
 
 // What a screen reader says of a control, in the language in use: its name (the caption
-// when the access table names none) and its purpose. The language switch sets both again.
+// when the access table names none; for a control that shows a value, its name and the value
+// `caption`) and its purpose. The language switch sets both again. A name that changes is
+// announced (QWidget sends the accessible event NameChanged).
 void frmMain::describe(QWidget* w, const QString& caption) {
     const ctl::Access* a = ctl::accessOf(w->objectName());
     Q_ASSERT(a);
     if (!a)
         return;
-    w->setAccessibleName(a->name ? QCoreApplication::translate("Access", a->name) : caption);
-    w->setAccessibleDescription(QCoreApplication::translate("Access", a->description));
+    const QString name = a->value  ? ctl::valueName(*a, caption)
+                         : a->name ? QCoreApplication::translate("Access", a->name)
+                                   : caption;
+    if (w->accessibleName() != name)
+        w->setAccessibleName(name);
+    const QString description = QCoreApplication::translate("Access", a->description);
+    if (w->accessibleDescription() != description)
+        w->setAccessibleDescription(description);
 }
 
 QWidget* frmMain::control(const QString& name) const {
@@ -696,6 +799,7 @@ void frmMain::bringToFront(Lamp lamp) {
     front->raise();
     for (QLabel* img : lamps_)
         img->setVisible(img == front);
+    describe(controls_.value(ctl::Picture2), lampState(front));
 }
 
 QString frmMain::text(const QString& name) const {
@@ -729,9 +833,11 @@ void frmMain::setText(const QString& name, const QString& text) {
             else
                 edit->setPlainText(text);
         }
-    } else if (auto* label = qobject_cast<QLabel*>(w))
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
-    else if (auto* button = qobject_cast<QPushButton*>(w))
+        if (counters_.contains(label))
+            describe(label, text);
+    } else if (auto* button = qobject_cast<QPushButton*>(w))
         button->setText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         combo->setEditText(text);
@@ -785,7 +891,16 @@ void frmMain::showStatus() {
     if (status->text() != text) {
         status->setText(text);
         status->setToolTip(text);
+        describe(status, text);
     }
+}
+
+void frmMain::setStatusEnd(int x) {
+    QWidget* status = control(ctl::lblStatus);
+    const int full = px(kStatusWidth);
+    const int width = x > status->x() ? std::min(x - status->x(), full) : full;
+    if (width != status->width())
+        status->resize(width, status->height());
 }
 
 void frmMain::setToolTip(const QString& name, const QString& tip) {
@@ -853,3 +968,5 @@ void frmMain::setListItemPresent(const QString& list, int index, bool present) {
 }
 
 } // namespace phcom
+
+#include "frmmain.moc"

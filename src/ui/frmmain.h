@@ -57,6 +57,10 @@ class frmMain : public QWidget, public FormView {
     QMenu* toolsMenu() const { return toolsMenu_; }
     // The traffic and statistics window (made on first use).
     TrafficWindow& trafficWindow();
+    // Where the status line ends: at `x` (in the window) while a note of its own lies at the
+    // right end of the footer row (the MQTT state), at its full width for 0. A status longer
+    // than the line is cut with "…"; its tooltip and accessible name hold it whole.
+    void setStatusEnd(int x);
 
     // FormView
     QString text(const QString& control) const override;
@@ -94,12 +98,14 @@ class frmMain : public QWidget, public FormView {
     void showStatus();
     QWidget* control(const QString& name) const;
     int px(int twips) const;
+    static constexpr int kStatusWidth = 6240; // twips, from the status line's left to the tools
 
     FormState state_;
     std::unique_ptr<MSComm> comm_;
     std::unique_ptr<FormLogic> logic_;
     QHash<QString, QWidget*> controls_;
     QLabel* lamps_[3] = {};
+    QList<QWidget*> counters_; // lblErrCounter, lblCounter: their accessible names follow them
     MessageSink sink_;
     QuestionAnswer answer_;
     QMenu* toolsMenu_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/mqttpublishing.h"
 
+#include "form/causes.h"
 #include "form/controls.h"
 #include "operations/cycle.h"
 #include "session/replyrecording.h"
@@ -31,6 +32,9 @@ namespace phcom {
 using publish::MqttPublisher;
 
 namespace {
+
+// Between the footer's state and what lies on its either side, in pixels.
+constexpr int kGap = 6;
 
 QString settingsFile() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
@@ -94,11 +98,10 @@ MqttPublishing::MqttPublishing(frmMain& window) : QObject(&window), window_(wind
     footer_->setObjectName(QStringLiteral("lblMqtt"));
     footer_->setTextFormat(Qt::PlainText);
     footer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Opaque in the status line's own colours, over whatever end of it lies below.
+    // In the status line's own colours; the status line ends where it begins (refresh()).
     footer_->setPalette(status->palette());
     footer_->setAutoFillBackground(true);
-    const int width = footer_->fontMetrics().horizontalAdvance(QStringLiteral("M")) * 18;
-    footer_->setGeometry(tools->x() - width - 6, status->y(), width, status->height());
+    footer_->setGeometry(tools->x() - kGap, status->y(), 0, status->height());
     footer_->hide();
 }
 
@@ -162,22 +165,32 @@ QString MqttPublishing::stateText() const {
     case MqttPublisher::State::Away:
         return tr("MQTT 服务器不在，排队 %1 条").arg(waiting);
     case MqttPublisher::State::Refused:
-        return tr("MQTT 用户或密码被拒绝");
+        if (publisher_.refusal() == MqttPublisher::Refusal::Certificate)
+            return tr("MQTT 服务器证书未通过检查");
+        return publisher_.settings().user.isEmpty() ? tr("MQTT 服务器拒绝匿名登录")
+                                                    : tr("MQTT 用户或密码被拒绝");
     }
     return {};
 }
 
 void MqttPublishing::refresh() {
     const MqttPublisher::State s = publisher_.state();
-    footer_->setVisible(s != MqttPublisher::State::Off);
+    const bool shown = s != MqttPublisher::State::Off;
     footer_->setText(stateText());
+    // As wide as its text, at the right end of the status line, which ends before it.
+    const int right = footer_->x() + footer_->width();
+    const int width = footer_->fontMetrics().horizontalAdvance(footer_->text()) +
+                      2 * footer_->fontMetrics().averageCharWidth();
+    footer_->setGeometry(right - width, footer_->y(), width, footer_->height());
+    footer_->setVisible(shown);
+    window_.setStatusEnd(shown ? footer_->x() - kGap : 0);
     const char* colour = s == MqttPublisher::State::Connected ? "#2e7d32"
                          : s == MqttPublisher::State::Refused ? "#c62828"
                                                               : "#e65100";
     QPalette palette = footer_->palette();
     palette.setColor(QPalette::WindowText, QColor(QLatin1String(colour)));
     footer_->setPalette(palette);
-    footer_->setToolTip(publisher_.lastError());
+    footer_->setToolTip(msg::cause(publisher_.lastError()));
     emit changed();
 }
 
@@ -277,7 +290,7 @@ void MqttDialog::startClicked() {
     const MqttSettings s = fields();
     QString error;
     if (!publishing_.start(s, password_->text(), &error)) {
-        state_->setText(error);
+        state_->setText(msg::cause(error));
         return;
     }
     saveMqttSettings(s);
@@ -294,9 +307,9 @@ void MqttDialog::refresh() {
     stop_->setEnabled(on);
     topic_->setText(
         publish::readingTopic(on ? publishing_.baseTopic() : publishing_.baseFor(tag_->text())));
-    const QString why = publishing_.publisher().lastError();
+    const QString why = msg::cause(publishing_.publisher().lastError());
     state_->setText(why.isEmpty() ? publishing_.stateText()
-                                  : publishing_.stateText() + QStringLiteral(": ") + why);
+                                  : tr("%1：%2").arg(publishing_.stateText(), why));
     const MqttPublisher::Counts c = publishing_.publisher().counts();
     counts_->setText(tr("读数 %1，已送达 %2；服务器不在时排队 %3，补发 %4，丢弃 %5（队列 %6 条）")
                          .arg(c.readings)

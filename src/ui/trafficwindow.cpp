@@ -200,10 +200,22 @@ TrafficWindow::TrafficWindow(Cycle& cycle, QWidget* parent) : QDialog(parent), c
         if (following_)
             view_->verticalScrollBar()->setValue(max);
     });
-    // A frame unfolded is being read: the view stays with it.
+    // A frame unfolded is being read: the view stays with it, and brings its fields into
+    // sight (the frame itself kept in sight when they are more than the view shows).
     connect(view_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         setFollowing(false);
         unfoldItem(item);
+        // Once the view has laid its fields out, on the next turn of the event loop (an item
+        // gone by then, the view reloaded, is left alone).
+        QMetaObject::invokeMethod(
+            view_,
+            [this, item] {
+                if (view_->indexOfTopLevelItem(item) < 0 || item->childCount() == 0)
+                    return;
+                view_->scrollToItem(item->child(item->childCount() - 1));
+                view_->scrollToItem(item);
+            },
+            Qt::QueuedConnection);
     });
 
     connect(reset, &QPushButton::clicked, this, [this] {

@@ -1,7 +1,11 @@
 // Setting the sensor up from the window: calibration parameters written and read back, the
-// address read, and the address changed and used by the next read.
+// address read, and the address changed and used by the next read; the line rate saved in
+// comm.set, the finder's among them.
 
+#include "client/finder.h"
 #include "tests/e2e/e2ebench.h"
+#include "transport/commset.h"
+#include "ui/finderdialog.h"
 
 using namespace phcom;
 using namespace phcom::e2e;
@@ -25,6 +29,9 @@ class tst_e2e_settings : public QObject {
     void calibrationRoundTrip();
     void addressRead();
     void addressChange();
+    void savedRate_data();
+    void savedRate();
+    void finderRateOpensAgain();
 };
 
 void tst_e2e_settings::calibrationRoundTrip_data() {
@@ -182,6 +189,91 @@ void tst_e2e_settings::addressChange() {
     QCOMPARE(onComm.count(), 2);
     QTRY_COMPARE(b.window->lamp(), Lamp::Green); // the reply judged valid
     QCOMPARE(b.messageTexts(), QStringList());
+}
+
+// A saved rate that serial lines use opens the port at it, also one the rate list does not
+// hold (the list then keeps its text with nothing chosen, and a save without a choice stores
+// 4800, the list's first); a rate no line uses is a damaged file.
+void tst_e2e_settings::savedRate_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("rate");  // the port's; 0: not opened, the file is damaged
+    QTest::addColumn<int>("item");  // the rate list's choice, -1 none
+    QTest::addColumn<int>("saved"); // the rate a save without a choice stores
+    QTest::newRow("2400, not in the list") << QByteArray("4,2400\r\n") << 2400 << -1 << 4800;
+    QTest::newRow("1200, not in the list") << QByteArray("4,1200\r\n") << 1200 << -1 << 4800;
+    QTest::newRow("14400, in the list") << QByteArray("4,14400\r\n") << 14400 << 2 << 14400;
+    // Damaged: the window opens at 9600, which the list shows, with no port.
+    QTest::newRow("1, no line's rate") << QByteArray("4,1\r\n") << 0 << 1 << 0;
+}
+
+void tst_e2e_settings::savedRate() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, rate);
+    QFETCH(int, item);
+    QFETCH(int, saved);
+    sim::SensorOptions options = sensorOptions();
+    options.baud = rate > 0 ? rate : 9600;
+    Bench b(options, file);
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    auto* rates = b.find<QComboBox>(ctl::Combo2);
+    QCOMPARE(rates->currentIndex(), item);
+    if (rate == 0) {
+        QCOMPARE(b.messages.size(), 1);
+        QVERIFY2(b.messages[0].text.contains(QStringLiteral("已损坏")) &&
+                     b.messages[0].text.contains(QStringLiteral("波特率 1 ")),
+                 qPrintable(b.messages[0].text));
+        QVERIFY(!b.comm().PortOpen());
+        return;
+    }
+    QCOMPARE(b.messageTexts(), QStringList());
+    QVERIFY(b.comm().PortOpen());
+    QCOMPARE(b.comm().Settings(), QStringLiteral("%1,N,8,1").arg(rate));
+    if (item < 0)
+        QCOMPARE(rates->currentText(), QStringLiteral("19200")); // the list's initial text
+    QVERIFY(b.click(ctl::comDoOnce));
+    QTRY_COMPARE(boxes(b), kPh7);
+
+    QVERIFY(b.click(ctl::cmdCom));
+    const CommSet::Contents after = CommSet::read(CommSet::readPath());
+    QCOMPARE(after.status, CommSet::Status::Ok);
+    QCOMPARE(int(after.port), Bench::kPort);
+    QCOMPARE(int(after.rate), saved);
+}
+
+// The finder finds a sensor at 2400 (with all rates), applies the rate and saves it, as the
+// guide does: the next start opens the port at 2400 again.
+void tst_e2e_settings::finderRateOpensAgain() {
+    sim::SensorOptions options = sensorOptions();
+    options.baud = 2400;
+    Bench b(options);
+    QVERIFY2(b.start(), b.sensor->lastError().c_str());
+    client::Finder finder(&b.comm().link());
+    QSignalSpy finished(&finder, &client::Finder::finished);
+    client::Finder::Options o = FinderDialog::searchOptions(*b.window, true, false);
+    o.rates = {2400}; // a pseudo-terminal carries any rate: the one the sensor is set to
+    o.sweep = false;
+    QVERIFY2(finder.start(o), qPrintable(finder.errorString()));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finder.results().size(), 1);
+    QCOMPARE(finder.results().first().rate, 2400);
+    FinderDialog::applyToWindow(*b.window, finder.results().first());
+    QString error;
+    QVERIFY2(b.window->logic().ports().saveSettings(&error), qPrintable(error));
+    QCOMPARE(int(CommSet::read(CommSet::readPath()).rate), 2400);
+
+    b.window.reset();
+    b.window = std::make_unique<frmMain>();
+    b.window->setMessageSink([&b](const QString& text, const QString& title, MsgIcon icon) {
+        b.messages << Message{text, title, icon};
+    });
+    b.window->load();
+    QCOMPARE(b.messageTexts(), QStringList());
+    QVERIFY(b.comm().PortOpen());
+    QCOMPARE(b.comm().Settings(), QStringLiteral("2400,N,8,1"));
+    b.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.window.get()));
+    QVERIFY(b.click(ctl::comDoOnce));
+    QTRY_COMPARE(boxes(b), kPh7);
 }
 
 QTEST_MAIN(tst_e2e_settings)

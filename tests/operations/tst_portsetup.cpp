@@ -62,6 +62,8 @@ class tst_startup : public QObject {
         QTest::newRow("separate lines") << QByteArray("4\r\n9600\r\n") << 3 << 1 << "9600,8N1";
         QTest::newRow("blank separated") << QByteArray("4 19200\n") << 3 << 3 << "19200,8N1";
         QTest::newRow("port 20 has no item") << QByteArray("20,9600\r\n") << -1 << 1 << "";
+        // A line rate the list does not hold: used, with no rate chosen in the list.
+        QTest::newRow("rate 2400") << QByteArray("4,2400\r\n") << 3 << -1 << "2400,8N1";
     }
     void load() {
         QFETCH(QByteArray, file);
@@ -103,7 +105,7 @@ class tst_startup : public QObject {
     }
 
     // A damaged comm.set is named as such, with what is wrong with it; nothing of it is used
-    // (a rate the tool does not offer would otherwise open the port at 1 baud). A port the
+    // (a rate no serial line uses would otherwise open the port at 1 baud). A port the
     // serial layer refuses is the port's fault, not the file's.
     void unusableFile_data() {
         QTest::addColumn<QByteArray>("file");
@@ -120,7 +122,6 @@ class tst_startup : public QObject {
         QTest::newRow("port 0") << QByteArray("0,9600\r\n") << QStringLiteral("端口号 0 无效");
         QTest::newRow("negative port") << QByteArray("-4,9600\r\n") << QStringLiteral("端口号 -4");
         QTest::newRow("rate 1") << QByteArray("4,1\r\n") << QStringLiteral("波特率 1 不是");
-        QTest::newRow("rate 2400") << QByteArray("4,2400\r\n") << QStringLiteral("波特率 2400");
         QTest::newRow("negative rate") << QByteArray("4,-1\r\n") << QStringLiteral("波特率 -1");
         QTest::newRow("huge file")
             << QByteArray("4,19200\r\n") + QByteArray(1 << 20, ' ') << QStringLiteral("文件过大");

@@ -1,17 +1,21 @@
 // The tool windows as the operator uses them: the traffic view (colours, filter, search,
 // fields, following), one clock (run under TZ=Asia/Shanghai), the language switch of the
-// traffic and trend windows, and what a screen reader finds in the main window.
+// traffic and trend windows, the causes the windows give in their own language, and what a
+// screen reader finds in the main window.
 
 #include "commissioning/sessionjournal.h"
 #include "form/controls.h"
 #include "modbus/crc16.h"
 #include "operations/clock.h"
 #include "operations/cycle.h"
+#include "tests/publish/broker.h"
 #include "tests/support/farend.h"
 #include "tests/support/settingsdir.h"
 #include "ui/documents.h"
+#include "ui/finderdialog.h"
 #include "ui/frmmain.h"
 #include "ui/language.h"
+#include "ui/mqttpublishing.h"
 #include "ui/sessionlist.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendwindow.h"
@@ -34,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 using namespace phcom;
@@ -84,6 +89,9 @@ struct Bench {
         return judged.wait(3000);
     }
 };
+
+// Where a cause is said below the window, for the window to give in its own language.
+enum class Cause { FinderPortClosed, DeviceRemoved, BrokerAway, BrokerCertificate };
 
 QStringList shownVerdicts(const QTreeWidget* view) {
     QStringList out;
@@ -347,6 +355,35 @@ class tst_toolwindows : public QObject {
         QVERIFY2(meanings.contains(QStringLiteral("pH 7.00")), qPrintable(meanings.join(u'|')));
     }
 
+    // A frame unfolded in the last row of the view brings its fields into sight, below the
+    // view's end as they come.
+    void unfoldsIntoSight() {
+        Bench b;
+        TrafficWindow& t = b.w->trafficWindow();
+        t.resize(700, 420); // room for the frame and its fields
+        t.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        for (int i = 0; i < 60; ++i)
+            emit b.cycle().trafficAdded(entry(TrafficEntry::Kind::Request, kRead));
+        emit b.cycle().trafficAdded(entry(TrafficEntry::Kind::Reply, sealed("01030602BC007B04D2")));
+        QCoreApplication::processEvents();
+        QTreeWidget* view = t.view();
+        QTreeWidgetItem* last = view->topLevelItem(view->topLevelItemCount() - 1);
+        // Seen: its row lies within the view's height (the columns may run past its width).
+        const int height = view->viewport()->height();
+        auto seen = [view, height](const QTreeWidgetItem* item) {
+            const QRect r = view->visualItemRect(item);
+            return r.isValid() && r.top() >= 0 && r.bottom() < height;
+        };
+        QVERIFY(seen(last));
+        last->setExpanded(true);
+        QCoreApplication::processEvents();
+        QVERIFY(last->childCount() > 2);
+        QVERIFY(seen(last));
+        QVERIFY(seen(last->child(last->childCount() - 1)));
+        QVERIFY(!t.following()); // it stays with the frame read
+    }
+
     // Run under TZ=Asia/Shanghai: a person reads local time with its offset, a file UTC.
     void oneClock() {
         const QDateTime at =
@@ -499,6 +536,219 @@ class tst_toolwindows : public QObject {
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("执行地址修改"));
         QCOMPARE(a->text(QAccessible::Description),
                  QStringLiteral("把传感器的地址从当前地址改为新地址"));
+    }
+
+    // What shows a value lets a screen reader read it: the counters, the status line and the
+    // lamp are named by what they are followed by what they show (the lamp's colour and what
+    // it means), in the language shown, and their names follow what they show; the port and
+    // rate lists are named by what they are, their choice readable as their value.
+    void accessibleValues_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("meaning"); // the name, or how it begins
+        QTest::addColumn<QString>("value");   // in the name or as the value; "" what it shows
+        const QString zh = language::Chinese;
+        const QString en = language::English;
+        QTest::newRow("events") << ctl::lblErrCounter << zh << "通讯事件数"
+                                << "";
+        QTest::newRow("polls") << ctl::lblCounter << zh << "轮询次数"
+                               << "";
+        QTest::newRow("status line") << ctl::lblStatus << zh << "状态栏"
+                                     << "";
+        QTest::newRow("lamp") << ctl::Picture2 << zh << "状态指示灯"
+                              << "绿灯（收到应答";
+        QTest::newRow("port list") << ctl::Combo1 << zh << "串口号"
+                                   << "COM1";
+        QTest::newRow("rate list") << ctl::Combo2 << zh << "波特率"
+                                   << "19200";
+        QTest::newRow("polls, English") << ctl::lblCounter << en << "Polls"
+                                        << "";
+        QTest::newRow("status line, English") << ctl::lblStatus << en << "Status line"
+                                              << "";
+        QTest::newRow("lamp, English") << ctl::Picture2 << en << "Status lamp"
+                                       << "Green lamp (reply received";
+        QTest::newRow("port list, English") << ctl::Combo1 << en << "Port"
+                                            << "COM1";
+    }
+    void accessibleValues() {
+        QFETCH(QString, control);
+        QFETCH(QString, lang);
+        QFETCH(QString, meaning);
+        QFETCH(QString, value);
+        Bench b;
+        b.w->setText(ctl::txtTimerSet, QStringLiteral("50"));
+        b.w->logic().polling().cmdOneM_Click();
+        QTRY_VERIFY(b.w->text(ctl::lblCounter).toInt() >= 2 &&
+                    b.w->text(ctl::lblErrCounter).toInt() >= 2);
+        b.w->logic().polling().cmdStopOnce_Click();
+        QTRY_COMPARE(b.w->lamp(), Lamp::Green);
+        QVERIFY(language::apply(lang));
+        QCoreApplication::sendPostedEvents();
+
+        QWidget* w = b.w->findChild<QWidget*>(control);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        const QString name = a->text(QAccessible::Name);
+        const QString description = a->text(QAccessible::Description);
+        const QString shown = value.isEmpty() ? b.w->text(control) : value;
+        QVERIFY(!shown.isEmpty() && shown != QLatin1String("0"));
+        if (a->role() == QAccessible::ComboBox) {
+            QCOMPARE(name, meaning);
+            QCOMPARE(a->text(QAccessible::Value), shown);
+        } else {
+            QVERIFY2(name.startsWith(meaning) && name.contains(shown), qPrintable(name));
+        }
+        QVERIFY(!description.isEmpty() && description != name);
+        if (lang == language::English)
+            QVERIFY2(!(name + description).contains(Han), qPrintable(name + description));
+    }
+
+    // Each lamp image is named by its colour, and says what it means.
+    void lampImagesNamed() {
+        Bench b;
+        QStringList names;
+        for (const QString& image : {ctl::imgNotConnected, ctl::ImgYellow, ctl::imgConnected}) {
+            QAccessibleInterface* a =
+                QAccessible::queryAccessibleInterface(b.w->findChild<QWidget*>(image));
+            names << a->text(QAccessible::Name);
+            QVERIFY(!a->text(QAccessible::Description).isEmpty());
+        }
+        QCOMPARE(names, (QStringList{"红灯", "黄灯", "绿灯"}));
+        // The lamp starts red, and says so.
+        QVERIFY(b.w->findChild<QWidget*>(ctl::Picture2)->accessibleName().contains(names[0]));
+    }
+
+    // The causes the layers below give (the client, the serial line, the MQTT publisher, the
+    // system, libmosquitto) come in the window's language: no English in the Chinese window,
+    // no Chinese in the English one.
+    void causesInTheWindowsLanguage_data() {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("shown"); // a pattern of the text shown
+        const QString zh = language::Chinese;
+        const QString en = language::English;
+        auto row = [](const char* name, Cause c, const QString& lang, const char* shown) {
+            QTest::newRow(name) << int(c) << lang << QString::fromUtf8(shown);
+        };
+        row("finder", Cause::FinderPortClosed, zh, "^无法开始查找：串口未打开$");
+        row("finder, English", Cause::FinderPortClosed, en,
+            "^Cannot start the search: the serial port is closed$");
+        row("device removed", Cause::DeviceRemoved, zh, "^串口设备已断开：.+（设备已拔出）$");
+        row("device removed, English", Cause::DeviceRemoved, en,
+            R"(^Serial device gone: .+ \(device removed\)$)");
+        row("broker away", Cause::BrokerAway, zh,
+            R"(^MQTT 服务器不在，排队 \d+ 条：连接被拒绝，[\d.]+ 秒后重试$)");
+        row("broker away, English", Cause::BrokerAway, en,
+            R"(^MQTT broker away, \d+ queued: Connection refused, trying again in [\d.]+ s$)");
+        row("certificate", Cause::BrokerCertificate, zh,
+            "^MQTT 服务器证书未通过检查：TLS：服务器出示的证书不属于 "
+            "127.0.0.1（主机名检查未通过）$");
+        row("certificate, English", Cause::BrokerCertificate, en,
+            R"(^MQTT broker's certificate failed its checks: TLS: the certificate it showed is )"
+            R"(not for 127\.0\.0\.1 \(the host name check failed\)$)");
+    }
+    void causesInTheWindowsLanguage() {
+        QFETCH(int, cause);
+        QFETCH(QString, lang);
+        QFETCH(QString, shown);
+        const auto c = Cause(cause);
+        if ((c == Cause::BrokerAway || c == Cause::BrokerCertificate) &&
+            !test::Broker::missing().isEmpty())
+            QSKIP(qPrintable(test::Broker::missing()));
+        QVERIFY(language::apply(lang));
+        QCoreApplication::sendPostedEvents();
+        Bench b;
+        auto* publishing = b.w->findChild<MqttPublishing*>(QStringLiteral("mqttPublishing"));
+        QVERIFY(publishing);
+        const MqttDialog dialog(*publishing, b.w.get());
+        auto* mqttState = dialog.findChild<QLabel*>(QStringLiteral("lblMqttState"));
+        std::function<QString()> text;
+        std::unique_ptr<FinderDialog> finder;
+        test::TestCa ca;
+        std::unique_ptr<test::Broker> broker;
+        switch (c) {
+        case Cause::FinderPortClosed:
+            // COM9 stands for no device: the search cannot open it.
+            QVERIFY(!b.w->logic().ports().usePort(9));
+            finder = std::make_unique<FinderDialog>(*b.w);
+            QVERIFY(!finder->startSearch());
+            text = [&finder] { return finder->resultText(); };
+            break;
+        case Cause::DeviceRemoved:
+            b.far.ports().unlink(1);
+            b.far.hangUp();
+            text = [&b] { return b.w->text(ctl::lblStatus); };
+            break;
+        case Cause::BrokerAway: {
+            MqttSettings s;
+            s.url = QStringLiteral("mqtt://127.0.0.1:%1").arg(test::freePort()); // nobody there
+            QString error;
+            QVERIFY2(publishing->start(s, {}, &error), qPrintable(error));
+            text = [mqttState] { return mqttState->text(); };
+            break;
+        }
+        case Cause::BrokerCertificate: {
+            QVERIFY(ca.ok());
+            broker = std::make_unique<test::Broker>(
+                QString(), QString(), ca.server(QStringLiteral("DNS:broker.example")));
+            QVERIFY2(broker->problem().isEmpty(), qPrintable(broker->problem()));
+            MqttSettings s;
+            s.url = broker->url();
+            s.caFile = ca.caFile();
+            QString error;
+            QVERIFY2(publishing->start(s, {}, &error), qPrintable(error));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                publishing->publisher().state() == publish::MqttPublisher::State::Refused, 10000);
+            text = [mqttState] { return mqttState->text(); };
+            break;
+        }
+        }
+        const QRegularExpression pattern(shown);
+        QTRY_VERIFY2_WITH_TIMEOUT(pattern.match(text()).hasMatch(), qPrintable(text()), 10000);
+        if (lang == language::English)
+            QVERIFY2(!text().contains(Han), qPrintable(text()));
+        if (c == Cause::BrokerCertificate) {
+            // The footer says what was refused: not the login.
+            auto* footer = b.w->findChild<QLabel*>(QStringLiteral("lblMqtt"));
+            QVERIFY(footer->isVisibleTo(b.w.get()));
+            QVERIFY2(footer->text() == publishing->stateText() &&
+                         !footer->text().contains(lang == language::English ? "password" : "密码"),
+                     qPrintable(footer->text()));
+        }
+        publishing->publisher().stop();
+    }
+
+    // While the MQTT state shows in the footer, the status line ends before it (a status too
+    // long for what is left is cut with "…", whole in its tooltip and accessible name), and
+    // takes its whole width again once publishing stops.
+    void statusLineBesideTheMqttState() {
+        if (!test::Broker::missing().isEmpty())
+            QSKIP(qPrintable(test::Broker::missing()));
+        Bench b;
+        b.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.w.get()));
+        auto* status = b.w->findChild<QLabel*>(ctl::lblStatus);
+        const int fullWidth = status->width();
+        test::Broker broker;
+        QVERIFY2(broker.problem().isEmpty(), qPrintable(broker.problem()));
+        auto* publishing = b.w->findChild<MqttPublishing*>(QStringLiteral("mqttPublishing"));
+        MqttSettings s;
+        s.url = broker.url();
+        QString error;
+        QVERIFY2(publishing->start(s, {}, &error), qPrintable(error));
+        QTRY_VERIFY(publishing->publisher().state() == publish::MqttPublisher::State::Connected);
+        auto* footer = b.w->findChild<QLabel*>(QStringLiteral("lblMqtt"));
+        QVERIFY(footer->isVisible());
+        QVERIFY(status->geometry().right() < footer->geometry().left());
+        QVERIFY(footer->width() >= footer->fontMetrics().horizontalAdvance(footer->text()));
+        QVERIFY(b.read(sim::Fault::None));
+        const QString said = b.w->text(ctl::lblStatus);
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(status->toolTip(), said);
+        QVERIFY(status->accessibleName().endsWith(said));
+        publishing->stop(0);
+        QTRY_VERIFY(!footer->isVisible());
+        QCOMPARE(status->width(), fullWidth);
     }
 
     // Tab walks the controls in the order of the work; the hidden and unseen ones are passed.

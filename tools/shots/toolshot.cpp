@@ -1,7 +1,8 @@
 // Screenshots of the tool windows for docs/ and the user guide, against the virtual sensor:
-// the traffic view (traffic.png) and a faulty frame unfolded among the faults only
-// (traffic-detail.png), the list of sessions to make a record from (sessions.png), the window
-// with the keyboard focus on a button (window-focus.png) and the trend window in English
+// the traffic view (traffic.png), a faulty frame unfolded among the faults only
+// (traffic-detail.png) and the newest frame unfolded in the view's last row
+// (traffic-last-unfolded.png), the list of sessions to make a record from (sessions.png), the
+// window with the keyboard focus on a button (window-focus.png) and the trend window in English
 // (trend-en.png). Run under a virtual display with tools/shots.sh.
 
 #include "commissioning/sessionjournal.h"
@@ -95,6 +96,16 @@ int main(int argc, char** argv) {
     }
     shots::waitMs(300);
     ok = shots::save(traffic, out, QStringLiteral("traffic-detail.png")) && ok;
+
+    // The newest frame, in the view's last row, unfolded: its fields come into sight.
+    traffic.setFilter({});
+    traffic.setFollowing(true);
+    shots::waitMs(300);
+    QTreeWidgetItem* newest = view->topLevelItem(view->topLevelItemCount() - 1);
+    view->setCurrentItem(newest);
+    newest->setExpanded(true);
+    shots::waitMs(300);
+    ok = shots::save(traffic, out, QStringLiteral("traffic-last-unfolded.png")) && ok;
     traffic.hide();
 
     SessionListDialog sessions(SessionRecorder::defaultFolder(),
