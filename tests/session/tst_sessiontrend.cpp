@@ -1,6 +1,7 @@
 #include "session/sessiontrend.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace phcom;
 using analysis::Channel;
@@ -20,7 +21,7 @@ void TestSessionTrend::devicesStayApart_data() {
 
     QTest::newRow("a change after half an hour") << Ints{3, 9} << Ints{30, 30};
     QTest::newRow("a change after three hours, both folded") << Ints{3, 9} << Ints{180, 90};
-    QTest::newRow("back to the first sensor: a part of its own")
+    QTest::newRow("back to the first sensor: its part goes on")
         << Ints{3, 9, 3} << Ints{70, 70, 70};
 }
 
@@ -46,27 +47,44 @@ void TestSessionTrend::devicesStayApart() {
         }
     }
 
-    QCOMPARE(trend.partCount(), int(addresses.size()));
+    // Each sensor's part: from its first reading to its last, all its readings.
+    struct Expected {
+        int address;
+        QDateTime origin;
+        QDateTime last;
+        int readings = 0;
+    };
+    QList<Expected> parts;
+    for (qsizetype k = 0; k < addresses.size(); ++k) {
+        auto it = std::find_if(parts.begin(), parts.end(),
+                               [&](const Expected& e) { return e.address == addresses[k]; });
+        if (it == parts.end())
+            it = parts.insert(parts.end(), {addresses[k], starts[k], {}, 0});
+        it->readings += minutes[k] * 120;
+        it->last = starts[k].addMSecs(qint64(minutes[k]) * 60000 - 500);
+    }
+    QCOMPARE(trend.partCount(), int(parts.size()));
     for (int k = 0; k < trend.partCount(); ++k) {
         const SessionTrend::Part& part = trend.part(k);
         const analysis::TrendStore& store = part.store;
-        QCOMPARE(part.device.address, addresses[k]);
-        QCOMPARE(part.origin, starts[k]);
+        const Expected& e = parts[k];
+        QCOMPARE(part.device.address, e.address);
+        QCOMPARE(part.origin, e.origin);
         QCOMPARE(store.isReduced(0) ? store.reduced(0).firstMs : store[0].ms, 0u);
-        const std::uint32_t lastMs = std::uint32_t(minutes[k]) * 60000 - 500;
+        const auto lastMs = std::uint32_t(e.origin.msecsTo(e.last));
         QCOMPARE(store.back().ms, lastMs);
         // Folded as its own polling went: spans where it lasted more than an hour.
-        QCOMPARE(store.isReduced(0), minutes[k] > 60);
+        QCOMPARE(store.isReduced(0), lastMs >= 3600000u);
         QVERIFY(!store.isReduced(store.between(lastMs - std::min(lastMs, 3600000u), lastMs).first));
         // Every reading its own sensor's, each counted once.
         const auto ph = store.stats(Channel::Ph, store.all());
         QVERIFY(ph);
-        QCOMPARE(ph->count, std::size_t(minutes[k] * 120));
-        QCOMPARE(float(ph->min), float(addresses[k]));
-        QCOMPARE(float(ph->max), float(addresses[k] + 0.04));
+        QCOMPARE(ph->count, std::size_t(e.readings));
+        QCOMPARE(float(ph->min), float(e.address));
+        QCOMPARE(float(ph->max), float(e.address + 0.04));
         const auto mv = store.stats(Channel::Mv, store.all());
-        QCOMPARE(mv->min, 100.0 * addresses[k]);
-        QCOMPARE(mv->max, 100.0 * addresses[k]);
+        QCOMPARE(mv->min, 100.0 * e.address);
+        QCOMPARE(mv->max, 100.0 * e.address);
     }
 }
 
