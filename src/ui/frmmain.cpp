@@ -724,6 +724,7 @@ void frmMain::changeEvent(QEvent* event) {
         showStatus(); // built again in the new language
         for (QWidget* counter : counters_)
             describe(counter, text(counter->objectName()));
+        describe(controls_.value(ctl::lblStatus), text(ctl::lblStatus));
         describe(controls_.value(ctl::Picture2), lampState(lamps_[int(lamp())]));
     }
     QWidget::changeEvent(event);

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -103,6 +104,14 @@ MqttPublishing::MqttPublishing(frmMain& window) : QObject(&window), window_(wind
     footer_->setAutoFillBackground(true);
     footer_->setGeometry(tools->x() - kGap, status->y(), 0, status->height());
     footer_->hide();
+    // A new language words the state anew, and its width with it.
+    footer_->installEventFilter(this);
+}
+
+bool MqttPublishing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == footer_ && event->type() == QEvent::LanguageChange)
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 MqttPublishing::~MqttPublishing() {

@@ -53,6 +53,9 @@ class MqttPublishing : public QObject {
   signals:
     void changed();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void refresh();
     QString tagFor(const QString& tag) const;

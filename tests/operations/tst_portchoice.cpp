@@ -10,6 +10,8 @@
 
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,8 +276,9 @@ class tst_portchoice : public QObject {
             << QStringList{dev, "权限", "dialout", "sudo usermod -aG dialout $USER", "重新登录"};
         QTest::newRow("settings") << F::SettingsRefused << dev << QString()
                                   << QStringList{dev, "19200,N,8,1"};
-        QTest::newRow("other") << F::Other << dev << QStringLiteral("Input/output error")
-                               << QStringList{dev, "Input/output error"};
+        // The system's reason in the window's words.
+        QTest::newRow("other") << F::Other << dev << QString::fromLocal8Bit(std::strerror(EIO))
+                               << QStringList{dev, "输入输出错误"};
     }
     void reasons() {
         QFETCH(MSComm::OpenFailure, reason);

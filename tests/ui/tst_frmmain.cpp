@@ -255,7 +255,8 @@ class tst_frmmain : public QObject {
 
         QWidget* c = widget(name);
         QVERIFY2(c, qPrintable(name));
-        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), kind);
+        // The kind of widget, or one made from it (the lists are drop-downs of their own).
+        QVERIFY2(c->inherits(qPrintable(kind)), c->metaObject()->className());
         QWidget* container = c->parentWidget();
         QVERIFY(container);
         QCOMPARE(container->objectName(), parent);
