@@ -757,13 +757,19 @@ class PollMeter : public QObject {
             QTimer::singleShot(1500, this, [this] { recover(); });
         };
         w_.logic().polling().Timer2().installEventFilter(this);
-        // Both after the window's own handlers, connected when it was made.
-        connect(&w_.logic().polling().Timer2(), &QTimer::timeout, this, [this] { ticked(); });
+        // Both after the window's own handlers, connected when it was made. The window handles
+        // its ticks from the event queue, so the tick is looked at from there too, after it.
+        connect(
+            &w_.logic().polling().Timer2(), &QTimer::timeout, this, [this] { ticked(); },
+            Qt::QueuedConnection);
         connect(&w_.comm(), &MSComm::OnComm, this, [this] { received(); });
         connect(&w_.logic().cycle(), &Cycle::judged, this, [this](const phcom::session::Event& ev) {
             const phcom::client::Result& ex = ev.result;
             if (ex.poll && !r_.toolPending.empty() && r_.toolPending.back().outcome < 0)
                 r_.toolPending.back().outcome = int(ex.judgement.outcome);
+            // A measurement's reply is shown once it is judged.
+            if (ex.poll)
+                checkShown();
         });
         if (o_.rssEvery > 0) {
             connect(&rssTimer_, &QTimer::timeout, this, [this] { sampleRss(); });
@@ -855,8 +861,15 @@ class PollMeter : public QObject {
         if (w_.comm().CommEvent() != MSComm::comEvReceive || r_.toolPending.empty())
             return;
         ++r_.receives;
+        ++r_.toolPending.back().receives;
+        checkShown();
+    }
+
+    // Whether the boxes show the reply to the poll under way; counted once a poll.
+    void checkShown() {
+        if (r_.toolPending.empty())
+            return;
         ToolPoll& p = r_.toolPending.back();
-        ++p.receives;
         if (!p.good &&
             decodedCorrectly(win_, parseDump(w_.logic().view().text(QStringLiteral("txtState"))),
                              o_.regs)) {
