@@ -397,6 +397,64 @@ class FocusRing : public QWidget {
     }
 };
 
+// A control of the layout table, made in `container` with its caption `text`, as its kind
+// and flags say.
+QWidget* makeControl(const Control& c, const QString& text, QWidget* container) {
+    switch (c.kind) {
+    case Kind::Frame: {
+        auto* box = new FrameBox(text, container);
+        box->setAutoFillBackground(true);
+        return box;
+    }
+    case Kind::Panel: {
+        auto* panel = new QFrame(container);
+        if (c.flags & Border) {
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            panel->setLineWidth(2);
+        }
+        panel->setAutoFillBackground(true);
+        return panel;
+    }
+    case Kind::Label: {
+        auto* label = new QLabel(text, container);
+        label->setAutoFillBackground(!(c.flags & Transparent));
+        label->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        if (c.flags & RedText)
+            setColor(label, QPalette::WindowText, Red);
+        return label;
+    }
+    case Kind::TextBox: {
+        auto* edit = new QLineEdit(text, container);
+        edit->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                           Qt::AlignVCenter);
+        // Opaque, its corners filled with the grey behind them: a box whose value
+        // changes is repainted alone, not with the panel and the labels around it.
+        edit->setBackgroundRole(QPalette::Window);
+        edit->setAutoFillBackground(true);
+        edit->setStyle(new PanelCache(edit));
+        return edit;
+    }
+    case Kind::MultiLine: {
+        auto* edit = new TextArea(text, container);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setTabChangesFocus(true); // Tab moves on, as from every other box
+        return edit;
+    }
+    case Kind::Button:
+        return new QPushButton(text, container);
+    case Kind::Combo: {
+        auto* combo = new DropDown(container);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setEditText(text);
+        return combo;
+    }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -455,79 +513,20 @@ int frmMain::px(int twips) const {
     return qRound(twips * dpi_ / 1440.0);
 }
 
+void frmMain::place(QWidget* w, QWidget* container, int x, int y, int width, int height) const {
+    const QPoint origin = clientOrigin(container);
+    w->setGeometry(origin.x() + px(x), origin.y() + px(y), px(width), px(height));
+}
+
 void frmMain::buildControls() {
     controls_.insert(objectName(), this);
-    auto place = [this](QWidget* w, QWidget* container, int x, int y, int width, int height) {
-        const QPoint origin = clientOrigin(container);
-        w->setGeometry(origin.x() + px(x), origin.y() + px(y), px(width), px(height));
-    };
-
     QList<QWidget*> windowed;
     for (const Control& c : ctl::layout()) {
         QWidget* container = controls_.value(str(c.parent));
         Q_ASSERT(container);
         // The table's texts are the Chinese sources of the translation (context "Layout").
         const QString text = QCoreApplication::translate("Layout", c.text);
-        QWidget* w = nullptr;
-        switch (c.kind) {
-        case Kind::Frame: {
-            auto* box = new FrameBox(text, container);
-            box->setAutoFillBackground(true);
-            w = box;
-            break;
-        }
-        case Kind::Panel: {
-            auto* panel = new QFrame(container);
-            if (c.flags & Border) {
-                panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                panel->setLineWidth(2);
-            }
-            panel->setAutoFillBackground(true);
-            w = panel;
-            break;
-        }
-        case Kind::Label: {
-            auto* label = new QLabel(text, container);
-            label->setAutoFillBackground(!(c.flags & Transparent));
-            label->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                                Qt::AlignTop);
-            if (c.flags & RedText)
-                setColor(label, QPalette::WindowText, Red);
-            w = label;
-            break;
-        }
-        case Kind::TextBox: {
-            auto* edit = new QLineEdit(text, container);
-            edit->setAlignment(((c.flags & Centred) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                               Qt::AlignVCenter);
-            // Opaque, its corners filled with the grey behind them: a box whose value
-            // changes is repainted alone, not with the panel and the labels around it.
-            edit->setBackgroundRole(QPalette::Window);
-            edit->setAutoFillBackground(true);
-            edit->setStyle(new PanelCache(edit));
-            w = edit;
-            break;
-        }
-        case Kind::MultiLine: {
-            auto* edit = new TextArea(text, container);
-            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            edit->setTabChangesFocus(true); // Tab moves on, as from every other box
-            w = edit;
-            break;
-        }
-        case Kind::Button:
-            w = new QPushButton(text, container);
-            break;
-        case Kind::Combo: {
-            auto* combo = new DropDown(container);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->setEditText(text);
-            w = combo;
-            break;
-        }
-        }
+        QWidget* w = makeControl(c, text, container);
         w->setObjectName(str(c.name));
         describe(w, text);
         if (w->objectName() == ctl::lblCounter || w->objectName() == ctl::lblErrCounter)
@@ -545,6 +544,12 @@ void frmMain::buildControls() {
     for (QWidget* w : windowed)
         w->raise();
 
+    buildLines();
+    buildLamps();
+    fillLists();
+}
+
+void frmMain::buildLines() {
     for (const Line& l : Lines) {
         QWidget* container = controls_.value(str(l.parent));
         const QPoint origin = clientOrigin(container);
@@ -554,7 +559,9 @@ void frmMain::buildControls() {
         line->setObjectName(str(l.name));
         controls_.insert(line->objectName(), line);
     }
+}
 
+void frmMain::buildLamps() {
     QWidget* picture2 = controls_.value(ctl::Picture2);
     for (int i = 0; i < 3; ++i) {
         const LampImage& img = LampImages[i];
@@ -569,7 +576,9 @@ void frmMain::buildControls() {
         lamps_[i] = label;
     }
     bringToFront(Lamp::Red);
+}
 
+void frmMain::fillLists() {
     // The lists start with their items, the edit text of the table and no selection.
     auto fill = [this](const QString& name, const QStringList& items) {
         auto* combo = static_cast<QComboBox*>(controls_.value(name));

@@ -89,7 +89,14 @@ class frmMain : public QWidget, public FormView {
     bool event(QEvent* event) override;
 
   private:
+    // The window's controls from the layout table: each control placed in its container, the
+    // lines, the three lamp images, the lists' items.
     void buildControls();
+    void buildLines();
+    void buildLamps();
+    void fillLists();
+    // Places `w` at (x, y) in twips within `container`'s client area, width by height.
+    void place(QWidget* w, QWidget* container, int x, int y, int width, int height) const;
     void buildFooter();
     static void describe(QWidget* w, const QString& caption);
     void installTools();
