@@ -118,21 +118,7 @@ TrafficWindow::TrafficWindow(Cycle& cycle, QWidget* parent) : QDialog(parent), c
     follow_->setObjectName(QStringLiteral("cmdFollow"));
     follow_->setCheckable(true);
 
-    view_ = new QTreeWidget(this);
-    view_->setObjectName(QStringLiteral("treeTraffic"));
-    view_->setColumnCount(Columns);
-    view_->setUniformRowHeights(true);
-    view_->setRootIsDecorated(true);
-    view_->setAllColumnsShowFocus(true);
-    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view_->header()->setStretchLastSection(true);
-    view_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    const QFontMetrics fm(view_->font());
-    view_->setColumnWidth(
-        TimeColumn, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000 +00:00")) + 40);
-    view_->setColumnWidth(KindColumn, fm.horizontalAdvance(QStringLiteral("NoReply")) + 12);
-    view_->setColumnWidth(BytesColumn, fm.horizontalAdvance(QLatin1Char('0')) * 3 * 13);
-    view_->setColumnWidth(VerdictColumn, fm.horizontalAdvance(QLatin1Char('0')) * 24);
+    makeView();
 
     auto* reset = new QPushButton(tr("统计清零"), this);
     reset->setObjectName(QStringLiteral("cmdResetStats"));
@@ -189,6 +175,47 @@ TrafficWindow::TrafficWindow(Cycle& cycle, QWidget* parent) : QDialog(parent), c
     connect(search_, &QLineEdit::returnPressed, this, [this] { findNext(search_->text()); });
     connect(search_, &QLineEdit::textChanged, searchNote_, &QLabel::clear);
     connect(next, &QPushButton::clicked, this, [this] { findNext(search_->text()); });
+    followTheView();
+
+    connect(reset, &QPushButton::clicked, this, [this] {
+        cycle_.resetStats();
+        refreshStatistics();
+    });
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(trafficText()); });
+    connect(save, &QPushButton::clicked, this, &TrafficWindow::save);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        cycle_.clearTraffic();
+        view_->clear();
+        lastRequest_.clear();
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    retranslateHeader();
+}
+
+// The tree of frames: one line a frame, its fields folded beneath it, in a fixed font with
+// columns wide enough for a time, a kind, 13 bytes and a verdict.
+void TrafficWindow::makeView() {
+    view_ = new QTreeWidget(this);
+    view_->setObjectName(QStringLiteral("treeTraffic"));
+    view_->setColumnCount(Columns);
+    view_->setUniformRowHeights(true);
+    view_->setRootIsDecorated(true);
+    view_->setAllColumnsShowFocus(true);
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view_->header()->setStretchLastSection(true);
+    view_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics fm(view_->font());
+    view_->setColumnWidth(
+        TimeColumn, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000 +00:00")) + 40);
+    view_->setColumnWidth(KindColumn, fm.horizontalAdvance(QStringLiteral("NoReply")) + 12);
+    view_->setColumnWidth(BytesColumn, fm.horizontalAdvance(QLatin1Char('0')) * 3 * 13);
+    view_->setColumnWidth(VerdictColumn, fm.horizontalAdvance(QLatin1Char('0')) * 24);
+}
+
+// How the view moves with the frames: following the newest until the operator scrolls back or
+// unfolds a frame, which is then kept in sight with its fields.
+void TrafficWindow::followTheView() {
     // Scrolling back by hand stops the view from jumping to each new frame.
     connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         const QScrollBar* bar = view_->verticalScrollBar();
@@ -217,21 +244,6 @@ TrafficWindow::TrafficWindow(Cycle& cycle, QWidget* parent) : QDialog(parent), c
             },
             Qt::QueuedConnection);
     });
-
-    connect(reset, &QPushButton::clicked, this, [this] {
-        cycle_.resetStats();
-        refreshStatistics();
-    });
-    connect(copy, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(trafficText()); });
-    connect(save, &QPushButton::clicked, this, &TrafficWindow::save);
-    connect(clear, &QPushButton::clicked, this, [this] {
-        cycle_.clearTraffic();
-        view_->clear();
-        lastRequest_.clear();
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-    retranslateHeader();
 }
 
 void TrafficWindow::retranslateHeader() {

@@ -69,6 +69,8 @@ class TrafficWindow : public QDialog {
     void applyFilter();
     void fillFilterList();
     void retranslateHeader();
+    void makeView();
+    void followTheView();
     void showFollowing();
     void refreshStatistics();
     void save();
