@@ -1310,6 +1310,40 @@ class tst_cli : public QObject {
                  qPrintable(p.summary["gone"]));
     }
 
+    // A poll that runs late (unanswered: its timeout, then the watch for a late reply) is
+    // followed by the next as soon as the line allows, and the pace goes on from there: the
+    // polls that fell due meanwhile are not sent back to back to catch up.
+    void pollOverdueKeepsPace() {
+        test::FarEnd far;
+        QVERIFY(far.link(1));
+        far.inject(Fault::None);
+        far.inject(Fault::NoReply);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> at; // when each request reached the sensor
+        far.answer = [&](const QByteArray& request) {
+            at << clock.elapsed();
+            return far.sensorAnswer(request);
+        };
+        far.serve();
+        Cli cli;
+        cli.start({"poll", "--interval", "300", "--count", "6", "--port", "COM1", "--baud", "19200",
+                   "--address", "1", "--timeout", "200"});
+        const Run r = cli.finish();
+        QVERIFY2(r.code == 0,
+                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.code).arg(r.out, r.err)));
+        QCOMPARE(at.size(), 6);
+        // The late poll took its timeout and the watch after it, some 700 ms: two polls fell
+        // due meanwhile. Only one of them goes at once.
+        QVERIFY2(at[2] - at[1] >= 600, qPrintable(QString::number(at[2] - at[1])));
+        for (qsizetype k = 2; k + 1 < at.size(); ++k)
+            QVERIFY2(at[k + 1] - at[k] >= 200,
+                     qPrintable(QStringLiteral("requests %1 and %2 %3 ms apart")
+                                    .arg(k + 1)
+                                    .arg(k + 2)
+                                    .arg(at[k + 1] - at[k])));
+    }
+
     // The line goes away under a poll that does not wait for it: the summary still comes,
     // and exit 4.
     void pollPortLost() {
