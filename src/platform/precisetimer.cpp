@@ -33,12 +33,12 @@ void PreciseTimer::stop() {
 }
 
 void PreciseTimer::arm(std::chrono::nanoseconds after) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(after.count() / 1000000000);
-    spec.it_value.tv_nsec = long(after.count() % 1000000000);
+    itimerspec due{};
+    due.it_value.tv_sec = time_t(after.count() / 1000000000);
+    due.it_value.tv_nsec = long(after.count() % 1000000000);
     // Setting the timer also forgets an expiry not yet read: a timer restarted or stopped
     // does not fire for the time before.
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    ::timerfd_settime(fd_, 0, &due, nullptr);
 }
 
 void PreciseTimer::expired() {
